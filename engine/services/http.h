@@ -1,0 +1,49 @@
+#pragma once
+// An HTTP client whose answers arrive on the game thread, when the frame pumps it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct HttpResponse {
+    // 0 when there was no answer at all (no network, refused, TLS failure).
+    long status = 0;
+    // An answer with a status from 200 to 399.
+    bool succeeded() const { return status >= 200 && status <= 399; }
+};
+
+using HttpRequestId = std::uint64_t;
+// Null response: the request failed before any answer.
+using HttpCallback = std::function<void(const HttpResponse* response)>;
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Starts a GET; the callback runs later, from pump(), on the game thread.
+    virtual HttpRequestId get(const std::string& url, HttpCallback on_answer) = 0;
+    // The callback of a cancelled request never runs.
+    virtual void cancel(HttpRequestId id) = 0;
+    // Delivers the answers that have arrived. Called once a frame.
+    virtual void pump() = 0;
+};
+
+// Answers every request with "no answer" on the next pump: there is no network.
+class OfflineHttp final : public HttpClient {
+public:
+    HttpRequestId get(const std::string& url, HttpCallback on_answer) override;
+    void cancel(HttpRequestId id) override;
+    void pump() override;
+
+private:
+    struct Pending {
+        HttpRequestId id;
+        HttpCallback callback;
+    };
+    std::vector<Pending> pending_;
+    HttpRequestId next_id_ = 1;
+};
+
+}  // namespace eng
