@@ -24,12 +24,16 @@ struct HostResult {
 class HostCalls {
 public:
     virtual ~HostCalls() = default;
+    // Whether the class and a static method of that name and signature exist.
+    virtual bool find(const HostCall& call) = 0;
+    // Looks the method up and calls it; `found` is false when the lookup failed.
     virtual HostResult call_static(const HostCall& call) = 0;
 };
 
 // A host with no activity class: every lookup fails.
 class MissingHost final : public HostCalls {
 public:
+    bool find(const HostCall&) override { return false; }
     HostResult call_static(const HostCall&) override { return {}; }
 };
 

@@ -1,0 +1,73 @@
+// The desktop runner: the game in a window, or headless from a script with a trace.
+
+#include <clocale>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "desktop/options.h"
+#include "desktop/runner.h"
+#include "desktop/script.h"
+#include "engine/application.h"
+
+namespace {
+
+// Exit status for a mistake in the command line or the script.
+constexpr int kUsageError = 2;
+
+bool read_script(const std::string& file, std::vector<desktop::Command>* commands) {
+    desktop::ScriptError error;
+    std::optional<std::vector<desktop::Command>> parsed;
+    if (file == "-") {
+        parsed = desktop::parse_script(std::cin, &error);
+    } else {
+        std::ifstream in(file);
+        if (!in) {
+            std::fprintf(stderr, "carwash: cannot read the script %s\n", file.c_str());
+            return false;
+        }
+        parsed = desktop::parse_script(in, &error);
+    }
+    if (!parsed) {
+        std::fprintf(stderr, "%d: %s\n", error.line, error.message.c_str());
+        return false;
+    }
+    *commands = std::move(*parsed);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Log lines and numbers are written in the C locale whatever the user's is.
+    std::setlocale(LC_ALL, "C");
+    std::string error;
+    const std::optional<desktop::Options> options =
+        desktop::parse_options(std::vector<std::string>(argv + 1, argv + argc), &error);
+    if (!options) {
+        std::fprintf(stderr, "carwash: %s\n%s", error.c_str(), desktop::usage_text());
+        return kUsageError;
+    }
+    if (options->help) {
+        std::fputs(desktop::usage_text(), stdout);
+        return 0;
+    }
+    if (options->monkey_events) {
+        std::fprintf(stderr, "carwash: --monkey is not built yet\n");
+        return kUsageError;
+    }
+    if (!options->headless) {
+        std::fprintf(stderr, "carwash: the window is not built yet; use --headless --script FILE\n");
+        return kUsageError;
+    }
+    std::vector<desktop::Command> commands;
+    if (!options->script.empty() && !read_script(options->script, &commands)) return kUsageError;
+
+    desktop::Runner runner(*options, eng::start_application());
+    if (!runner.launch()) {
+        std::fprintf(stderr, "carwash: the game did not start\n");
+        return 1;
+    }
+    runner.play(commands);
+    return 0;
+}

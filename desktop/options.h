@@ -1,0 +1,46 @@
+#pragma once
+// The runner's command line.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace desktop {
+
+// A key written into the store before launch.
+struct PresetKey {
+    std::string key;
+    bool is_bool = false;
+    int int_value = 0;
+    bool bool_value = false;
+};
+
+struct Options {
+    bool headless = false;
+    std::string script;  // "-" is stdin; empty: none
+    std::string trace;   // "-" is stdout; empty: none
+    std::string shots = ".";
+    std::string store;   // empty: the default in the user's data folder
+    std::vector<PresetKey> preset;
+    std::string assets;  // empty: the pack built with the program
+    std::string lang;    // empty: from the environment
+    eng::Size window{1024, 768};
+    float host_scale = 1.0f;
+    bool no_host = false;
+    std::string probe_url;  // empty: the build's setting
+    std::optional<long> monkey_events;
+    unsigned long seed = 1;
+    bool help = false;
+};
+
+// Parses argv; on a mistake returns nothing and says what in `error`.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string* error);
+
+const char* usage_text();
+
+// The device language from the environment (LC_ALL, LC_MESSAGES, LANG): two letters, else "en".
+std::string language_from_environment();
+
+}  // namespace desktop

@@ -1,0 +1,186 @@
+#include "desktop/runner.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/director.h"
+#include "engine/dump.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/pictures.h"
+#include "engine/sdl/image_loader.h"
+#include "engine/services/curl_http.h"
+#include "engine/services/headless_audio.h"
+#include "engine/services/sqlite_store.h"
+
+#ifndef CARWASH_BUILT_ASSETS_DIR
+#define CARWASH_BUILT_ASSETS_DIR ""
+#endif
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+std::string default_assets_dir() {
+    const std::string built = CARWASH_BUILT_ASSETS_DIR;
+    std::error_code ec;
+    if (!built.empty() && fs::is_directory(built, ec)) return built;
+    // Installed: <prefix>/bin/carwash beside <prefix>/share/carwash/assets.
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = self.parent_path().parent_path() / "share/carwash/assets";
+        if (fs::is_directory(installed, ec)) return installed.string();
+    }
+    return built.empty() ? "assets" : built;
+}
+
+Runner::Runner(const Options& options, std::unique_ptr<eng::Application> app)
+    : options_(options), app_(std::move(app)) {}
+
+Runner::~Runner() {
+    // The game goes before the trace it writes to.
+    app_.reset();
+    if (trace_file_) std::fflush(trace_file_);
+    if (owns_trace_file_) std::fclose(trace_file_);
+}
+
+void Runner::set_up_services() {
+    eng::Engine& engine = app_->engine();
+    eng::Director& director = engine.director();
+    if (!options_.trace.empty()) {
+        if (options_.trace == "-") {
+            trace_file_ = stdout;
+        } else {
+            trace_file_ = std::fopen(options_.trace.c_str(), "w");
+            owns_trace_file_ = trace_file_ != nullptr;
+            if (!trace_file_)
+                std::fprintf(stderr, "carwash: cannot write the trace to %s; running without it\n",
+                             options_.trace.c_str());
+        }
+    }
+    trace_ = std::make_unique<TraceWriter>(trace_file_, director);
+    engine.set_trace(trace_.get());
+    if (!options_.headless) engine.set_log_echo(stdout);
+
+    engine.set_device_language(options_.lang.empty() ? language_from_environment() : options_.lang);
+    engine.set_assets_root(options_.assets.empty() ? default_assets_dir() : options_.assets);
+    engine.pictures().set_loader(eng::make_sdl_image_loader());
+    director.set_device_frame_size(options_.window);
+
+    engine.set_store(eng::SqliteStore::open(options_.store.empty() ? eng::default_store_path()
+                                                                   : options_.store));
+    // Presets are the tester's, not the game's: written past the trace.
+    for (const PresetKey& p : options_.preset) {
+        if (p.is_bool) {
+            engine.raw_store().set_bool(p.key, p.bool_value);
+        } else {
+            engine.raw_store().set_int(p.key, p.int_value);
+        }
+    }
+    engine.set_audio(std::make_unique<eng::HeadlessAudio>(engine));
+    engine.set_http(std::make_unique<eng::CurlHttp>());
+    if (options_.no_host) not_built_yet("--no-host");
+    if (options_.host_scale != 1.0f) not_built_yet("--host-scale");
+}
+
+bool Runner::launch() {
+    set_up_services();
+    driver_ = std::make_unique<eng::FrameDriver>(*app_);
+    return driver_->launch();
+}
+
+long long Runner::frames_run() const { return app_->engine().director().frame(); }
+
+void Runner::frame(const std::vector<eng::InputEvent>& input) { driver_->run_frame(input); }
+
+eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const {
+    // Scripts speak design units; the game gets window pixels, as from a real screen, so that
+    // its own conversion is what runs.
+    const eng::Size w = options_.window;
+    eng::InputEvent e;
+    e.kind = kind;
+    e.view_point = {design_point.x * w.width / 1024.0, (768.0 - design_point.y) * w.height / 768.0};
+    return e;
+}
+
+void Runner::play(const std::vector<Command>& commands) {
+    for (const Command& c : commands) {
+        if (app_->engine().director().end_requested()) return;
+        run_command(c);
+    }
+}
+
+void Runner::run_command(const Command& c) {
+    using K = Command::Kind;
+    using IK = eng::InputEvent::Kind;
+    const auto idle = [this](long n) {
+        for (long i = 0; i < n; ++i) frame({});
+    };
+    switch (c.kind) {
+        case K::Wait:
+        case K::Frames: idle(frames_of(c)); break;
+        case K::Down: frame({touch(IK::TouchDown, c.points[0])}); break;
+        case K::Move: frame({touch(IK::TouchMove, c.points[0])}); break;
+        case K::Up: frame({touch(IK::TouchUp, c.points[0])}); break;
+        case K::Cancel: frame({touch(IK::TouchCancel, {0, 0})}); break;
+        case K::Tap:
+            frame({touch(IK::TouchDown, c.points[0])});
+            frame({touch(IK::TouchUp, c.points[0])});
+            break;
+        case K::Drag: {
+            frame({touch(IK::TouchDown, c.points.front())});
+            for (const eng::Vec2& p : drag_moves(c.points, frames_of(c) - 2))
+                frame({touch(IK::TouchMove, p)});
+            frame({touch(IK::TouchUp, c.points.back())});
+            break;
+        }
+        case K::Back: {
+            eng::InputEvent e;
+            e.kind = IK::Key;
+            e.key = eng::KeyCode::Back;
+            frame({e});
+            break;
+        }
+        case K::Key: {
+            eng::InputEvent e;
+            e.kind = IK::Key;
+            e.key = eng::KeyCode::Other;
+            frame({e});
+            break;
+        }
+        case K::Background: {
+            eng::InputEvent e;
+            e.kind = IK::Background;
+            frame({e});
+            break;
+        }
+        case K::Foreground: {
+            eng::InputEvent e;
+            e.kind = IK::Foreground;
+            frame({e});
+            break;
+        }
+        case K::Reward:
+            not_built_yet("reward");
+            frame({});
+            break;
+        case K::HostScale: not_built_yet("host-scale"); break;
+        case K::Shot: not_built_yet("shot"); break;
+        case K::Dump: write_dump(); break;
+    }
+}
+
+void Runner::write_dump() {
+    eng::Scene* scene = app_->engine().director().running_scene();
+    if (!scene) return;
+    for (const std::string& line : eng::dump_tree(*scene)) app_->engine().trace().event("node", line);
+}
+
+void Runner::not_built_yet(const char* what) {
+    if (std::find(told_not_built_.begin(), told_not_built_.end(), what) != told_not_built_.end())
+        return;
+    told_not_built_.push_back(what);
+    std::fprintf(stderr, "carwash: %s is not built yet; ignored\n", what);
+}
+
+}  // namespace desktop

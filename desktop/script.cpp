@@ -1,0 +1,205 @@
+#include "desktop/script.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace desktop {
+
+namespace {
+
+bool number(const std::string& text, double* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+// A screenshot name becomes a file name inside --shots: keep it a plain name.
+bool safe_file_name(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.size() > 200) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+}
+
+struct Spec {
+    const char* word;
+    Command::Kind kind;
+};
+
+constexpr Spec kCommands[] = {
+    {"wait", Command::Kind::Wait},       {"frames", Command::Kind::Frames},
+    {"down", Command::Kind::Down},       {"move", Command::Kind::Move},
+    {"up", Command::Kind::Up},           {"cancel", Command::Kind::Cancel},
+    {"tap", Command::Kind::Tap},         {"drag", Command::Kind::Drag},
+    {"back", Command::Kind::Back},       {"key", Command::Kind::Key},
+    {"background", Command::Kind::Background}, {"foreground", Command::Kind::Foreground},
+    {"reward", Command::Kind::Reward},   {"host-scale", Command::Kind::HostScale},
+    {"shot", Command::Kind::Shot},       {"dump", Command::Kind::Dump},
+};
+
+class LineParser {
+public:
+    LineParser(const std::string& word, std::vector<std::string> args, ScriptError* error)
+        : word_(word), args_(std::move(args)), error_(error) {}
+
+    bool fail(const std::string& message) {
+        error_->message = word_ + ": " + message;
+        return false;
+    }
+    bool count(size_t n) {
+        if (args_.size() == n) return true;
+        return fail(n == 0 ? "takes no arguments"
+                           : "takes " + std::to_string(n) + " argument" + (n > 1 ? "s" : ""));
+    }
+    bool number_at(size_t i, double* out) {
+        if (number(args_[i], out)) return true;
+        return fail("bad number \"" + args_[i] + "\"");
+    }
+    bool point_at(size_t i, eng::Vec2* out) { return number_at(i, &out->x) && number_at(i + 1, &out->y); }
+    const std::vector<std::string>& args() const { return args_; }
+
+private:
+    std::string word_;
+    std::vector<std::string> args_;
+    ScriptError* error_;
+};
+
+bool parse_arguments(Command& c, LineParser& p) {
+    using K = Command::Kind;
+    switch (c.kind) {
+        case K::Wait:
+            if (!p.count(1) || !p.number_at(0, &c.seconds)) return false;
+            if (c.seconds < 0) return p.fail("cannot wait a negative time");
+            return true;
+        case K::Frames: {
+            double n = 0;
+            if (!p.count(1) || !p.number_at(0, &n)) return false;
+            if (n < 0 || n != std::floor(n) || n > 1e9) return p.fail("wants a whole number of frames");
+            c.frames = static_cast<long>(n);
+            return true;
+        }
+        case K::Down:
+        case K::Move:
+        case K::Up:
+        case K::Tap: {
+            eng::Vec2 at;
+            if (!p.count(2) || !p.point_at(0, &at)) return false;
+            c.points = {at};
+            return true;
+        }
+        case K::Drag: {
+            const auto& a = p.args();
+            if (a.size() < 5 || (a.size() - 1) % 2 != 0)
+                return p.fail("takes a duration and two or more points");
+            if (!p.number_at(0, &c.seconds)) return false;
+            if (c.seconds < 0) return p.fail("cannot last a negative time");
+            for (size_t i = 1; i < a.size(); i += 2) {
+                eng::Vec2 at;
+                if (!p.point_at(i, &at)) return false;
+                c.points.push_back(at);
+            }
+            return true;
+        }
+        case K::Key:
+            if (!p.count(1)) return false;
+            c.name = p.args()[0];
+            return true;
+        case K::Shot:
+            if (!p.count(1)) return false;
+            c.name = p.args()[0];
+            if (!safe_file_name(c.name))
+                return p.fail("\"" + c.name + "\" is not a plain file name (letters, digits, - _ .)");
+            return true;
+        case K::HostScale:
+            return p.count(1) && p.number_at(0, &c.value);
+        case K::Cancel:
+        case K::Back:
+        case K::Background:
+        case K::Foreground:
+        case K::Reward:
+        case K::Dump:
+            return p.count(0);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error) {
+    std::vector<Command> commands;
+    std::string text;
+    int line = 0;
+    while (std::getline(in, text)) {
+        ++line;
+        if (const size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+        std::istringstream words(text);
+        std::string word;
+        if (!(words >> word)) continue;
+        std::vector<std::string> args;
+        for (std::string a; words >> a;) args.push_back(a);
+        const Spec* spec = nullptr;
+        for (const Spec& s : kCommands)
+            if (word == s.word) spec = &s;
+        error->line = line;
+        if (!spec) {
+            error->message = "unknown command \"" + word + "\"";
+            return std::nullopt;
+        }
+        Command c;
+        c.kind = spec->kind;
+        c.line = line;
+        LineParser parser(word, std::move(args), error);
+        if (!parse_arguments(c, parser)) return std::nullopt;
+        commands.push_back(std::move(c));
+    }
+    return commands;
+}
+
+long frames_of(const Command& c) {
+    using K = Command::Kind;
+    switch (c.kind) {
+        case K::Wait: return std::lround(60.0 * c.seconds);
+        case K::Frames: return c.frames;
+        case K::Tap: return 2;
+        case K::Drag: return 2 + std::max(1L, std::lround(60.0 * c.seconds));
+        case K::HostScale:
+        case K::Shot:
+        case K::Dump: return 0;
+        default: return 1;
+    }
+}
+
+std::vector<eng::Vec2> drag_moves(const std::vector<eng::Vec2>& polyline, long n) {
+    std::vector<double> lengths;
+    double total = 0;
+    for (size_t i = 1; i < polyline.size(); ++i) {
+        const double l = std::hypot(polyline[i].x - polyline[i - 1].x, polyline[i].y - polyline[i - 1].y);
+        lengths.push_back(l);
+        total += l;
+    }
+    std::vector<eng::Vec2> moves;
+    for (long i = 1; i <= n; ++i) {
+        double along = total * static_cast<double>(i) / static_cast<double>(n);
+        eng::Vec2 at = polyline.back();
+        for (size_t s = 0; s < lengths.size(); ++s) {
+            if (along <= lengths[s] && lengths[s] > 0) {
+                const double f = along / lengths[s];
+                at = {polyline[s].x + (polyline[s + 1].x - polyline[s].x) * f,
+                      polyline[s].y + (polyline[s + 1].y - polyline[s].y) * f};
+                break;
+            }
+            along -= lengths[s];
+        }
+        if (i == n) at = polyline.back();
+        moves.push_back(at);
+    }
+    return moves;
+}
+
+}  // namespace desktop

@@ -1,0 +1,41 @@
+#pragma once
+// Input scripts: one command a line, '#' starts a comment, coordinates in design units.
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace desktop {
+
+struct Command {
+    enum class Kind {
+        Wait, Frames, Down, Move, Up, Cancel, Tap, Drag, Back, Key, Background, Foreground,
+        Reward, HostScale, Shot, Dump
+    };
+    Kind kind = Kind::Wait;
+    int line = 0;
+    double seconds = 0;            // wait, drag
+    long frames = 0;               // frames
+    std::vector<eng::Vec2> points;  // down/move/up/tap: one; drag: two or more
+    double value = 0;              // host-scale
+    std::string name;              // key, shot
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Reads the whole script; the first mistake stops it.
+std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error);
+
+// Frames a command spans.
+long frames_of(const Command& command);
+
+// The points of a drag's n moves: move i at fraction i/n of the polyline's length.
+std::vector<eng::Vec2> drag_moves(const std::vector<eng::Vec2>& polyline, long n);
+
+}  // namespace desktop

@@ -1,0 +1,32 @@
+#pragma once
+// The event trace: one event a line, "T KIND PAYLOAD", T being the frame's game time.
+
+#include <cstdio>
+#include <string>
+
+#include "engine/trace.h"
+
+namespace eng {
+class Director;
+}
+
+namespace desktop {
+
+class TraceWriter final : public eng::TraceSink {
+public:
+    // Writes to `out` (not owned; may be null to write nothing).
+    TraceWriter(std::FILE* out, const eng::Director& director) : out_(out), director_(director) {}
+    void event(std::string_view kind, std::string_view payload) override;
+    // Events are also counted, so a run can report how much it traced.
+    long events() const { return events_; }
+
+private:
+    std::FILE* out_;
+    const eng::Director& director_;
+    long events_ = 0;
+};
+
+// "%.3f" of frame k's time k/60, from the integer k.
+std::string frame_time(long long frame);
+
+}  // namespace desktop

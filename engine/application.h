@@ -1,0 +1,59 @@
+#pragma once
+// The application: the one object the platform starts, owner of the engine, with the entry
+// points a game overrides.
+
+#include <memory>
+#include <string>
+
+#include "engine/math.h"
+
+namespace eng {
+
+class Engine;
+
+// What the game asks of the drawing surface.
+struct ContextAttributes {
+    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
+};
+
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The running application: the engine's one registered object. Null before start and
+    // after the application is gone.
+    static Application* instance();
+    Engine& engine() { return *engine_; }
+    // Null while the engine is being built or torn down.
+    Engine* engine_if_running() const { return engine_alive_ ? engine_.get() : nullptr; }
+
+    // ---- the entry points the platform calls, in this order at launch -----------------------
+    // Asks for the drawing surface's attributes (set_context_attributes).
+    virtual void init_context_attributes() {}
+    // Sets up the first scene. False stops the launch.
+    virtual bool application_did_finish_launching() { return true; }
+    // The app leaves the foreground / comes back to it.
+    virtual void application_did_enter_background() {}
+    virtual void application_will_enter_foreground() {}
+
+    void set_context_attributes(const ContextAttributes& attributes) { attributes_ = attributes; }
+    const ContextAttributes& context_attributes() const { return attributes_; }
+
+    // The platform's frame pacing follows the director's interval; kept here as well because
+    // the platform asks the application.
+    void set_animation_interval(double seconds);
+
+private:
+    std::unique_ptr<Engine> engine_;
+    bool engine_alive_ = false;
+    ContextAttributes attributes_;
+};
+
+// The start hook: written by the game, called once by the platform. Returns the game's one
+// application object.
+std::unique_ptr<Application> start_application();
+
+}  // namespace eng
