@@ -1,0 +1,374 @@
+#include "engine/services/sqlite_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A file's bytes, or a directory's names and bytes: what must survive being moved aside.
+std::string snapshot(const std::string& path) {
+    if (!fs::is_directory(path)) return read_bytes(path);
+    std::string all = "dir:";
+    for (const auto& entry : fs::directory_iterator(path))
+        all += entry.path().filename().string() + "=" + read_bytes(entry.path()) + ";";
+    return all;
+}
+
+// Runs sql on the file with a connection of its own; the first column of the first row.
+std::string raw_query(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string answer;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* out, int, char** columns, char**) {
+                if (static_cast<std::string*>(out)->empty() && columns[0])
+                    *static_cast<std::string*>(out) = columns[0];
+                return 0;
+            },
+            &answer, nullptr);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
+bool is_sqlite_store(const std::unique_ptr<KeyValueStore>& store) {
+    return dynamic_cast<SqliteStore*>(store.get()) != nullptr;
+}
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "store_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/store.sqlite";
+        set_platform_log_sink([this](const std::string& tag, const std::string& line) {
+            logged_.push_back(tag + ": " + line);
+        });
+    }
+    void TearDown() override {
+        set_platform_log_sink(nullptr);
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    std::string all_logged() const {
+        std::string all;
+        for (const auto& line : logged_) all += line + "\n";
+        return all;
+    }
+
+    std::string dir_;
+    std::string path_;
+    std::vector<std::string> logged_;
+};
+
+TEST_F(StoreTest, ValuesSurviveReopening) {
+    // Keys that would break SQL built from text: only bound parameters store them as given.
+    const std::string kTrickyKey = "it's\"; DROP TABLE kv; --";
+    {
+        auto store = SqliteStore::open(path_);
+        ASSERT_TRUE(is_sqlite_store(store)) << all_logged();
+        store->set_int("car_level", 3);
+        store->set_int("car_level", 5);  // the last write wins
+        store->set_int("lowest", INT_MIN);
+        store->set_int("highest", INT_MAX);
+        store->set_bool("sound_on", true);
+        store->set_bool("music_on", false);
+        store->set_int(kTrickyKey, 42);
+        store->flush();
+    }
+    auto store = SqliteStore::open(path_);
+    ASSERT_TRUE(is_sqlite_store(store)) << all_logged();
+
+    struct Case {
+        std::string key;
+        int as_int;
+        bool as_bool;
+    };
+    const Case kCases[] = {
+        {"car_level", 5, true},      {"lowest", INT_MIN, true}, {"highest", INT_MAX, true},
+        {"sound_on", 1, true},       {"music_on", 0, false},    {kTrickyKey, 42, true},
+        {"never_written", 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(store->get_int(c.key), c.as_int);
+        EXPECT_EQ(store->get_bool(c.key), c.as_bool);
+    }
+    EXPECT_EQ(raw_query(path_, "SELECT count(*) FROM kv"), "6");
+    EXPECT_TRUE(logged_.empty()) << all_logged();
+}
+
+TEST_F(StoreTest, ReadsComeFromTheCopyTakenAtOpen) {
+    auto store = SqliteStore::open(path_);
+    store->set_int("wash_count", 1);
+    // Changed behind the store's back: a store that queried on every read would see 99.
+    raw_query(path_, "UPDATE kv SET value = 99 WHERE key = 'wash_count'");
+    ASSERT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'wash_count'"), "99");
+    EXPECT_EQ(store->get_int("wash_count"), 1);
+}
+
+TEST_F(StoreTest, FailedWriteIsLoggedAndTheValueStillHolds) {
+    auto store = SqliteStore::open(path_);
+    ASSERT_TRUE(is_sqlite_store(store));
+    store->set_int("car_level", 1);
+
+    // Another connection holding the write lock makes the store's commit fail.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->set_int("car_level", 2);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_EQ(store->get_int("car_level"), 2);
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_NE(logged_[0].find("car_level"), std::string::npos) << logged_[0];
+    // The store goes on working once the lock is gone.
+    store->set_int("car_level", 3);
+    EXPECT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'car_level'"), "3");
+}
+
+// A real store with enough rows to span many pages.
+void write_full_store(const std::string& path) {
+    auto store = SqliteStore::open(path);
+    for (int i = 0; i < 2000; ++i) store->set_int("progress_key_" + std::to_string(i), i);
+}
+
+struct Damage {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+const Damage kDamages[] = {
+    {"empty file", [](const std::string& path) { write_bytes(path, ""); }},
+    {"truncated store",
+     [](const std::string& path) {
+         write_full_store(path);
+         fs::resize_file(path, fs::file_size(path) / 2 + 100);
+     }},
+    {"random bytes",
+     [](const std::string& path) {
+         std::mt19937 random(7);
+         std::string bytes(8192, '\0');
+         for (char& b : bytes) b = static_cast<char>(random());
+         write_bytes(path, bytes);
+     }},
+    {"text file", [](const std::string& path) { write_bytes(path, "car_level=5\n"); }},
+    {"database of another shape",
+     [](const std::string& path) {
+         raw_query(path, "CREATE TABLE kv(name TEXT, amount REAL); INSERT INTO kv VALUES('a', 1)");
+     }},
+    {"directory",
+     [](const std::string& path) {
+         fs::create_directory(path);
+         write_bytes(path + "/inside", "kept");
+     }},
+};
+
+TEST_F(StoreTest, DamagedFileIsKeptAsideAndAFreshStoreReplacesIt) {
+    for (const Damage& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        const std::string dir = dir_ + "/" + damage.name;
+        const std::string path = dir + "/store.sqlite";
+        fs::create_directory(dir);
+        damage.make(path);
+        const std::string before = snapshot(path);
+        logged_.clear();
+        {
+            auto store = SqliteStore::open(path);
+            ASSERT_TRUE(is_sqlite_store(store)) << all_logged();
+            EXPECT_EQ(store->get_int("progress_key_1"), 0);
+            store->set_int("car_level", 4);
+        }
+        const std::string aside = path + ".damaged-1";
+        EXPECT_EQ(snapshot(aside), before);
+        ASSERT_EQ(logged_.size(), 1u) << all_logged();
+        EXPECT_NE(logged_[0].find(aside), std::string::npos) << logged_[0];
+
+        auto reopened = SqliteStore::open(path);
+        EXPECT_EQ(reopened->get_int("car_level"), 4);
+        EXPECT_EQ(raw_query(path, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(logged_.size(), 1u) << all_logged();
+    }
+}
+
+TEST_F(StoreTest, EarlierDamagedCopiesAreNeverOverwritten) {
+    write_bytes(path_ + ".damaged-1", "first");
+    write_bytes(path_ + ".damaged-2-wal", "log of the second");
+    write_bytes(path_, "third");
+    auto store = SqliteStore::open(path_);
+    EXPECT_TRUE(is_sqlite_store(store)) << all_logged();
+    EXPECT_EQ(read_bytes(path_ + ".damaged-1"), "first");
+    EXPECT_EQ(read_bytes(path_ + ".damaged-2-wal"), "log of the second");
+    EXPECT_FALSE(fs::exists(path_ + ".damaged-2"));
+    EXPECT_EQ(read_bytes(path_ + ".damaged-3"), "third");
+}
+
+TEST_F(StoreTest, UnreadableFileIsKeptAside) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+    write_full_store(path_);
+    const std::string before = read_bytes(path_);
+    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+    logged_.clear();
+    auto store = SqliteStore::open(path_);
+    EXPECT_TRUE(is_sqlite_store(store)) << all_logged();
+    ASSERT_EQ(chmod((path_ + ".damaged-1").c_str(), 0600), 0);
+    EXPECT_EQ(read_bytes(path_ + ".damaged-1"), before);
+    EXPECT_EQ(logged_.size(), 1u) << all_logged();
+}
+
+TEST_F(StoreTest, FallsBackToMemoryWhenNoFileCanBeMade) {
+    // A regular file where the store's folder should be: nothing can be created below it.
+    write_bytes(dir_ + "/not_a_folder", "");
+    auto store = SqliteStore::open(dir_ + "/not_a_folder/store.sqlite");
+    ASSERT_NE(store, nullptr);
+    EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+    store->set_int("car_level", 2);
+    EXPECT_EQ(store->get_int("car_level"), 2);
+    EXPECT_EQ(logged_.size(), 1u) << all_logged();
+}
+
+TEST(DefaultStorePath, FollowsXdgDataHomeElseHome) {
+    std::string pattern = (fs::temp_directory_path() / "store_path.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string root = pattern;
+    const char* old_xdg = std::getenv("XDG_DATA_HOME");
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_xdg = old_xdg ? old_xdg : "", saved_home = old_home ? old_home : "";
+
+    struct Case {
+        const char* xdg;  // null: unset
+        std::string expected;
+    };
+    const Case kCases[] = {
+        {"/xdg", root + "/xdg/carwash/store.sqlite"},
+        {nullptr, root + "/home/.local/share/carwash/store.sqlite"},
+        {"relative/ignored", root + "/home/.local/share/carwash/store.sqlite"},
+    };
+    setenv("HOME", (root + "/home").c_str(), 1);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "unset");
+        if (c.xdg && c.xdg[0] == '/')
+            setenv("XDG_DATA_HOME", (root + c.xdg).c_str(), 1);
+        else if (c.xdg)
+            setenv("XDG_DATA_HOME", c.xdg, 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(default_store_path(), c.expected);
+        EXPECT_TRUE(fs::is_directory(fs::path(c.expected).parent_path()));
+    }
+
+    if (old_xdg)
+        setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    if (old_home)
+        setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
+    fs::remove_all(root);
+}
+
+// How many times the durability test kills a writer; CARWASH_KILLS raises it for a soak.
+int kill_count() {
+    const char* text = std::getenv("CARWASH_KILLS");
+    int kills = text ? std::atoi(text) : 0;
+    return kills > 0 ? kills : 50;
+}
+
+// The child's whole life: write key n<seq> = seq and "latest" = seq, and only then tell the
+// parent seq, for ever, until the parent kills it.
+[[noreturn]] void run_writer(const std::string& path, int first_seq, int ack_fd) {
+    auto store = SqliteStore::open(path);
+    if (!is_sqlite_store(store)) _exit(2);
+    for (int seq = first_seq;; ++seq) {
+        store->set_int("n" + std::to_string(seq), seq);
+        store->set_int("latest", seq);
+        if (write(ack_fd, &seq, sizeof seq) != sizeof seq) _exit(3);
+    }
+}
+
+// Reads up to wanted acknowledgements; the last one read, or 0 when the child sent none.
+int read_acks(int fd, int wanted) {
+    int last = 0;
+    for (int i = 0; i < wanted; ++i) {
+        int seq = 0;
+        if (read(fd, &seq, sizeof seq) != sizeof seq) break;
+        last = seq;
+    }
+    return last;
+}
+
+TEST_F(StoreTest, AcknowledgedWritesSurviveSigkill) {
+    const int kills = kill_count();
+    std::mt19937 random(2024);
+    int acknowledged = 0;  // every n1 .. n<acknowledged> must be on disk
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round + 1));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            run_writer(path_, acknowledged + 1, fds[1]);
+        }
+        close(fds[1]);
+        const int last = read_acks(fds[0], 1 + random() % 8);
+        // Lands the kill at varying points of the next commit.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer exited with " << WEXITSTATUS(status);
+        ASSERT_GT(last, acknowledged) << "the writer acknowledged nothing";
+        acknowledged = last;
+
+        ASSERT_EQ(raw_query(path_, "PRAGMA integrity_check"), "ok");
+        auto store = SqliteStore::open(path_);
+        ASSERT_TRUE(is_sqlite_store(store)) << all_logged();
+        EXPECT_GE(store->get_int("latest"), acknowledged);
+        for (int seq = 1; seq <= acknowledged; ++seq)
+            ASSERT_EQ(store->get_int("n" + std::to_string(seq)), seq) << "lost n" << seq;
+        ASSERT_TRUE(logged_.empty()) << all_logged();
+    }
+}
+
+}  // namespace
+}  // namespace eng
