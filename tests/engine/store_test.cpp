@@ -67,7 +67,7 @@ bool is_sqlite_store(const std::unique_ptr<KeyValueStore>& store) {
     return dynamic_cast<SqliteStore*>(store.get()) != nullptr;
 }
 
-class StoreTest : public ::testing::Test {
+class SqliteStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "store_test.XXXXXX").string();
@@ -96,7 +96,7 @@ class StoreTest : public ::testing::Test {
     std::vector<std::string> logged_;
 };
 
-TEST_F(StoreTest, ValuesSurviveReopening) {
+TEST_F(SqliteStoreTest, ValuesSurviveReopening) {
     // Keys that would break SQL built from text: only bound parameters store them as given.
     const std::string kTrickyKey = "it's\"; DROP TABLE kv; --";
     {
@@ -133,7 +133,7 @@ TEST_F(StoreTest, ValuesSurviveReopening) {
     EXPECT_TRUE(logged_.empty()) << all_logged();
 }
 
-TEST_F(StoreTest, ReadsComeFromTheCopyTakenAtOpen) {
+TEST_F(SqliteStoreTest, ReadsComeFromTheCopyTakenAtOpen) {
     auto store = SqliteStore::open(path_);
     store->set_int("wash_count", 1);
     // Changed behind the store's back: a store that queried on every read would see 99.
@@ -142,7 +142,7 @@ TEST_F(StoreTest, ReadsComeFromTheCopyTakenAtOpen) {
     EXPECT_EQ(store->get_int("wash_count"), 1);
 }
 
-TEST_F(StoreTest, FailedWriteIsLoggedAndTheValueStillHolds) {
+TEST_F(SqliteStoreTest, FailedWriteIsLoggedAndTheValueStillHolds) {
     auto store = SqliteStore::open(path_);
     ASSERT_TRUE(is_sqlite_store(store));
     store->set_int("car_level", 1);
@@ -200,7 +200,7 @@ const Damage kDamages[] = {
      }},
 };
 
-TEST_F(StoreTest, DamagedFileIsKeptAsideAndAFreshStoreReplacesIt) {
+TEST_F(SqliteStoreTest, DamagedFileIsKeptAsideAndAFreshStoreReplacesIt) {
     for (const Damage& damage : kDamages) {
         SCOPED_TRACE(damage.name);
         const std::string dir = dir_ + "/" + damage.name;
@@ -227,7 +227,7 @@ TEST_F(StoreTest, DamagedFileIsKeptAsideAndAFreshStoreReplacesIt) {
     }
 }
 
-TEST_F(StoreTest, EarlierDamagedCopiesAreNeverOverwritten) {
+TEST_F(SqliteStoreTest, EarlierDamagedCopiesAreNeverOverwritten) {
     write_bytes(path_ + ".damaged-1", "first");
     write_bytes(path_ + ".damaged-2-wal", "log of the second");
     write_bytes(path_, "third");
@@ -239,7 +239,7 @@ TEST_F(StoreTest, EarlierDamagedCopiesAreNeverOverwritten) {
     EXPECT_EQ(read_bytes(path_ + ".damaged-3"), "third");
 }
 
-TEST_F(StoreTest, UnreadableFileIsKeptAside) {
+TEST_F(SqliteStoreTest, UnreadableFileIsKeptAside) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
     write_full_store(path_);
     const std::string before = read_bytes(path_);
@@ -252,7 +252,7 @@ TEST_F(StoreTest, UnreadableFileIsKeptAside) {
     EXPECT_EQ(logged_.size(), 1u) << all_logged();
 }
 
-TEST_F(StoreTest, FallsBackToMemoryWhenNoFileCanBeMade) {
+TEST_F(SqliteStoreTest, FallsBackToMemoryWhenNoFileCanBeMade) {
     // A regular file where the store's folder should be: nothing can be created below it.
     write_bytes(dir_ + "/not_a_folder", "");
     auto store = SqliteStore::open(dir_ + "/not_a_folder/store.sqlite");
@@ -263,7 +263,7 @@ TEST_F(StoreTest, FallsBackToMemoryWhenNoFileCanBeMade) {
     EXPECT_EQ(logged_.size(), 1u) << all_logged();
 }
 
-TEST(DefaultStorePath, FollowsXdgDataHomeElseHome) {
+TEST(SqliteStoreDefaultPath, FollowsXdgDataHomeElseHome) {
     std::string pattern = (fs::temp_directory_path() / "store_path.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string root = pattern;
@@ -334,7 +334,7 @@ int read_acks(int fd, int wanted) {
     return last;
 }
 
-TEST_F(StoreTest, AcknowledgedWritesSurviveSigkill) {
+TEST_F(SqliteStoreTest, AcknowledgedWritesSurviveSigkill) {
     const int kills = kill_count();
     std::mt19937 random(2024);
     int acknowledged = 0;  // every n1 .. n<acknowledged> must be on disk

@@ -1,0 +1,64 @@
+#pragma once
+// HTTP through libcurl's multi interface: transfers move on only when the game pumps them.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/services/http.h"
+
+namespace eng {
+
+// How long a request may take before it counts as no answer.
+struct CurlHttpTimeouts {
+    long connect_ms = 5000;
+    long total_ms = 10000;
+};
+
+// Game thread only. Follows no redirects: for a probe a 3xx already is an answer. Keeps no
+// body, sends no cookies and no headers beyond curl's own, as User-Agent "carwash".
+class CurlHttp final : public HttpClient {
+  public:
+    explicit CurlHttp(CurlHttpTimeouts timeouts = {});
+    // Drops every transfer still running; their callbacks never run.
+    ~CurlHttp() override;
+    CurlHttp(const CurlHttp&) = delete;
+    CurlHttp& operator=(const CurlHttp&) = delete;
+
+    // The callback runs from a later pump(), never from inside get().
+    HttpRequestId get(const std::string& url, HttpCallback on_answer) override;
+    void cancel(HttpRequestId id) override;
+    // Never waits. Callbacks may call get() and cancel(); what they start is answered by a
+    // later pump.
+    void pump() override;
+
+  private:
+    struct CleanupEasy {
+        void operator()(void* easy) const;
+    };
+    struct CleanupMulti {
+        void operator()(void* multi) const;
+    };
+    using EasyHandle = std::unique_ptr<void, CleanupEasy>;
+
+    struct Transfer {
+        EasyHandle easy;  // null once finished, or when it never started
+        HttpCallback callback;
+        bool finished = false;
+        std::optional<HttpResponse> answer;  // empty: no answer came
+    };
+
+    EasyHandle start(const std::string& url, Transfer* transfer);
+    void stop(Transfer& transfer);
+    void collect_finished();
+    void deliver_finished();
+
+    CurlHttpTimeouts timeouts_;
+    // Declared before the transfers so it is cleaned up after their handles.
+    std::unique_ptr<void, CleanupMulti> multi_;
+    std::map<HttpRequestId, Transfer> transfers_;
+    HttpRequestId next_id_ = 1;
+};
+
+}  // namespace eng
