@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
+#include "app/game_state.h"
+#include "bridge/call_cpp_method.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -12,6 +15,7 @@
 #include "engine/services/curl_http.h"
 #include "engine/services/headless_audio.h"
 #include "engine/services/sqlite_store.h"
+#include "desktop/settled_http.h"
 
 #ifndef CARWASH_BUILT_ASSETS_DIR
 #define CARWASH_BUILT_ASSETS_DIR ""
@@ -78,9 +82,20 @@ void Runner::set_up_services() {
         }
     }
     engine.set_audio(std::make_unique<eng::HeadlessAudio>(engine));
-    engine.set_http(std::make_unique<eng::CurlHttp>());
-    if (options_.no_host) not_built_yet("--no-host");
-    if (options_.host_scale != 1.0f) not_built_yet("--host-scale");
+    if (options_.headless) {
+        engine.set_http(std::make_unique<SettledHttp>(std::make_unique<eng::CurlHttp>()));
+    } else {
+        engine.set_http(std::make_unique<eng::CurlHttp>());
+    }
+    if (!options_.probe_url.empty()) engine.set_setting("probe-url", options_.probe_url);
+    if (options_.no_host) {
+        engine.set_host(std::make_unique<eng::MissingHost>());
+    } else {
+        auto host = std::make_unique<DesktopHost>(AppActivityClassName);
+        host->set_scale(options_.host_scale);
+        host_ = host.get();
+        engine.set_host(std::move(host));
+    }
 }
 
 bool Runner::launch() {
@@ -91,7 +106,25 @@ bool Runner::launch() {
 
 long long Runner::frames_run() const { return app_->engine().director().frame(); }
 
-void Runner::frame(const std::vector<eng::InputEvent>& input) { driver_->run_frame(input); }
+void Runner::frame(const std::vector<eng::InputEvent>& input) {
+    const std::int64_t next = app_->engine().director().frame() + 1;
+    if (host_) {
+        // Rewards granted by the host stand-in land at the start of their frame, exactly as
+        // the runner's own `reward` does.
+        for (int n = host_->take_rewards_due(next); n > 0; --n) call_cpp_method_from_host_thread();
+        host_->set_current_frame(next);
+    }
+    for (const eng::InputEvent& e : input)
+        if (e.kind == eng::InputEvent::Kind::TouchDown || e.kind == eng::InputEvent::Kind::TouchMove ||
+            e.kind == eng::InputEvent::Kind::TouchUp)
+            last_touch_ = e.view_point;
+    driver_->run_frame(input);
+}
+
+void Runner::call_cpp_method_from_host_thread() {
+    std::thread host_thread(bridge::call_cpp_method_from_host);
+    host_thread.join();
+}
 
 eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const {
     // Scripts speak design units; the game gets window pixels, as from a real screen, so that
@@ -122,7 +155,13 @@ void Runner::run_command(const Command& c) {
         case K::Down: frame({touch(IK::TouchDown, c.points[0])}); break;
         case K::Move: frame({touch(IK::TouchMove, c.points[0])}); break;
         case K::Up: frame({touch(IK::TouchUp, c.points[0])}); break;
-        case K::Cancel: frame({touch(IK::TouchCancel, {0, 0})}); break;
+        case K::Cancel: {
+            eng::InputEvent e;
+            e.kind = IK::TouchCancel;
+            e.view_point = last_touch_;
+            frame({e});
+            break;
+        }
         case K::Tap:
             frame({touch(IK::TouchDown, c.points[0])});
             frame({touch(IK::TouchUp, c.points[0])});
@@ -161,10 +200,12 @@ void Runner::run_command(const Command& c) {
             break;
         }
         case K::Reward:
-            not_built_yet("reward");
+            call_cpp_method_from_host_thread();
             frame({});
             break;
-        case K::HostScale: not_built_yet("host-scale"); break;
+        case K::HostScale:
+            if (host_) host_->set_scale(static_cast<float>(c.value));
+            break;
         case K::Shot: not_built_yet("shot"); break;
         case K::Dump: write_dump(); break;
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/desktop_host.h"
 #include "desktop/options.h"
 #include "desktop/script.h"
 #include "desktop/trace_writer.h"
@@ -36,6 +37,8 @@ private:
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
     void not_built_yet(const char* what);
+    // The host's call into the game, from a thread of its own; returns once it has posted.
+    void call_cpp_method_from_host_thread();
 
     Options options_;
     std::unique_ptr<eng::Application> app_;
@@ -44,6 +47,9 @@ private:
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<eng::FrameDriver> driver_;
     std::vector<std::string> told_not_built_;
+    // Owned by the engine, which outlives every use here; null with --no-host.
+    DesktopHost* host_ = nullptr;
+    eng::Vec2 last_touch_{0, 0};
 };
 
 // The pack built with the program, or the installed one beside it.

@@ -3,6 +3,7 @@
 // actions, input, pictures and particle definitions, the services and the trace.
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,14 @@ public:
     void set_device_language(std::string code) { language_ = std::move(code); }
     const std::string& device_language() const { return language_; }
 
+    // Settings the platform hands the game (e.g. an address given on the command line).
+    void set_setting(const std::string& key, std::string value) { settings_[key] = std::move(value); }
+    // Empty when the platform gave none.
+    std::string setting(const std::string& key) const {
+        auto it = settings_.find(key);
+        return it == settings_.end() ? std::string() : it->second;
+    }
+
     // The folder pictures, particle files and sounds are loaded from.
     void set_assets_root(const std::string& dir);
     const std::string& assets_root() const;
@@ -105,6 +114,7 @@ private:
     std::string language_ = "en";
     std::FILE* log_echo_ = nullptr;
     std::set<std::string> missing_reported_;
+    std::map<std::string, std::string> settings_;
 
     // Declared before the scene graph, so that they outlive every node that uses them.
     std::unique_ptr<KeyValueStore> store_;

@@ -1,0 +1,68 @@
+#include "app/game_state.h"
+
+#include "engine/services/store.h"
+
+#ifndef CARWASH_HOST_CLASS
+#error "CARWASH_HOST_CLASS (the host activity's class path) is set by the build"
+#endif
+
+int car_level = 0;
+float scale_view = 1.0f;
+bool Music = true;
+int setting_panel_open_mode = 0;
+Setting_Playarea* Setting_panel = nullptr;
+Setting_Playarea* Setting_Playarea_d = nullptr;
+eng::KeyValueStore* set_language = nullptr;
+int LanguageID = 0;
+int get_free_car2_video = 0;
+int get_free_car3_video = 0;
+int get_free_car4_video = 0;
+int get_free_car5_video = 0;
+int get_free_car6_video = 0;
+int get_free_car7_video = 0;
+const char* const AppActivityClassName = CARWASH_HOST_CLASS;
+
+void reset_game_state() {
+    car_level = 0;
+    scale_view = 1.0f;
+    Music = true;
+    setting_panel_open_mode = 0;
+    Setting_panel = nullptr;
+    Setting_Playarea_d = nullptr;
+    set_language = nullptr;
+    LanguageID = 0;
+    for (int car = 2; car <= 7; ++car) *free_car_video_flag(car) = 0;
+}
+
+int* free_car_video_flag(int car) {
+    static int* const kFlags[] = {nullptr,
+                                  nullptr,
+                                  &get_free_car2_video,
+                                  &get_free_car3_video,
+                                  &get_free_car4_video,
+                                  &get_free_car5_video,
+                                  &get_free_car6_video,
+                                  &get_free_car7_video};
+    return car >= 2 && car <= 7 ? kFlags[car] : nullptr;
+}
+
+namespace keys {
+const char* unlock_key(int car) {
+    static const char* const kKeys[] = {nullptr,        nullptr,        kCarSelection2,
+                                        kCarSelection3, kCarSelection4, kCarSelection5,
+                                        kCarSelection6, kCarSelection7};
+    return car >= 2 && car <= 7 ? kKeys[car] : nullptr;
+}
+}  // namespace keys
+
+void write_first_run_defaults(eng::KeyValueStore& store) {
+    if (store.get_int(keys::kTemp) == 1) return;
+    store.set_int(keys::kTemp, 1);
+    store.flush();
+    store.set_int(keys::kCarLevel, 1);
+    store.flush();
+    for (int car = 2; car <= 7; ++car) {
+        store.set_bool(keys::unlock_key(car), false);
+        store.flush();
+    }
+}

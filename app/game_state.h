@@ -1,0 +1,67 @@
+#pragma once
+// State that outlives one screen: the process-wide variables the screens and the host bridge
+// share, and the texts of the keys kept in the store.
+
+namespace eng {
+class KeyValueStore;
+}
+
+class Setting_Playarea;
+
+// ---- process-wide variables (start values as at load; never reset by a scene change) --------
+
+// The car being played, 1..8; set by car selection.
+extern int car_level;
+// The host's vertical play-area factor; 1.0 until the host reports another value.
+extern float scale_view;
+// Sound switched on. Lives in memory only: every launch starts with sound on.
+extern bool Music;
+// The direction the play-area settings panel fans out in (1..4).
+extern int setting_panel_open_mode;
+// Car selection's settings panel, while that screen runs; not an owner.
+extern Setting_Playarea* Setting_panel;
+// The dress-up screen's settings panel, while that screen runs; not an owner.
+extern Setting_Playarea* Setting_Playarea_d;
+// The store, held for a moment while the language popup writes the key of the same name.
+extern eng::KeyValueStore* set_language;
+// Index 0..10 of the language button touched last in this process.
+extern int LanguageID;
+// Pending rewards: 1 once car N's video was asked for in this process; never reset.
+extern int get_free_car2_video;
+extern int get_free_car3_video;
+extern int get_free_car4_video;
+extern int get_free_car5_video;
+extern int get_free_car6_video;
+extern int get_free_car7_video;
+// The class every host method is looked up in (slash-separated); a setting of the build.
+extern const char* const AppActivityClassName;
+
+// Puts every variable back to its start value, as a fresh process would have it (tests).
+void reset_game_state();
+
+// The pending-reward flag of car 2..7; null for any other car.
+int* free_car_video_flag(int car);
+
+// ---- persistent keys: the complete set -------------------------------------------------------
+
+namespace keys {
+// 1 once the first-run defaults have been written.
+constexpr const char* kTemp = "temp";
+// Progress: cars 1 up to this value are reached.
+constexpr const char* kCarLevel = "car_level";
+// The title language chosen in the popup, 1..11; 0 when none.
+constexpr const char* kSetLanguage = "set_language";
+// Car N (2..7) unlocked.
+constexpr const char* kCarSelection2 = "carselection2";
+constexpr const char* kCarSelection3 = "carselection3";
+constexpr const char* kCarSelection4 = "carselection4";
+constexpr const char* kCarSelection5 = "carselection5";
+constexpr const char* kCarSelection6 = "carselection6";
+constexpr const char* kCarSelection7 = "carselection7";
+
+// The unlock key of car 2..7; null for cars that are never locked.
+const char* unlock_key(int car);
+}  // namespace keys
+
+// Writes the first-run defaults unless "temp" reads 1.
+void write_first_run_defaults(eng::KeyValueStore& store);

@@ -1,0 +1,71 @@
+#include "app/screen.h"
+
+#include "app/game_state.h"
+#include "bridge/admob_helper.h"
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/dispatcher.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+
+void set_input_enabled(bool enabled) { eng::Engine::require().dispatcher().set_enabled(enabled); }
+
+bool Screen::init() {
+    // Every scale of the screen keeps its top edge where it is: the view scale squeezes the
+    // play area towards the top.
+    set_anchor_point({0.5, 1.0});
+    return true;
+}
+
+void Screen::wire_touch(bool with_cancel) {
+    eng::TouchListener listener;
+    listener.swallow = false;
+    listener.on_began = [this](const eng::Touch& t) { return on_touch_began(t); };
+    listener.on_moved = [this](const eng::Touch& t) { on_touch_moved(t); };
+    listener.on_ended = [this](const eng::Touch& t) { on_touch_ended(t); };
+    if (with_cancel) listener.on_cancelled = [this](const eng::Touch& t) { on_touch_cancelled(t); };
+    eng::Engine::require().dispatcher().add_touch_listener(this, std::move(listener));
+}
+
+void Screen::Enable_Keyback() {
+    eng::KeyListener listener;
+    listener.on_released = [this](eng::KeyCode key) { on_key_released(key); };
+    eng::Engine::require().dispatcher().add_key_listener(this, std::move(listener));
+}
+
+void Screen::store_touch_point(const eng::Touch& touch) {
+    // A screen squashed to nothing finds no point; the last one stands.
+    if (std::optional<eng::Vec2> local = convert_to_node_space(touch.location))
+        touch_point = *local;
+}
+
+void Screen::start_view_scale_polling(double first_delay, double scale_seconds) {
+    view_scale_seconds_ = scale_seconds;
+    schedule_once("delay_5_second", [this](float dt) { delay_5_second(dt); }, first_delay);
+}
+
+void Screen::delay_5_second(float) {
+    schedule("getscale_method", [this](float dt) { getscale_method(dt); });
+}
+
+void Screen::getscale_method(float) {
+    // Exact comparisons: 1.0 is the host's "nothing to report".
+    if (scale_view == 1.0f) {
+        AdmobHelper::getScale_View();
+        eng::log("continues call= %f", scale_view);
+        return;
+    }
+    unschedule("getscale_method");
+    eng::log("not zero call= %f", scale_view);
+    schedule("view_scale", [this](float dt) { view_scale(dt); });
+}
+
+void Screen::view_scale(float) {
+    if (scale_y() != 1.0) return;
+    const eng::Size window = eng::Engine::require().director().window_size();
+    const double sx = window.width / 1024.0;
+    const double sy = window.height / 768.0 * scale_view;
+    run_action(eng::sequence(eng::scale_to(view_scale_seconds_, sx, sy)));
+    unschedule("view_scale");
+    eng::log("velkor_VIEW_SCALE= %f", scale_view);
+}

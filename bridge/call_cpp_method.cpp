@@ -1,0 +1,34 @@
+#include "bridge/call_cpp_method.h"
+
+#include "app/game_state.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/services/store.h"
+#include "engine/task_queue.h"
+
+namespace bridge {
+
+void grant_pending_rewards() {
+    eng::Engine* engine = eng::Engine::current();
+    if (!engine) return;
+    eng::KeyValueStore& store = engine->store();
+    for (int car = 2; car <= 7; ++car) {
+        if (*free_car_video_flag(car) != 1) continue;
+        store.set_bool(keys::unlock_key(car), true);
+        store.flush();
+    }
+}
+
+void call_cpp_method_from_host() { CARWASH_CALLCPP_SYMBOL(nullptr, nullptr); }
+
+}  // namespace bridge
+
+extern "C" JNIEXPORT void JNICALL CARWASH_CALLCPP_SYMBOL(JNIEnv*, jobject) {
+    // The store and the flags belong to the game thread: the host's thread only posts.
+    eng::Engine* engine = eng::Engine::current();
+    if (!engine) {
+        eng::platform_log("bridge", "callCppMethod before the game started; ignored");
+        return;
+    }
+    engine->tasks().post(bridge::grant_pending_rewards);
+}

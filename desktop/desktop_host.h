@@ -1,0 +1,44 @@
+#pragma once
+// A stand-in for the host activity on the desktop: it answers the host's method names and
+// signatures in-process, as a phone's activity would.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/services/host.h"
+
+namespace desktop {
+
+class DesktopHost final : public eng::HostCalls {
+public:
+    // `class_path` is the host class the game looks its methods up in.
+    explicit DesktopHost(std::string class_path) : class_path_(std::move(class_path)) {}
+
+    bool find(const eng::HostCall& call) override;
+    eng::HostResult call_static(const eng::HostCall& call) override;
+
+    // What "getScaleLevel" answers from now on.
+    void set_scale(float scale) { scale_.store(scale); }
+    // The frame the game is in, so that rewards fall a fixed number of frames after the ask.
+    void set_current_frame(std::int64_t frame) { frame_ = frame; }
+    // Rewards whose time has come by `frame`; each is granted once.
+    int take_rewards_due(std::int64_t frame);
+    // What the exit dialog does; empty: nothing to show (headless).
+    void set_exit_dialog(std::function<void()> show) { exit_dialog_ = std::move(show); }
+
+    // Frames between asking for an advert and its reward.
+    static constexpr int kRewardDelayFrames = 60;
+
+private:
+    std::string class_path_;
+    std::atomic<float> scale_{1.0f};
+    std::int64_t frame_ = 0;
+    std::vector<std::int64_t> rewards_due_;
+    std::function<void()> exit_dialog_;
+};
+
+}  // namespace desktop

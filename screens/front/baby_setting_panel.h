@@ -1,0 +1,29 @@
+#pragma once
+// The main screen's settings panel: a column of buttons that drops down from the settings
+// button (rate us, sound, more games, share).
+
+#include <memory>
+
+#include "app/screen.h"
+#include "screens/shared/settings_panel.h"
+
+class Baby_setting_panel : public SettingsPanel {
+public:
+    static std::unique_ptr<Baby_setting_panel> create() {
+        return create_screen<Baby_setting_panel>();
+    }
+    static std::unique_ptr<eng::Scene> scene() { return scene_with<Baby_setting_panel>(); }
+
+    bool init();
+    const char* class_name() const override { return "Baby_setting_panel"; }
+
+    // Always 1: the column comes out downwards.
+    int panel_open_mode = 0;
+
+protected:
+    void on_settings_tapped() override;
+    void on_button_tapped(int tag) override;
+
+private:
+    void pulse(int tag);
+};

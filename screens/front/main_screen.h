@@ -1,0 +1,49 @@
+#pragma once
+// The title screen: background, character, the title in the chosen language, a pulsing Play,
+// the language button and the settings panel.
+
+#include <memory>
+#include <string>
+
+#include "app/screen.h"
+#include "engine/menu.h"
+#include "engine/sprite.h"
+
+class MainScreen : public Screen {
+public:
+    static std::unique_ptr<MainScreen> create() { return create_screen<MainScreen>(); }
+    static std::unique_ptr<eng::Scene> createScene() { return scene_with<MainScreen>(); }
+
+    bool init() override;
+    const char* class_name() const override { return "MainScreen"; }
+
+    // Builds the title sprite from the stored language (not placed or added here).
+    void IS_LANG_CHANGED(float dt);
+    void MultiLang_clicked(eng::Node* sender);
+    void moreapp(float dt);
+
+    bool on_touch_began(const eng::Touch& touch) override;
+    void on_touch_moved(const eng::Touch& touch) override;
+    void on_touch_ended(const eng::Touch& touch) override;
+    void on_touch_cancelled(const eng::Touch& touch) override;
+    void on_key_released(eng::KeyCode key) override;
+
+    eng::Sprite* background = nullptr;
+    eng::Sprite* character = nullptr;
+    eng::Sprite* title = nullptr;
+    eng::Sprite* play = nullptr;
+    eng::ImageButton* language_button = nullptr;
+    eng::Menu* language_menu = nullptr;
+    eng::Size visible_size;
+    eng::Vec2 visible_centre;
+
+private:
+    void build_title();
+    // The title made by IS_LANG_CHANGED or from the device language, until the build adds it.
+    std::unique_ptr<eng::Sprite> new_title_;
+    void build_language_button();
+};
+
+// The title picture's number for a device language: ar zh en fr de ja ko ru es map to
+// 1 2 3 4 5 8 9 10 11; anything else to 3.
+int title_number_for_language(const std::string& code);

@@ -1,0 +1,74 @@
+#include "screens/selection/setting_playarea.h"
+
+#include "app/game_state.h"
+#include "bridge/admob_helper.h"
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "screens/selection/level_screen.h"
+
+namespace {
+// Buttons fan out this far apart.
+constexpr int kStep = 120;
+}  // namespace
+
+Setting_Playarea::~Setting_Playarea() {
+    // The hosts' handles must not outlive the panel.
+    if (Setting_panel == this) Setting_panel = nullptr;
+    if (Setting_Playarea_d == this) Setting_Playarea_d = nullptr;
+}
+
+bool Setting_Playarea::init() {
+    panel_count = 5;
+    setting_panel_open_mode = 1;
+    build_buttons({{100, 100}, s(), "Setting_Menu.png"});
+    set_touch_enabled(true);
+    return true;
+}
+
+void Setting_Playarea::on_settings_tapped() {
+    const double turn = panel_open ? -180 : 180;
+    if (panel_item[1])
+        panel_item[1]->run_action(eng::sequence(eng::delay(0), eng::rotate_by(0.5, turn)));
+    // The direction is read at every tap: the hosts set it after building the panel.
+    open_or_close(setting_panel_open_mode, kStep);
+}
+
+void Setting_Playarea::pulse(int tag) {
+    if (!panel_item[tag]) return;
+    panel_item[tag]->run_action(eng::sequence(eng::scale_to(0.2, 0.9 * s()), eng::scale_to(0.2, s())));
+}
+
+void Setting_Playarea::on_button_tapped(int tag) {
+    switch (tag) {
+        case 2:
+            pulse(2);
+            schedule_once("goto_levelScreen", [this](float dt) { goto_levelScreen(dt); }, 0.5);
+            break;
+        case 3:
+            pulse(3);
+            toggle_sound();
+            break;
+        case 4:
+            if (panel_item[4])
+                panel_item[4]->run_action(eng::sequence(eng::scale_to(0.3, 0.5 * s()),
+                                                        eng::scale_to(0.3, s()),
+                                                        eng::scale_to(0.2, s())));
+            eng::log("More_games");
+            AdmobHelper::moreGames();
+            break;
+        case 5:
+            if (panel_item[5])
+                panel_item[5]->run_action(
+                    eng::sequence(eng::scale_to(0.2, 0.5 * s()), eng::scale_to(0.2, s())));
+            eng::log("SHARE IT");
+            AdmobHelper::shareApp();
+            break;
+    }
+}
+
+void Setting_Playarea::goto_levelScreen(float) {
+    eng::Engine::require().director().replace_scene(&LevelScreen::createScene,
+                                                    eng::Transition::RadialCW, 1.0);
+}

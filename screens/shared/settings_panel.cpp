@@ -1,0 +1,121 @@
+#include "screens/shared/settings_panel.h"
+
+#include "app/game_state.h"
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/services/audio.h"
+
+void play_effect_once(const char* file) {
+    eng::Engine::require().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+void play_tap() { play_effect_once("Tap.mp3"); }
+
+namespace {
+eng::Audio& audio() { return eng::Engine::require().audio(); }
+}  // namespace
+
+double SettingsPanel::factor_x() const {
+    return eng::Engine::require().director().window_size().width / 1024;
+}
+
+double SettingsPanel::factor_y() const {
+    return eng::Engine::require().director().window_size().height / 768;
+}
+
+void SettingsPanel::add_button(int tag, const char* picture, const Layout& layout) {
+    auto button = eng::ImageButton::create(picture, picture,
+                                           [this](eng::Node* sender) { panel_clicked(sender); });
+    button->set_scale(layout.button_scale);
+    button->set_tag(tag);
+    panel_item[tag] = button.get();
+    auto menu = eng::Menu::create(std::move(button));
+    menu->set_position({layout.stack.x * factor_x(), layout.stack.y * factor_y()});
+    panel_menu[tag] = add_child(std::move(menu), 100);
+}
+
+void SettingsPanel::build_buttons(const Layout& layout) {
+    add_button(2, layout.tag2_picture, layout);
+    // The sound button shows, and sets, the state the player left the sound in.
+    if (!Music) {
+        audio().set_effects_volume(0);
+        audio().set_background_music_volume(0);
+        add_button(3, "Setting_Sound-Off.png", layout);
+    } else {
+        add_button(3, "Setting_Sound-On.png", layout);
+        audio().set_background_music_volume(0.3f);
+        audio().set_effects_volume(1.0f);
+        audio().resume_background_music();
+    }
+    add_button(5, "Setting_Share.png", layout);
+    add_button(4, "Setting_More.png", layout);
+    add_button(1, "Setting_Setting.png", layout);
+}
+
+void SettingsPanel::panel_desable(float) {
+    for (int tag = 1; tag <= panel_count; ++tag)
+        if (panel_menu[tag]) panel_menu[tag]->set_enabled(false);
+}
+
+void SettingsPanel::panel_enable(float) {
+    for (int tag = 1; tag <= panel_count; ++tag)
+        if (panel_menu[tag]) panel_menu[tag]->set_enabled(true);
+}
+
+void SettingsPanel::panel_clicked(eng::Node* sender) {
+    const int tag = sender->tag();
+    panel_desable(0);
+    schedule_once("panel_enable", [this](float dt) { panel_enable(dt); }, 1.0);
+    play_tap();
+    if (tag == 1) {
+        on_settings_tapped();
+    } else if (tag >= 2 && tag <= 5) {
+        on_button_tapped(tag);
+    }
+}
+
+void SettingsPanel::open_or_close(int mode, int step) {
+    const bool opening = !panel_open;
+    panel_open = opening;
+    float d = 0.5f;
+    int k = 0;
+    for (int i = 1; i <= panel_count; ++i) {
+        eng::Vec2 by;
+        switch (mode) {
+            case 1: by = {0, -k * factor_y()}; break;
+            case 2: by = {0, k * factor_y()}; break;
+            case 3: by = {k * factor_x(), 0}; break;
+            case 4: by = {-k * factor_x(), 0}; break;
+            default: break;
+        }
+        if (panel_menu[i] && (mode >= 1 && mode <= 4))
+            panel_menu[i]->run_action(
+                eng::sequence(eng::delay(0), eng::ease_back_out(eng::move_by(d, by))));
+        k += opening ? step : -step;
+        // Grown in double and stored back in single precision, as the durations are kept.
+        d = static_cast<float>(d + 0.2);
+    }
+}
+
+void SettingsPanel::toggle_sound() {
+    eng::ImageButton* sound = panel_item[3];
+    if (!Music) {
+        Music = true;
+        if (sound) {
+            sound->set_normal_picture("Setting_Sound-On.png");
+            sound->set_pressed_picture("Setting_Sound-On.png");
+        }
+        audio().set_effects_volume(1.0f);
+        audio().set_background_music_volume(0.3f);
+        play_tap();
+    } else {
+        Music = false;
+        if (sound) {
+            sound->set_normal_picture("Setting_Sound-Off.png");
+            sound->set_pressed_picture("Setting_Sound-Off.png");
+        }
+        audio().set_effects_volume(0);
+        audio().set_background_music_volume(0);
+    }
+}

@@ -1,0 +1,129 @@
+// The runner's script language: what each command does to the frame count, and how a mistake
+// stops the run before the game starts.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "desktop/script.h"
+#include "tests/runner/run_support.h"
+
+namespace {
+
+using desktop::Command;
+
+TEST(Script, FramesEachCommandSpans) {
+    struct Case {
+        const char* line;
+        long frames;
+    };
+    const Case cases[] = {
+        {"wait 1", 60},          {"wait 0.01", 1},         {"wait 0", 0},
+        {"frames 7", 7},         {"tap 1 2", 2},           {"down 1 2", 1},
+        {"move 1 2", 1},         {"up 1 2", 1},            {"cancel", 1},
+        {"drag 0.5 0 0 10 10", 32}, {"drag 0 0 0 10 10", 3}, {"back", 1},
+        {"key menu", 1},         {"background", 1},        {"foreground", 1},
+        {"reward", 1},           {"host-scale 0.5", 0},    {"shot a", 0},
+        {"dump", 0},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.line);
+        desktop::ScriptError error;
+        auto commands = desktop::parse_script(in, &error);
+        ASSERT_TRUE(commands) << c.line << ": " << error.message;
+        ASSERT_EQ(commands->size(), 1u);
+        EXPECT_EQ(desktop::frames_of(commands->front()), c.frames) << c.line;
+    }
+}
+
+TEST(Script, MistakesNameTheLineAndTheCommand) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"wait 1\ntapp 3 4\n", 2, "unknown command \"tapp\""},
+        {"# comment\n\ntap 3 x\n", 3, "tap: bad number \"x\""},
+        {"wait -1\n", 1, "wait:"},
+        {"tap 1\n", 1, "tap: takes 2 arguments"},
+        {"drag 1 0 0\n", 1, "drag:"},
+        {"frames 1.5\n", 1, "frames:"},
+        {"shot ../escape\n", 1, "shot:"},
+        {"wait nan\n", 1, "wait: bad number"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.script);
+        desktop::ScriptError error;
+        EXPECT_FALSE(desktop::parse_script(in, &error)) << c.script;
+        EXPECT_EQ(error.line, c.line) << c.script;
+        EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+    }
+}
+
+TEST(Script, DragMovesFollowThePolylineByLength) {
+    // Two legs of length 10 and 30: four moves land at 10, 20, 30 and 40 units along.
+    const auto moves = desktop::drag_moves({{0, 0}, {10, 0}, {10, 30}}, 4);
+    ASSERT_EQ(moves.size(), 4u);
+    const eng::Vec2 expected[] = {{10, 0}, {10, 10}, {10, 20}, {10, 30}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(moves[i].x, expected[i].x, 1e-9) << i;
+        EXPECT_NEAR(moves[i].y, expected[i].y, 1e-9) << i;
+    }
+}
+
+TEST(Runner, ScriptErrorStopsBeforeLaunchWithStatus2) {
+    const auto run = runner_test::run_carwash("wait 1\nbogus 3\n");
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_NE(run.stderr_text.find("2: unknown command \"bogus\""), std::string::npos)
+        << run.stderr_text;
+    EXPECT_TRUE(run.trace.empty());
+}
+
+TEST(Runner, BadOptionsStopWithStatus2) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--window", "12"}, {"--set", "car_level=7"}, {"--frobnicate"}}) {
+        const auto run = runner_test::run_carwash("wait 1\n", args);
+        EXPECT_EQ(run.exit_status, 2) << args[0];
+    }
+}
+
+TEST(Runner, SameScriptGivesTheSameTrace) {
+    const std::string script = "wait 0.5\ntap 512 384\ndrag 0.3 100 100 600 500\nback\nwait 3\ndump\n";
+    const auto first = runner_test::run_carwash(script);
+    const auto second = runner_test::run_carwash(script);
+    ASSERT_EQ(first.exit_status, 0) << first.stderr_text;
+    EXPECT_FALSE(first.trace.empty());
+    EXPECT_EQ(first.trace, second.trace);
+}
+
+TEST(Runner, TimeIsTheFrameNumberOverSixty) {
+    // Launch is frame 0; a tap after 1 s puts its down in frame 61 and its up in frame 62.
+    const auto run = runner_test::run_carwash("wait 1\ntap 100 200\n");
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_EQ(run.trace.front().rfind("0.000 ", 0), 0u) << run.trace.front();
+    bool saw_down = false, saw_up = false;
+    for (const std::string& line : run.trace) {
+        if (line.find("log x= 100.000000  y = 200.000000") != std::string::npos) {
+            EXPECT_EQ(line.substr(0, 6), "1.017 ");
+            saw_down = true;
+        }
+        if (line.find("log X=100 y=200") != std::string::npos) {
+            EXPECT_EQ(line.substr(0, 6), "1.033 ");
+            saw_up = true;
+        }
+    }
+    EXPECT_TRUE(saw_down && saw_up);
+}
+
+TEST(Runner, WindowSizeOnlyChangesPixelsNotDesignPoints) {
+    // The runner turns design units into window pixels and the game turns them back.
+    const auto run = runner_test::run_carwash("tap 256 192\n", {"--window", "800x600"});
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    const auto logs = runner_test::events_of(run.trace, "log");
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.front(), "x= 256.000000  y = 192.000000");
+}
+
+}  // namespace
