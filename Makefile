@@ -4,6 +4,7 @@
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 PLAY_OUT   := $(BUILD)/play
@@ -38,6 +39,10 @@ test: deps
 	    -DCARWASH_BUILD_BENCH=OFF
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_TSAN=ON \
+	    -DCARWASH_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target bridge_threads_test
+	$(TSAN_BUILD)/tests/bridge_threads_test
 
 bench: build
 	$(BUILD)/bench/engine_bench
@@ -47,4 +52,4 @@ format:
 	    | xargs -r clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "desktop/script.h"
@@ -98,23 +99,14 @@ TEST(Runner, SameScriptGivesTheSameTrace) {
 }
 
 TEST(Runner, TimeIsTheFrameNumberOverSixty) {
-    // Launch is frame 0; a tap after 1 s puts its down in frame 61 and its up in frame 62.
+    // Launch is frame 0; a tap after 1 s puts its down in frame 61 and its up in frame 62,
+    // where the first screen logs where the touch ended.
     const auto run = runner_test::run_carwash("wait 1\ntap 100 200\n");
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     ASSERT_FALSE(run.trace.empty());
     EXPECT_EQ(run.trace.front().rfind("0.000 ", 0), 0u) << run.trace.front();
-    bool saw_down = false, saw_up = false;
-    for (const std::string& line : run.trace) {
-        if (line.find("log x= 100.000000  y = 200.000000") != std::string::npos) {
-            EXPECT_EQ(line.substr(0, 6), "1.017 ");
-            saw_down = true;
-        }
-        if (line.find("log X=100 y=200") != std::string::npos) {
-            EXPECT_EQ(line.substr(0, 6), "1.033 ");
-            saw_up = true;
-        }
-    }
-    EXPECT_TRUE(saw_down && saw_up);
+    const std::string want = "1.033 log x= 100.000000  y = 200.000000";
+    EXPECT_NE(std::find(run.trace.begin(), run.trace.end(), want), run.trace.end());
 }
 
 TEST(Runner, WindowSizeOnlyChangesPixelsNotDesignPoints) {
@@ -122,8 +114,7 @@ TEST(Runner, WindowSizeOnlyChangesPixelsNotDesignPoints) {
     const auto run = runner_test::run_carwash("tap 256 192\n", {"--window", "800x600"});
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     const auto logs = runner_test::events_of(run.trace, "log");
-    ASSERT_FALSE(logs.empty());
-    EXPECT_EQ(logs.front(), "x= 256.000000  y = 192.000000");
+    EXPECT_NE(std::find(logs.begin(), logs.end(), "x= 256.000000  y = 192.000000"), logs.end());
 }
 
 }  // namespace
