@@ -84,7 +84,8 @@ void EventDispatcher::touch_began(Scene& scene, const Touch& touch) {
     for (std::uint64_t id : in_priority_order(scene, true)) {
         if (!enabled_) break;  // a handler switched input off: nobody else hears this touch
         Entry* e = find(id);
-        if (!e || !e->touch.on_began) continue;
+        // An earlier handler may have removed this owner from the scene during this touch.
+        if (!e || !e->owner->is_running() || !e->touch.on_began) continue;
         const bool swallow = e->touch.swallow;
         // The handler may add or remove listeners; `e` is not used after it.
         auto handler = e->touch.on_began;
@@ -127,7 +128,7 @@ void EventDispatcher::key_released(Scene& scene, KeyCode key) {
     for (std::uint64_t id : in_priority_order(scene, false)) {
         if (!enabled_) break;
         Entry* e = find(id);
-        if (!e || !e->key.on_released) continue;
+        if (!e || !e->owner->is_running() || !e->key.on_released) continue;
         auto handler = e->key.on_released;
         handler(key);
     }
