@@ -67,10 +67,10 @@ def document(width, height, content, view_box=None, defs=""):
 
 
 def text(x, y, s, size, fill="#fff", stroke=None, stroke_width=0, weight="bold",
-         anchor="middle", family=FONT, extra=""):
+         anchor="middle", family=FONT, extra="", opacity=None):
     """Centred text; with a stroke, the stroke is drawn under the fill as a separate run."""
     common = dict(x=num(x), y=num(y), font_family=family, font_size=num(size),
-                  font_weight=weight, text_anchor=anchor)
+                  font_weight=weight, text_anchor=anchor, opacity=opacity)
     body = escape(s)
     out = ""
     if stroke:
