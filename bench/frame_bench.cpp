@@ -60,6 +60,8 @@ void BM_FlatArrayFrame(benchmark::State& state) {
     for (int i = 0; i < kNodes; ++i)
         nodes[i] = {static_cast<double>(i % 32) * 32, static_cast<double>(i / 32) * 24,
                     static_cast<double>(i % 32) * 32, 32, 32, 1, 0, 0};
+    // The root's transform, composed with each node's as the scene graph does.
+    const eng::Affine root{};
     for (auto _ : state) {
         double sum = 0;
         for (FlatNode& n : nodes) {
@@ -70,9 +72,10 @@ void BM_FlatArrayFrame(benchmark::State& state) {
             const double r = n.rotation * M_PI / 180.0;
             const double a = std::cos(r) * n.scale, b = -std::sin(r) * n.scale;
             const double c = std::sin(r) * n.scale, d = std::cos(r) * n.scale;
-            const double tx = n.x - (a * n.anchor_x + c * n.anchor_y);
-            const double ty = n.y - (b * n.anchor_x + d * n.anchor_y);
-            sum += tx + ty;
+            const eng::Affine local{a, b, c, d, n.x - (a * n.anchor_x + c * n.anchor_y),
+                                    n.y - (b * n.anchor_x + d * n.anchor_y)};
+            const eng::Affine world = root.then_inner(local);
+            sum += world.tx + world.ty;
         }
         benchmark::DoNotOptimize(sum);
     }

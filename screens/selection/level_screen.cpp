@@ -1,17 +1,263 @@
 #include "screens/selection/level_screen.h"
 
+#include "app/game_state.h"
+#include "bridge/admob_helper.h"
+#include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
-#include "engine/sprite.h"
+#include "engine/log.h"
+#include "engine/services/store.h"
+#include "screens/drive/walk_car.h"
 #include "screens/front/main_screen.h"
+#include "screens/selection/setting_playarea.h"
+#include "screens/shared/settings_panel.h"
+
+namespace {
+
+// Where each car's pictures stand on the strip (page n - 1 holds car n).
+struct CarPage {
+    eng::Vec2 car, dust, badge;
+};
+
+constexpr CarPage kCarPages[9] = {
+    {},
+    {{512, 384}, {466, 398}, {-512, 384}},  // car 1's badge lies outside every page
+    {{1536, 384}, {1519, 405}, {1536, 384}},
+    {{2560, 384}, {2554, 371}, {2560, 384}},
+    {{3584, 384}, {3584, 366}, {3584, 384}},
+    {{4608, 384}, {4595, 392}, {4608, 384}},
+    {{5632, 384}, {5616, 398}, {5632, 384}},
+    {{6656, 384}, {6654, 400}, {6656, 384}},
+    {{7680, 384}, {7694, 401}, {7680, 384}},
+};
+
+struct PromoPage {
+    const char* picture;
+    eng::Vec2 position;
+    void (*link)();
+};
+
+const PromoPage kPromoPages[5] = {
+    {},
+    {"2car.png", {8704, 384}, AdmobHelper::game1_link},
+    {"easteregg.png", {9728, 384}, AdmobHelper::game2_link},
+    {"car.png", {10752, 384}, AdmobHelper::game3_link},
+    {"easterjigsaw.png", {11776, 384}, AdmobHelper::game4_link},
+};
+
+constexpr int kLastPage = 11;
+constexpr int kDimmed = 150;
+// Where an unlocked car's badge is put away.
+constexpr eng::Vec2 kBadgeAway{2000, 2000};
+
+eng::KeyValueStore& store() { return eng::Engine::require().store(); }
+
+eng::ActionPtr arrow_pulse() {
+    return eng::sequence(eng::scale_to(0.5, 1.1), eng::scale_to(0.5, 1.0));
+}
+
+}  // namespace
+
+// ---- building ------------------------------------------------------------------------------
 
 bool LevelScreen::init() {
     if (!Screen::init()) return false;
+    AdmobHelper::showAdFullScreen();
+    add_settings_panel();
+    set_anchor_point({0.5, 1.0});
     Enable_Keyback();
-    eng::Sprite* background = add_child(eng::Sprite::create("level_screen_bg.png"));
-    background->set_position({512, 384});
+    wire_touch();
+    visible_size = eng::Engine::require().director().visible_size();
+    build_buttons();
+    build_strip();
+    schedule("lock_open", [this](float dt) { lock_open(dt); });
+    start_view_scale_polling(0.0, 0.0);
+    apply_stored_locks();
     return true;
 }
+
+void LevelScreen::add_settings_panel() {
+    std::unique_ptr<Setting_Playarea> panel = Setting_Playarea::create();
+    if (!panel) return;
+    Setting_panel = panel.get();
+    // After the panel's own build, which set the direction to 1.
+    setting_panel_open_mode = 4;
+    panel->set_position({800, 620});
+    add_child(std::move(panel), 100);
+}
+
+void LevelScreen::build_buttons() {
+    background = add_child(eng::Sprite::create("level_screen_bg.png"), 0);
+    background->set_position({visible_size.width / 2, visible_size.height / 2});
+    background->set_scale(1.3);
+
+    home_btn = add_child(eng::Sprite::create("Setting_Home.png"), 100);
+    home_btn->set_position({85, 695});
+    home_btn->run_action(
+        eng::repeat_forever(eng::sequence(eng::scale_to(0.7, 1.1), eng::scale_to(0.7, 1.0))));
+
+    next_btn = add_child(eng::Sprite::create("next_level.png"), 100);
+    next_btn->set_position({930, 406});
+    next_btn->set_opacity(255);
+
+    prev_btn = add_child(eng::Sprite::create("prev_level.png"), 100);
+    prev_btn->set_position({90, 406});
+    prev_btn->set_opacity(kDimmed);
+}
+
+void LevelScreen::build_strip() {
+    car_strip = add_child(eng::ColorLayer::create({0, 0, 0}, 0, {11264, 786}), 10);
+    car_strip->set_position({0, 0});
+    const int reached = store().get_int(keys::kCarLevel);
+    for (int n = 1; n <= 8; ++n) {
+        car_pic[n] = car_strip->add_child(
+            eng::Sprite::create(eng::format("Level_screen_car_%d.png", n)), 10);
+        car_pic[n]->set_opacity(kDimmed);
+        dust_pic[n] =
+            car_strip->add_child(eng::Sprite::create(eng::format("dust_car_%d.png", n)), 10);
+        if (reached >= n) car_pic[n]->set_opacity(255);
+        getfree_pic[n] = car_strip->add_child(eng::Sprite::create("Getfree.png"), 100);
+    }
+    for (int n = 1; n <= 8; ++n) {
+        car_pic[n]->set_position(kCarPages[n].car);
+        dust_pic[n]->set_position(kCarPages[n].dust);
+        getfree_pic[n]->set_position(kCarPages[n].badge);
+    }
+    // Car 8 is never locked, so it shows no lock.
+    getfree_pic[8]->set_visible(false);
+    for (int k = 1; k <= 4; ++k) {
+        promo_pic[k] = car_strip->add_child(eng::Sprite::create(kPromoPages[k].picture), 0);
+        promo_pic[k]->set_position(kPromoPages[k].position);
+    }
+}
+
+// ---- locks ---------------------------------------------------------------------------------
+
+bool is_car_locked(int car) {
+    const char* key = keys::unlock_key(car);
+    return key && !store().get_bool(key);
+}
+
+void request_unlock(LevelScreen& screen, int car) {
+    const char* key = keys::unlock_key(car);
+    if (!key) return;
+    eng::log("videos%d", car);
+    if (car == 7) screen.getfree_pic[7]->set_visible(false);
+    if (car == 2 || car == 7) {
+        AdmobHelper::showVideo();
+    } else {
+        AdmobHelper::AppLovin_FullAd();
+    }
+    store().set_bool(key, true);
+    store().flush();
+    if (car <= 6) screen.getfree_pic[car]->set_visible(false);
+    *free_car_video_flag(car) = 1;
+}
+
+void LevelScreen::apply_stored_locks() {
+    for (int n = 2; n <= 7; ++n) {
+        if (!store().get_bool(keys::unlock_key(n))) continue;
+        getfree_pic[n]->set_position(kBadgeAway);
+        getfree_pic[n]->set_visible(false);
+    }
+}
+
+void LevelScreen::lock_open(float) {
+    // Reads stop at the first unlocked car; the others were put away when built or unlocked.
+    for (int n = 2; n <= 7; ++n) {
+        if (!store().get_bool(keys::unlock_key(n))) continue;
+        getfree_pic[n]->set_position(kBadgeAway);
+        getfree_pic[n]->set_visible(false);
+        return;
+    }
+}
+
+// ---- touches -------------------------------------------------------------------------------
+
+bool LevelScreen::on_touch_began(const eng::Touch& touch) {
+    store_touch_point(touch);
+    if (home_btn->bounding_box().contains_point(touch_point)) {
+        play_tap();
+        eng::Engine::require().director().replace_scene(&MainScreen::createScene,
+                                                        eng::Transition::FlipAngular, 1.0);
+    } else if (try_arrows()) {
+        return true;
+    }
+    if (std::optional<eng::Vec2> on_strip =
+            car_strip->convert_to_node_space(convert_to_world_space(touch_point))) {
+        touch_point = *on_strip;
+        test_strip(*on_strip);
+    }
+    return true;
+}
+
+// An accepted arrow tap ends the touch.
+bool LevelScreen::try_arrows() {
+    if (prev_btn->bounding_box().contains_point(touch_point) && prev_btn->opacity() == 255) {
+        play_tap();
+        prev_btn->run_action(arrow_pulse());
+        next_btn->set_opacity(255);
+        slide(-1);
+        if (page_index == 0) prev_btn->set_opacity(kDimmed);
+        return true;
+    }
+    if (next_btn->bounding_box().contains_point(touch_point) && next_btn->opacity() == 255) {
+        play_tap();
+        next_btn->run_action(arrow_pulse());
+        prev_btn->set_opacity(255);
+        slide(+1);
+        if (page_index == kLastPage) next_btn->set_opacity(kDimmed);
+        return true;
+    }
+    return false;
+}
+
+void LevelScreen::slide(int pages) {
+    page_index += pages;
+    // Relative, so quick taps add up and the strip ends on the page the index names.
+    car_strip->run_action(eng::ease_back_out(eng::move_by(0.5, {-1024.0 * pages, 0})));
+}
+
+void LevelScreen::test_strip(eng::Vec2 strip_point) {
+    for (int n = 1; n <= 8; ++n) {
+        if (car_pic[n]->opacity() != 255 || !car_pic[n]->bounding_box().contains_point(strip_point))
+            continue;
+        car_level = n;
+        if (n != 1 && is_car_locked(n)) {
+            request_unlock(*this, n);
+        } else {
+            start_car();
+        }
+    }
+    for (int k = 1; k <= 4; ++k) {
+        if (!promo_pic[k]->bounding_box().contains_point(strip_point)) continue;
+        play_tap();
+        kPromoPages[k].link();
+    }
+}
+
+void LevelScreen::start_car() {
+    play_effect_once("Particle_sound.mp3");
+    auto shine = eng::ParticleSystem::create("toolSuccessShine.plist");
+    shine->set_position({512, 384});
+    shine_particle = add_child(std::move(shine), 500);
+    // A start within the second of another adds no second change of scene.
+    schedule_once("trsnsition", [this](float dt) { trsnsition(dt); }, 1.0);
+}
+
+void LevelScreen::trsnsition(float) {
+    eng::Engine::require().director().replace_scene(&Walk_car::createScene,
+                                                    eng::Transition::FadeDownTiles, 1.0);
+}
+
+void LevelScreen::on_touch_moved(const eng::Touch& touch) { store_touch_point(touch); }
+
+void LevelScreen::on_touch_ended(const eng::Touch& touch) {
+    store_touch_point(touch);
+    eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
+}
+
+void LevelScreen::on_touch_cancelled(const eng::Touch&) { eng::log("touch cancelled"); }
 
 void LevelScreen::on_key_released(eng::KeyCode key) {
     if (key != eng::KeyCode::Back) return;

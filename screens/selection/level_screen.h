@@ -1,9 +1,12 @@
 #pragma once
-// Car selection. For now a plain stand-in: a background and the back key to the main screen.
+// Car selection: eight cars and four promotion pages on a sliding strip, paged with two
+// arrows; reached cars can be started, locked ones unlocked with an advert.
 
 #include <memory>
 
 #include "app/screen.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
 
 class LevelScreen : public Screen {
 public:
@@ -11,6 +14,48 @@ public:
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<LevelScreen>(); }
 
     bool init() override;
-    const char* class_name() const override { return "CarSelectionStandIn"; }
+    const char* class_name() const override { return "LevelScreen"; }
+
+    bool on_touch_began(const eng::Touch& touch) override;
+    void on_touch_moved(const eng::Touch& touch) override;
+    void on_touch_ended(const eng::Touch& touch) override;
+    void on_touch_cancelled(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
+
+    // Opens the drive-in for `car_level`; the float is ignored.
+    void trsnsition(float dt);
+    // Hides the badge of the first unlocked car, every frame.
+    void lock_open(float dt);
+
+    // Indexed by car 1..8; index 0 stays empty.
+    eng::Sprite* car_pic[9] = {};
+    eng::Sprite* dust_pic[9] = {};
+    eng::Sprite* next_btn = nullptr;
+    eng::Sprite* prev_btn = nullptr;
+    eng::Sprite* home_btn = nullptr;
+    eng::ParticleSystem* shine_particle = nullptr;
+    eng::ColorLayer* car_strip = nullptr;
+    int page_index = 0;
+    eng::Sprite* background = nullptr;
+    eng::Size visible_size;
+    // Numbered 1..4.
+    eng::Sprite* promo_pic[5] = {};
+    eng::Sprite* getfree_pic[9] = {};
+
+private:
+    void add_settings_panel();
+    void build_buttons();
+    void build_strip();
+    void apply_stored_locks();
+    bool try_arrows();
+    void test_strip(eng::Vec2 strip_point);
+    void start_car();
+    void slide(int pages);
 };
+
+// ---- locks -------------------------------------------------------------------------------
+
+// Car n is locked when 2 <= n <= 7 and its unlock key is not set.
+bool is_car_locked(int car);
+// A tap on reached, locked car n: asks the host for an advert and unlocks the car at once.
+void request_unlock(LevelScreen& screen, int car);

@@ -72,4 +72,39 @@ std::vector<std::string> events_of(const std::vector<std::string>& trace, const 
     return out;
 }
 
+std::vector<std::string> last_dump(const std::vector<std::string>& trace) {
+    std::vector<std::string> block;
+    bool in_block = false;
+    for (const std::string& line : trace) {
+        const bool is_node = line.find(" node 0 ") != std::string::npos;
+        if (is_node) {
+            block.clear();
+            in_block = true;
+        }
+        if (in_block && line.find(" node ") != std::string::npos) {
+            block.push_back(line.substr(line.find(" node ") + 6));
+        } else {
+            in_block = false;
+        }
+    }
+    return block;
+}
+
+std::string node_line(const std::vector<std::string>& dump, const std::string& type_and_name) {
+    for (const std::string& line : dump) {
+        const size_t space = line.find(' ');
+        if (line.compare(space + 1, type_and_name.size() + 1, type_and_name + " ") == 0) return line;
+    }
+    return "";
+}
+
+std::vector<std::string> at(const std::vector<std::string>& trace, const std::string& t,
+                            const std::string& kind) {
+    std::vector<std::string> out;
+    const std::string prefix = t + " " + kind + " ";
+    for (const std::string& line : trace)
+        if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
 }  // namespace runner_test

@@ -18,6 +18,20 @@ RunResult run_carwash(const std::string& script, const std::vector<std::string>&
 // The trace lines whose kind (second word) is `kind`, without the time.
 std::vector<std::string> events_of(const std::vector<std::string>& trace, const std::string& kind);
 
+// The node lines of the last `dump` in the trace (without time and kind).
+std::vector<std::string> last_dump(const std::vector<std::string>& trace);
+
+// The first node line of `dump` whose type and name are `type_and_name` ("Sprite car.png"),
+// or "" when none.
+std::string node_line(const std::vector<std::string>& dump, const std::string& type_and_name);
+
+// The trace lines of `kind` written at time `t` ("5.017"), without time and kind.
+std::vector<std::string> at(const std::vector<std::string>& trace, const std::string& t,
+                            const std::string& kind);
+
+// Design points of the game, as scripts use them.
+constexpr const char* kToCarSelection = "wait 11\ntap 564 247\nwait 1.1\n";
+
 // A fresh folder under the test's temporary directory.
 std::string fresh_dir(const std::string& name);
 

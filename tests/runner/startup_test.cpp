@@ -14,14 +14,7 @@ namespace {
 using runner_test::events_of;
 using runner_test::run_carwash;
 
-// The trace lines of `kind` written at time `t` ("5.017").
-std::vector<std::string> at(const std::vector<std::string>& trace, const std::string& t,
-                            const std::string& kind) {
-    std::vector<std::string> out;
-    for (const std::string& line : trace)
-        if (line.rfind(t + " " + kind + " ", 0) == 0) out.push_back(line.substr(t.size() + kind.size() + 2));
-    return out;
-}
+using runner_test::at;
 
 bool has_line(const std::vector<std::string>& lines, const std::string& want) {
     return std::find(lines.begin(), lines.end(), want) != lines.end();

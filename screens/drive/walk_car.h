@@ -1,0 +1,39 @@
+#pragma once
+// The drive-in: the chosen car, still dirty, drives along the road for eleven seconds, then
+// the wash scene cross-fades in.
+
+#include <memory>
+
+#include "app/screen.h"
+#include "engine/sprite.h"
+
+class Walk_car : public Screen {
+public:
+    static std::unique_ptr<Walk_car> create() { return create_screen<Walk_car>(); }
+    static std::unique_ptr<eng::Scene> createScene() { return scene_with<Walk_car>(); }
+
+    bool init() override;
+    const char* class_name() const override { return "Walk_car"; }
+
+    bool on_touch_began(const eng::Touch& touch) override;
+    void on_touch_moved(const eng::Touch& touch) override;
+    void on_touch_ended(const eng::Touch& touch) override;
+    void on_touch_cancelled(const eng::Touch& touch) override;
+    void on_key_released(eng::KeyCode key) override;
+
+    // Opens the wash scene; the float is ignored.
+    void replace_scene(float dt);
+
+    eng::ColorLayer* drive_layer = nullptr;
+    eng::Sprite* road = nullptr;
+    eng::Sprite* car = nullptr;
+    // Indexed by car 1..8; only the chosen car's entry is filled.
+    eng::Sprite* dirt[9] = {};
+    // 1 = rear wheel (left), 2 = front wheel (right).
+    eng::Sprite* wheel_pic[3] = {};
+    eng::Size visible_size;
+
+private:
+    // Builds the car of `car_number` (1..8) from its row of the drive-in table.
+    void build_car(int car_number);
+};
