@@ -154,6 +154,21 @@ TEST_F(MenuTest, AButtonInADrawerAtScaleZeroIsNeverHit) {
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(MenuTest, OfMenusStackedAtOneSpotOnlyTheLastAddedFires) {
+    // A settings panel keeps its folded buttons under the settings button, added last.
+    std::vector<int> fired;
+    for (int tag : {2, 3, 5, 4, 1}) {
+        auto button = ImageButton::create(
+            "home.png", "home.png", [&fired](Node* sender) { fired.push_back(sender->tag()); });
+        button->set_tag(tag);
+        Menu* menu = screen_->add_child(Menu::create(std::move(button)), 100);
+        menu->set_position({920, 680});
+    }
+    tap({920, 680});
+    EXPECT_EQ(fired, std::vector<int>{1});
+    EXPECT_EQ(below_heard_, 0);
+}
+
 TEST_F(MenuTest, ACallbackMayRemoveItsOwnMenuOrChangeTheScene) {
     menu_->button()->set_callback([this](Node* sender) {
         fired_.push_back(sender->tag());

@@ -215,6 +215,33 @@ TEST_F(SchedulerTest, ANodeMayRemoveItselfOrAnotherFromItsCallback) {
     EXPECT_EQ(calls_, (Calls{"first@1"}));
 }
 
+TEST_F(SchedulerTest, CallbacksMayAddAndRemoveMuchWhileTheFrameRuns) {
+    // Every other frame one callback replaces a crowd of nodes that schedule and act in turn;
+    // the lists being walked grow and shrink under the walk.
+    std::vector<Node*> crowd;
+    int crowd_calls = 0, crowd_actions = 0;
+    Node* conductor = add_node();
+    conductor->schedule("churn", [&](float) {
+        if (director().frame() % 2 == 0) return;
+        for (Node* n : crowd) n->remove_from_parent();
+        crowd.clear();
+        for (int i = 0; i < 50; ++i) {
+            Node* n = add_node();
+            n->schedule("every", [&](float) { ++crowd_calls; });
+            n->schedule_once(
+                "once", [&](float) { ++crowd_calls; }, 0);
+            n->run_action(sequence(delay(1 / 60.0), call([&] { ++crowd_actions; })));
+            crowd.push_back(n);
+        }
+    });
+    step_frames(20);
+    // Made in frames 1, 3, ..., 19, each crowd has one frame of its own before it goes: one
+    // every-frame call, the one-shot and the action; in the frame it goes it runs nothing.
+    EXPECT_EQ(crowd_calls, 10 * 50 * 2);
+    EXPECT_EQ(crowd_actions, 10 * 50);
+    EXPECT_EQ(engine().scheduler().size(), 1u + 50u);
+}
+
 TEST_F(SchedulerTest, ANodeThatNeverJoinedATreeLetsGoWhenDestroyed) {
     int fired = 0;
     {
