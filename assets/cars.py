@@ -13,8 +13,8 @@ from dataclasses import dataclass, field
 from typing import List, Sequence, Tuple
 
 import layout
-from svgkit import (OUTLINE, Picture, darker, document, el, lighter, mix, num, pts,
-                    rounded_path, star_points)
+from svgkit import (OUTLINE, Picture, darker, document, el, lighter, num, pts, rounded_path,
+                    star_points)
 
 Point = Tuple[float, float]
 
@@ -282,7 +282,8 @@ def tyre_style(k: int, cx: float, cy: float, r: float, uid: str) -> str:
         for i in range(3):
             d = (f"M{num(cx)},{num(cy)} q{num(14 * s)},{num(-6 * s)} {num(18 * s)},{num(-22 * s)}"
                  f" q{num(-10 * s)},{num(8 * s)} {num(-18 * s)},{num(22 * s)} Z")
-            out.append(el("path", d=d, fill=deep, transform=f"rotate({i * 120} {num(cx)} {num(cy)})"))
+            out.append(el("path", d=d, fill=deep,
+                          transform=f"rotate({i * 120} {num(cx)} {num(cy)})"))
     elif k == 8:
         for rr in (20, 14, 8):
             out.append(el("circle", cx=num(cx), cy=num(cy), r=num(rr * s), fill="none",
@@ -301,8 +302,8 @@ def tyre_style(k: int, cx: float, cy: float, r: float, uid: str) -> str:
                           transform=f"rotate({i * 90} {num(cx)} {num(cy)})"))
     elif k == 10:
         for i in range(12):
-            out.append(el("polygon", points=pts([(cx - 3 * s, cy - 10 * s), (cx + 3 * s, cy - 10 * s),
-                                                 (cx, cy - rim_r + 1 * s)]),
+            ray = [(cx - 3 * s, cy - 10 * s), (cx + 3 * s, cy - 10 * s), (cx, cy - rim_r + s)]
+            out.append(el("polygon", points=pts(ray),
                           fill="#fff3e0", transform=f"rotate({i * 30} {num(cx)} {num(cy)})"))
         out.append(el("circle", cx=num(cx), cy=num(cy), r=num(10 * s), fill="#ffeb3b",
                       stroke=deep, stroke_width=num(1.5 * s)))

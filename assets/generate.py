@@ -124,7 +124,8 @@ def main(argv=None):
     with tempfile.TemporaryDirectory(prefix="carwash-assets-") as scratch, \
             ProcessPoolExecutor(max_workers=len(sounds.SOUNDS)) as sound_pool:
         # The music takes longest to synthesise, so it starts before any drawing.
-        sound_jobs = [(name, description, sound_pool.submit(make_sound, name, out_dir, scratch, lame))
+        sound_jobs = [(name, description,
+                       sound_pool.submit(make_sound, name, out_dir, scratch, lame))
                       for name, _, description in sounds.SOUNDS]
 
         measurer = svgkit.TextMeasurer(scratch, rsvg)

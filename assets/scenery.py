@@ -255,7 +255,8 @@ def birds() -> List[Picture]:
     out = []
     w, h = 96, 72
     # Wing angle per frame: one flap, up to down and back.
-    for k, angle in enumerate((-60, -25, 10, 35, -10), start=1):
+    poses = ("up", "lifting back", "level", "down", "rising")
+    for k, angle in enumerate((-15, -55, -95, -135, -75), start=1):
         body = (el("ellipse", cx="50", cy="42", rx="26", ry="18", fill="#42a5f5", stroke=OUTLINE,
                    stroke_width="3")
                 + el("circle", cx="72", cy="32", r="13", fill="#42a5f5", stroke=OUTLINE,
@@ -268,13 +269,14 @@ def birds() -> List[Picture]:
         wing = el("path", d="M44,38 C40,14 58,6 62,10 C64,24 58,34 52,40 Z", fill="#90caf9",
                   stroke=OUTLINE, stroke_width="3", transform=f"rotate({angle} 52 40)")
         out.append(Picture(f"Bird-{k}.png", w, h, document(w, h, body + wing),
-                           f"bird, frame {k} of 5 of its wing flap (flies to the right)"))
+                           f"bird, frame {k} of 5 of its wing flap, wing {poses[k - 1]} "
+                           "(flies to the right)"))
     return out
 
 
 def child(frame, girl):
     """One of ten walking frames of the boy or the girl (facing the way they walk)."""
-    w, h = 170, 290
+    w, h = 170, 300
     phase = 2 * math.pi * frame / 10
     swing = math.sin(phase)
     bob = -4 * abs(math.cos(phase))
@@ -282,7 +284,7 @@ def child(frame, girl):
     shirt = "#ec407a" if girl else "#1e88e5"
     legs_colour = "#5c6bc0" if girl else "#6d4c41"
     hair = "#5d4037" if girl else "#3e2723"
-    cx, hip = 85, 190 + bob
+    cx, hip = 85, 200 + bob
     out = []
 
     def limb(x, y, length, angle, width, colour, end_colour, end_r):
@@ -372,8 +374,9 @@ def mascot():
     wheels = "".join(cars.tyre_style(1, x, 300, 58, f"m{x}") for x in (130, 430))
     cap = (el("path", d="M196,48 C210,-6 370,-6 384,48 Z", fill="#4fc3f7", stroke=OUTLINE,
               stroke_width="5")
-           + "".join(el("circle", cx=str(x), cy=str(y), r=str(r), fill="#e1f5fe", stroke="#29b6f6",
-                        stroke_width="3") for x, y, r in ((240, 20, 14), (300, 10, 18), (356, 22, 12))))
+           + "".join(el("circle", cx=str(x), cy=str(y), r=str(r), fill="#e1f5fe",
+                        stroke="#29b6f6", stroke_width="3")
+                     for x, y, r in ((240, 20, 14), (300, 10, 18), (356, 22, 12))))
     sparkles = "".join(el("polygon", points=pts(star_points(x, y, 16, 6, 4, 0)), fill="#fff59d",
                           stroke=OUTLINE, stroke_width="2") for x, y in ((60, 120), (500, 90)))
     return Picture("main_screen_char.png", w, h,

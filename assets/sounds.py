@@ -145,7 +145,8 @@ def music():
     for bar, root in enumerate(PROGRESSION):
         # Bass: root on the beat, its octave on the off-beat.
         for beat in range(4):
-            _mix_in(buf, note("bass", root - 12 if beat % 2 == 0 else root, 0.5), at(bar, beat), 0.5)
+            low = root - 12 if beat % 2 == 0 else root
+            _mix_in(buf, note("bass", low, 0.5), at(bar, beat), 0.5)
             _mix_in(buf, note("bass", root, 0.5), at(bar, beat + 0.5), 0.28)
         # Chords on the off-beats.
         for beat in (0.5, 1.5, 2.5, 3.5):

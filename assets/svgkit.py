@@ -130,11 +130,6 @@ def star_points(cx, cy, outer, inner, n=5, rotation=-90.0):
     return out
 
 
-def circle_points(cx, cy, r, n, start=0.0):
-    return [(cx + r * math.cos(math.radians(start + i * 360.0 / n)),
-             cy + r * math.sin(math.radians(start + i * 360.0 / n))) for i in range(n)]
-
-
 def render(svg, out_path, rsvg="rsvg-convert"):
     """Render one SVG document (text) to a PNG file."""
     result = subprocess.run([rsvg, "--format=png", "-o", out_path], input=svg.encode("utf-8"),

@@ -4,7 +4,7 @@ import math
 from typing import List
 
 import cars
-from svgkit import (FONT, OUTLINE, Picture, circle_points, darker, document, el, lighter, num,
+from svgkit import (OUTLINE, Picture, darker, document, el, lighter, num,
                     pts, rounded_path, star_points, text)
 
 # A white sticker edge with a soft shadow, drawn round whatever the group holds.
@@ -308,21 +308,23 @@ def soap():
 def shower():
     size = 280
     defs = SHADOW_FILTER + gradient("metal", "#eceff1", "#90a4ae")
-    # The head sits up and to the left of the middle, where the game puts the water.
-    hose = el("path", d="M250,262 C230,214 170,200 150,150 C134,112 120,100 96,96",
-              fill="none", stroke="#546e7a", stroke_width="26", stroke_linecap="round")
-    handle = el("path", d="M250,262 C230,214 170,200 150,150 C134,112 120,100 96,96",
-                fill="none", stroke="url(#metal)", stroke_width="18", stroke_linecap="round")
-    head = (el("ellipse", cx="60", cy="76", rx="54", ry="40", fill="url(#metal)", stroke=OUTLINE,
-               stroke_width="6", transform="rotate(-35 60 76)", filter="url(#shadow)")
-            + el("ellipse", cx="54", cy="84", rx="40", ry="26", fill="#b0bec5", stroke=OUTLINE,
-                 stroke_width="4", transform="rotate(-35 54 84)"))
-    holes = "".join(el("circle", cx=num(54 + dx), cy=num(84 + dy), r="4", fill="#37474f")
-                    for dx, dy in ((-18, 6), (-6, -4), (6, -14), (-8, 14), (4, 4), (16, -6),
-                                   (2, 22), (14, 12), (26, 2)))
-    drops = "".join(el("path", d=f"M{x},{y} q-7,14 0,18 q7,-4 0,-18 Z", fill="#29b6f6",
-                       stroke="#0277bd", stroke_width="2")
-                    for x, y in ((20, 140), (44, 160), (70, 150), (30, 190), (58, 196)))
+    # Drawn with heavy lines: the game shows it at 0.3. The head sits up and to the
+    # left of the middle, where the game puts the water.
+    neck = "M262,270 C236,214 176,204 156,156 C142,122 126,108 104,100"
+    hose = el("path", d=neck, fill="none", stroke=OUTLINE, stroke_width="40",
+              stroke_linecap="round")
+    handle = el("path", d=neck, fill="none", stroke="url(#metal)", stroke_width="26",
+                stroke_linecap="round")
+    head = (el("ellipse", cx="66", cy="78", rx="62", ry="46", fill="url(#metal)", stroke=OUTLINE,
+               stroke_width="10", transform="rotate(-35 66 78)", filter="url(#shadow)")
+            + el("ellipse", cx="58", cy="88", rx="44", ry="28", fill="#b0bec5", stroke=OUTLINE,
+                 stroke_width="7", transform="rotate(-35 58 88)"))
+    holes = "".join(el("circle", cx=num(58 + dx), cy=num(88 + dy), r="6", fill="#37474f")
+                    for dx, dy in ((-20, 8), (-4, -6), (12, -18), (-10, 18), (6, 6), (22, -6),
+                                   (4, 24), (20, 14)))
+    drops = "".join(el("path", d=f"M{x},{y} q-12,22 0,28 q12,-6 0,-28 Z", fill="#29b6f6",
+                       stroke="#01579b", stroke_width="5", stroke_linejoin="round")
+                    for x, y in ((18, 150), (50, 172), (86, 160), (30, 210), (70, 222)))
     return Picture("Dress_up_btn_5.png", size, size,
                    document(size, size, hose + handle + head + holes + drops, defs=defs),
                    "shower tool: a shower head on its hose, spraying drops "
@@ -355,21 +357,23 @@ def dryer():
 def category_buttons() -> List[Picture]:
     size = 92
     tyre = el("g", cars.tyre_style(1, 50, 50, 46, "cat"))
-    paint = (el("path", d="M20,80 C20,60 40,56 50,40 L66,56 C50,66 46,86 20,80 Z", fill="#e53935",
-                stroke=OUTLINE, stroke_width="4")
-             + el("rect", x="52", y="8", width="16", height="52", rx="6", fill="#ffcc80",
-                  stroke=OUTLINE, stroke_width="4", transform="rotate(45 60 34)")
-             + el("circle", cx="80", cy="80", r="10", fill="#42a5f5", stroke=OUTLINE,
+    # A painter's palette with four blobs of paint.
+    paint = (el("path", d="M50,8 C82,8 98,30 94,52 C90,70 72,66 66,76 C60,88 70,96 50,94 "
+                         "C20,92 4,72 6,48 C8,24 26,8 50,8 Z", fill="#ffe0b2", stroke=OUTLINE,
+                stroke_width="5", stroke_linejoin="round")
+             + el("circle", cx="40", cy="74", r="8", fill="#26a69a", stroke=OUTLINE,
                   stroke_width="3")
-             + el("circle", cx="80", cy="50", r="8", fill="#fdd835", stroke=OUTLINE,
-                  stroke_width="3"))
+             + "".join(el("circle", cx=str(x), cy=str(y), r="10", fill=c, stroke=OUTLINE,
+                          stroke_width="3")
+                       for x, y, c in ((28, 44, "#e53935"), (46, 24, "#fdd835"),
+                                       (70, 26, "#1e88e5"), (78, 48, "#43a047"))))
     return [
         round_button("Dress_up_btn_1.png", size, "#5c6bc0", tyre,
                      "decoration category: tyres (a wheel on a blue button)"),
         round_button("Dress_up_btn_2.png", size, "#ec407a", sticker_art(1),
                      "decoration category: stickers (a star on a pink button)"),
         round_button("Dress_up_btn_3.png", size, "#26a69a", paint,
-                     "decoration category: paint colour (a brush and paint on a teal button)"),
+                     "decoration category: paint colour (a palette on a teal button)"),
     ]
 
 
@@ -448,7 +452,8 @@ def play_button():
     defs = SHADOW_FILTER + gradient("play", "#ffee58", "#f57f17")
     body = (el("circle", cx="120", cy="116", r="108", fill="url(#play)", stroke="#ffffff",
                stroke_width="12", filter="url(#shadow)")
-            + el("ellipse", cx="120", cy="60", rx="66", ry="28", fill="#ffffff", fill_opacity="0.35")
+            + el("ellipse", cx="120", cy="60", rx="66", ry="28", fill="#ffffff",
+                 fill_opacity="0.35")
             + el("polygon", points="92,64 172,116 92,168", fill="#ffffff", stroke="#e65100",
                  stroke_width="8", stroke_linejoin="round"))
     return Picture("Main_scren_Play.png", size, size, document(size, size, body, defs=defs),
@@ -564,8 +569,9 @@ def loading_frames(measurer) -> List[Picture]:
         label = text(130, 62, "Loading", size, fill="#ffffff", stroke="#1565c0",
                      stroke_width=size * 0.22)
         dots = "".join(el("circle", cx=str(272 + 28 * i), cy="48", r="11",
-                          fill="#ffeb3b" if i < k else "#ffffff", fill_opacity="1" if i < k else "0.6",
-                          stroke="#1565c0", stroke_width="4") for i in range(4))
+                          fill="#ffeb3b" if i < k else "#ffffff",
+                          fill_opacity="1" if i < k else "0.6", stroke="#1565c0",
+                          stroke_width="4") for i in range(4))
         bar = (el("rect", x="30", y="82", width="320", height="18", rx="9", fill="#ffffff",
                   stroke="#1565c0", stroke_width="4")
                + el("rect", x="34", y="86", width=str(78 * k), height="10", rx="5", fill="#66bb6a"))
@@ -602,8 +608,8 @@ def poster(name, title_colour, art, description):
     badge = (el("circle", cx="560", cy="400", r="46", fill="#e53935", stroke="#ffffff",
                 stroke_width="8")
              + el("polygon", points="546,376 582,400 546,424", fill="#ffffff"))
-    return Picture(name, w, h, document(w, h, frame + el("g", art, clip_path="url(#inside)") + badge,
-                                        defs=defs + clip), description)
+    content = frame + el("g", art, clip_path="url(#inside)") + badge
+    return Picture(name, w, h, document(w, h, content, defs=defs + clip), description)
 
 
 def egg(cx, cy, rx, ry, colours, uid):
@@ -612,7 +618,8 @@ def egg(cx, cy, rx, ry, colours, uid):
     path = (f"M{p(0, -1)} C{p(0.62, -1)} {p(1, -0.3)} {p(1, 0.25)} C{p(1, 0.75)} {p(0.55, 1)} "
             f"{p(0, 1)} C{p(-0.55, 1)} {p(-1, 0.75)} {p(-1, 0.25)} C{p(-1, -0.3)} {p(-0.62, -1)} "
             f"{p(0, -1)} Z")
-    zig = " ".join(f"{num(cx - rx + i * rx / 4)},{num(cy + (8 if i % 2 else -8))}" for i in range(9))
+    zig = " ".join(f"{num(cx - rx + i * rx / 4)},{num(cy + (8 if i % 2 else -8))}"
+                   for i in range(9))
     inner = (el("rect", x=num(cx - rx), y=num(cy - ry), width=num(2 * rx), height=num(ry * 0.7),
                 fill=colours[0])
              + el("rect", x=num(cx - rx), y=num(cy + ry * 0.3), width=num(2 * rx),
@@ -632,7 +639,8 @@ def posters() -> List[Picture]:
     sun = el("circle", cx="90", cy="90", r="44", fill="#ffeb3b", stroke="#fbc02d", stroke_width="6")
     two_cars = sun + road + mini_car(200, 372, 1.2, "#e53935") + mini_car(380, 452, 1.2, "#1e88e5")
     flowers = "".join(el("circle", cx=str(x), cy=str(y), r="12", fill=c, stroke=OUTLINE,
-                         stroke_width="3") + el("circle", cx=str(x), cy=str(y), r="4", fill="#fff59d")
+                         stroke_width="3")
+                      + el("circle", cx=str(x), cy=str(y), r="4", fill="#fff59d")
                       for x, y, c in ((80, 400, "#f06292"), (150, 430, "#ffb74d"),
                                       (500, 420, "#ba68c8"), (570, 392, "#4fc3f7")))
     easter_egg = (grass + flowers
