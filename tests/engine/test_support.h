@@ -152,6 +152,9 @@ inline EngineTest::EngineTest() {
 }
 
 inline EngineTest::~EngineTest() {
+    // The director goes with the application; the trace must not ask it for the frame then.
+    trace_.set_director(nullptr);
+    if (app_) engine().set_trace(nullptr);
     app_.reset();
     set_platform_log_sink(nullptr);
     if (!assets_dir_.empty()) {
