@@ -1,0 +1,488 @@
+#include "screens/wash/dress_up.h"
+
+#include <algorithm>
+
+#include "app/game_state.h"
+#include "engine/actions.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/services/store.h"
+#include "screens/selection/level_screen.h"
+#include "screens/selection/setting_playarea.h"
+#include "screens/shared/settings_panel.h"
+
+namespace {
+
+// A node is live at exactly 255; 254 looks the same on screen and means "not now" for a
+// button, "soaped" for a bubble and "dried" for a drop.
+constexpr int kActive = 255;
+constexpr int kMarked = 254;
+
+constexpr eng::Vec2 kPanelPos{700, 550};
+constexpr int kPanelZ = 5000;
+// The panel fans its buttons out to the left here.
+constexpr int kPanelOpensLeft = 4;
+
+constexpr int kSpotZ = 10;
+constexpr int kDustZ = 10;
+constexpr int kEffectZ = 15;
+constexpr int kStandZ = 19;
+constexpr int kButtonZ = 20;
+constexpr int kDrawerZ = 100;
+constexpr int kHitAreaZ = 200;
+constexpr int kDiamondsZ = 250;
+constexpr int kNextZ = 500;
+
+constexpr eng::Vec2 kBackgroundPos{512, 384};
+constexpr eng::Vec2 kNextPos{512, 630};
+// Spare bubbles wait here, too small to see, when the car has fewer spots than the most.
+constexpr eng::Vec2 kBubbleParking{90, 107};
+constexpr const char* kFirstSticker = "carstiker_1_btn_2_decorate_1.png";
+
+// Below the screen: where a tool's effect waits while the tool is not dragged.
+constexpr eng::Vec2 kEffectParking{100, -2000};
+// The shower and dryer blow a little beside the finger, so the water and the air land where
+// the nozzle points.
+constexpr eng::Vec2 kShowerHitOffset{-35, 25};
+constexpr eng::Vec2 kShowerEffectOffset{-35, 20};
+constexpr eng::Vec2 kDryerHitOffset{-75, 0};
+constexpr eng::Vec2 kDryerEffectOffset{-55, -10};
+
+constexpr eng::Vec2 kDrawerClosePos{945, 700};
+constexpr double kDrawerCloseScale = 0.5;
+// Items of a closed category wait far off the screen.
+constexpr eng::Vec2 kItemParking{50000, 500};
+constexpr double kItemRowY = 80;
+constexpr double kFirstItemX = 70;
+constexpr double kItemSpacing = 100;
+constexpr int kItems = 10;
+constexpr int kCategories = 3;
+constexpr int kTyres = 1, kStickers = 2, kColours = 3;
+// The drive-off takes a decoration layer along only once the player put an item on it.
+constexpr int kDecoratedTag = 2;
+
+constexpr double kWheelScale = 1.6;
+constexpr double kWalkCarDelay = 0.1;
+constexpr double kFadeSeconds = 1.0;
+
+eng::Sprite* add_sprite(eng::Node& parent, const char* picture, eng::Vec2 pos, double scale,
+                        int z) {
+    eng::Sprite* sprite = parent.add_child(eng::Sprite::create(picture), z);
+    sprite->set_position(pos);
+    sprite->set_scale(scale);
+    return sprite;
+}
+
+eng::ActionPtr pulse_between(double rest, double peak) {
+    return eng::repeat_forever(eng::sequence(eng::scale_to(1, peak), eng::scale_to(1, rest)));
+}
+
+void go_to_car_selection() {
+    eng::Engine::require().director().replace_scene(&LevelScreen::createScene,
+                                                    eng::Transition::Fade, kFadeSeconds);
+}
+
+}  // namespace
+
+// ---- building ------------------------------------------------------------------------------
+
+bool Dress_up::init() {
+    if (!Screen::init()) return false;
+    // The drive-in may have left input off; this scene switches it off itself when it goes.
+    set_input_enabled(true);
+    set_anchor_point({0.5, 1.0});
+    Enable_Keyback();
+    add_settings_panel();
+    wire_touch();
+    background = add_sprite(*this, "level_screen_bg.png", kBackgroundPos, 1, 0);
+    // At scale 0 Next can be neither seen nor hit until the wash is complete.
+    next_button = add_sprite(*this, "Next-Button.png", kNextPos, 0, kNextZ);
+    next_button->set_opacity(kActive);
+    build_car();
+    build_bubbles_and_drops();
+    build_buttons_and_stands();
+    build_drawer();
+    start_view_scale_polling(0.0, 0.0);
+    return true;
+}
+
+void Dress_up::add_settings_panel() {
+    std::unique_ptr<Setting_Playarea> panel = Setting_Playarea::create();
+    if (!panel) return;
+    Setting_Playarea_d = panel.get();
+    // After the panel's own build step, which sets its default direction.
+    setting_panel_open_mode = kPanelOpensLeft;
+    add_child(std::move(panel), kPanelZ)->set_position(kPanelPos);
+}
+
+void Dress_up::build_car() {
+    if (car_level >= wash::kFirstCar && car_level <= wash::kLastCar) {
+        car_ = car_level;
+    } else {
+        eng::log("Dress_up: car_level %d is not a car from 1 to 8; washing car 1 instead",
+                 car_level);
+        car_ = wash::kFirstCar;
+    }
+    const wash::WashCar& row = car();
+    car_body = add_sprite(*this, row.body, row.body_pos, 1, 0);
+    dust[car_] = add_sprite(*this, row.dust, row.dust_pos, 1, kDustZ);
+    decor_layer[kColours] = add_sprite(*this, row.colour, row.colour_pos, 1, 0);
+    // Unseen until the player chooses a sticker.
+    decor_layer[kStickers] = add_sprite(*this, kFirstSticker, row.sticker_pos, 0, 0);
+    decor_layer[kTyres] = add_sprite(*this, row.tyre, row.tyre_pos, 1, 0);
+}
+
+void Dress_up::build_bubbles_and_drops() {
+    for (int i = 1; i <= wash::kMostSpots; ++i) {
+        bubble[i] = add_sprite(*this, "wash_bubble.png", kBubbleParking, 0, kSpotZ);
+        water_drop[i] = add_sprite(*this, "Water_Drop.png", {0, 0}, 0, 0);
+    }
+    const wash::SpotList& spots = car().spots;
+    for (int i = 1; i <= spots.count; ++i) {
+        bubble[i]->set_position(spots.points[i - 1]);
+        water_drop[i]->set_position(spots.points[i - 1]);
+    }
+}
+
+void Dress_up::build_buttons_and_stands() {
+    for (int i = 1; i <= 6; ++i) {
+        const wash::StandSlot& slot = wash::kStandSlots[i];
+        if (slot.has_hit_area) {
+            tool_hit_area[i] = add_sprite(*this, "green_btn.png", slot.hit_area_pos, 1, kHitAreaZ);
+            tool_hit_area[i]->set_opacity(0);
+        }
+        dress_button[i] = add_sprite(*this, eng::format("Dress_up_btn_%d.png", i).c_str(),
+                                     slot.button_pos, slot.button_scale, kButtonZ);
+        dress_button[i]->set_opacity(kMarked);
+    }
+    // The soap is where every wash begins. Its scale is set before its pulse starts, as the
+    // pulse runs from the scale it finds.
+    dress_button[wash::kTools[1].button]->set_opacity(kActive);
+    start_pulse(1);
+    for (int i = 1; i <= 6; ++i) {
+        const wash::StandSlot& slot = wash::kStandSlots[i];
+        stand[i] = add_sprite(*this, slot.stand, slot.stand_pos, slot.stand_scale, kStandZ);
+    }
+}
+
+void Dress_up::build_drawer() {
+    decor_drawer = add_child(eng::ColorLayer::create({0, 0, 0}, 0, {1024, 768}), kDrawerZ);
+    decor_drawer->set_position({0, 0});
+    decor_drawer->set_scale(0);
+    auto close = eng::ImageButton::create("Setting_Close_new.png", "Setting_Close_new.png",
+                                          [this](eng::Node* sender) { close_clicked(sender); });
+    close->set_scale(kDrawerCloseScale);
+    drawer_close_item = close.get();
+    auto close_menu = eng::Menu::create(std::move(close));
+    close_menu->set_position(kDrawerClosePos);
+    drawer_close_menu = decor_drawer->add_child(std::move(close_menu), kDrawerZ);
+    // The drawer pictures carry car 1 for every car: the same thirty items serve all cars.
+    for (int c = 1; c <= kCategories; ++c) {
+        for (int k = 1; k <= kItems; ++k) {
+            const std::string picture = eng::format("car_1_btn_%d_decorate_%d.png", c, k);
+            auto item = eng::ImageButton::create(
+                picture, picture, [this](eng::Node* sender) { object_clicked(sender); });
+            item->set_scale(c == kColours ? 1.0 : 0.8);
+            item->set_tag(k);
+            decor_item[c][k] = item.get();
+            auto menu = eng::Menu::create(std::move(item));
+            menu->set_position(kItemParking);
+            decor_menu[c][k] = decor_drawer->add_child(std::move(menu), 0);
+        }
+    }
+}
+
+// ---- touches -------------------------------------------------------------------------------
+
+bool Dress_up::is_hit(const eng::Node* node) const {
+    if (!node || node->opacity() != kActive) return false;
+    // A node at scale 0 has a box that is a single point: it is not on the screen, so a
+    // finger landing exactly there must not find it.
+    const eng::Rect box = node->bounding_box();
+    return box.size.width > 0 && box.size.height > 0 && box.contains_point(touch_point);
+}
+
+bool Dress_up::on_touch_began(const eng::Touch& touch) {
+    store_touch_point(touch);
+    bool picked = false;
+    for (int tool = 1; tool <= 3 && !picked; ++tool) {
+        if (is_hit(dress_button[wash::kTools[tool].button])) {
+            pick_tool(tool);
+            picked = true;
+        }
+    }
+    // Pending already when tapped again, so a second tap adds no second drive-off.
+    if (!picked && is_hit(next_button))
+        schedule_once(
+            "walk_car", [this](float dt) { walk_car(dt); }, kWalkCarDelay);
+    for (int c = 1; c <= kCategories; ++c)
+        if (is_hit(dress_button[c])) open_category(c);
+    return true;
+}
+
+void Dress_up::pick_tool(int tool) {
+    current_tool = tool;
+    eng::Sprite* button = dress_button[wash::kTools[tool].button];
+    button->stop_all_actions();
+    const char* effect = wash::kTools[tool].effect;
+    if (!effect) return;
+    // Every pick brings a fresh effect; an earlier one stays parked below the screen.
+    eng::ParticleSystem* system = add_child(eng::ParticleSystem::create(effect), kEffectZ);
+    system->set_position(button->position());
+    if (tool == 2) {
+        shower_particle = system;
+    } else {
+        dryer_particle = system;
+    }
+}
+
+void Dress_up::on_touch_moved(const eng::Touch& touch) {
+    store_touch_point(touch);
+    if (current_tool < 1 || current_tool > 3) return;
+    // A tool whose phase is over stays under the finger, inactive, until the touch ends.
+    if (dress_button[wash::kTools[current_tool].button]->opacity() != kActive) return;
+    spot_count = car().spots.count;
+    switch (current_tool) {
+        case 1:
+            move_soap();
+            break;
+        case 2:
+            move_shower(touch.location);
+            break;
+        case 3:
+            move_dryer(touch.location);
+            break;
+    }
+}
+
+// The soap goes where the finger is in the layer; each spot it covers gets a bubble.
+void Dress_up::move_soap() {
+    dress_button[4]->set_position(touch_point);
+    tool_hit_area[4]->set_position(touch_point);
+    const eng::Rect hit = tool_hit_area[4]->bounding_box();
+    for (int i = 1; i <= spot_count; ++i) {
+        if (!hit.intersects(bubble[i]->bounding_box())) continue;
+        // Every touching move starts the growth again: full size 1.5 s after the last one.
+        bubble[i]->run_action(eng::scale_to(1.5, 1));
+        if (bubble[i]->opacity() == kActive) ++wash_count;
+        bubble[i]->set_opacity(kMarked);
+        if (wash_count == spot_count) soap_done();
+    }
+}
+
+// The shower's water lands from the world point, the button follows the layer point: under a
+// view scale the two part.
+void Dress_up::move_shower(eng::Vec2 world) {
+    dress_button[5]->set_position(touch_point);
+    tool_hit_area[5]->set_position(world + kShowerHitOffset);
+    shower_particle->set_position(world + kShowerEffectOffset);
+    const eng::Rect hit = tool_hit_area[5]->bounding_box();
+    for (int i = 1; i <= spot_count; ++i) {
+        if (!hit.intersects(water_drop[i]->bounding_box())) continue;
+        bubble[i]->run_action(eng::scale_to(2, 0));
+        water_drop[i]->run_action(eng::scale_to(1, 1));
+        if (bubble[i]->opacity() == kMarked) ++wash_count;
+        // Back at 255: rinsed.
+        bubble[i]->set_opacity(kActive);
+        // All of the dust goes with the first rinsed spot.
+        if (wash_count == 1) dust[car_]->set_visible(false);
+        if (wash_count == spot_count) shower_done();
+    }
+}
+
+void Dress_up::move_dryer(eng::Vec2 world) {
+    dress_button[6]->set_position(touch_point);
+    tool_hit_area[6]->set_position(world + kDryerHitOffset);
+    dryer_particle->set_position(world + kDryerEffectOffset);
+    const eng::Rect hit = tool_hit_area[6]->bounding_box();
+    for (int i = 1; i <= spot_count; ++i) {
+        if (!hit.intersects(water_drop[i]->bounding_box())) continue;
+        water_drop[i]->run_action(eng::scale_to(2, 0));
+        if (water_drop[i]->opacity() == kActive) ++wash_count;
+        water_drop[i]->set_opacity(kMarked);
+        if (wash_count == spot_count) wash_complete();
+    }
+}
+
+void Dress_up::start_pulse(int tool) {
+    const wash::Tool& t = wash::kTools[tool];
+    eng::Sprite* button = dress_button[t.button];
+    button->set_scale(t.rest_scale);
+    button->run_action(pulse_between(t.rest_scale, t.pulse_scale));
+    button->set_opacity(kActive);
+}
+
+void Dress_up::soap_done() {
+    play_effect_once("Particle_sound.mp3");
+    dress_button[4]->set_opacity(kMarked);
+    start_pulse(2);
+    wash_count = 0;
+}
+
+void Dress_up::shower_done() {
+    play_effect_once("Particle_sound.mp3");
+    dress_button[5]->set_opacity(kMarked);
+    start_pulse(3);
+    park_effect(shower_particle);
+    wash_count = 0;
+}
+
+void Dress_up::wash_complete() {
+    play_effect_once("Particle_sound.mp3");
+    dress_button[6]->set_opacity(kMarked);
+    park_effect(dryer_particle);
+    for (int j = 1; j <= 3; ++j) {
+        dress_button[j]->run_action(eng::sequence(eng::delay(3), eng::scale_to(1, 1)));
+        stand[j]->run_action(eng::sequence(eng::delay(3), eng::scale_to(1, 1)));
+        dress_button[j]->set_opacity(kActive);
+    }
+    for (int j = 4; j <= 6; ++j) {
+        dress_button[j]->run_action(eng::sequence(eng::delay(2), eng::scale_to(1, 0)));
+        stand[j]->run_action(eng::sequence(eng::delay(2), eng::scale_to(1, 0)));
+    }
+    diamonds_particle =
+        add_child(eng::ParticleSystem::create("toolSuccessDiamonds.plist"), kDiamondsZ);
+    diamonds_particle->set_position({512, 384});
+    store_progress();
+    next_button->run_action(pulse_between(1, 0.9));
+    next_button->set_opacity(kActive);
+}
+
+void Dress_up::store_progress() {
+    eng::KeyValueStore& store = eng::Engine::require().store();
+    // Never down: washing an early car again must not take reached cars away.
+    const int reached = std::max(store.get_int(keys::kCarLevel), car_ + 1);
+    store.set_int(keys::kCarLevel, reached);
+    store.flush();
+}
+
+void Dress_up::park_effect(eng::ParticleSystem* effect) {
+    if (!effect) return;
+    effect->stop_all_actions();
+    effect->set_position(kEffectParking);
+}
+
+void Dress_up::send_tools_home() {
+    for (int i = 4; i <= 6; ++i) {
+        dress_button[i]->set_position(wash::kStandSlots[i].button_pos);
+        tool_hit_area[i]->set_position(wash::kStandSlots[i].hit_area_pos);
+    }
+}
+
+void Dress_up::on_touch_ended(const eng::Touch& touch) {
+    store_touch_point(touch);
+    send_tools_home();
+    if (current_tool == 2) {
+        park_effect(shower_particle);
+    } else if (current_tool == 3) {
+        park_effect(dryer_particle);
+    }
+    eng::log("X=%3.0f y=%3.0f", touch.location.x, touch.location.y);
+}
+
+void Dress_up::on_touch_cancelled(const eng::Touch&) {
+    eng::log("touch cancelled");
+}
+
+void Dress_up::on_key_released(eng::KeyCode key) {
+    if (key != eng::KeyCode::Back) return;
+    set_input_enabled(false);
+    go_to_car_selection();
+}
+
+// ---- decoration ----------------------------------------------------------------------------
+
+void Dress_up::open_category(int category) {
+    dress_button[category]->stop_all_actions();
+    play_tap();
+    for (int c = 1; c <= kCategories; ++c)
+        for (int k = 1; k <= kItems; ++k) decor_menu[c][k]->set_position(kItemParking);
+    current_category = category;
+    for (int k = 1; k <= kItems; ++k)
+        decor_menu[category][k]->set_position({kFirstItemX + kItemSpacing * (k - 1), kItemRowY});
+    decor_drawer->run_action(eng::sequence(eng::ease_cubic_in(eng::scale_to(0.01, 1))));
+}
+
+void Dress_up::object_clicked(eng::Node* sender) {
+    const int k = sender->tag();
+    play_tap();
+    std::string picture;
+    switch (current_category) {
+        case kTyres:
+            picture = eng::format("cartire_%d_btn_%d_decorate_%d.png", car_, 1, k);
+            break;
+        case kStickers:
+            picture = eng::format("carstiker_1_btn_%d_decorate_%d.png", 2, k);
+            break;
+        case kColours:
+            picture = eng::format("carcolor_%d_btn_%d_decorate_%d.png", car_, 3, k);
+            break;
+    }
+    if (!picture.empty()) {
+        eng::Sprite* layer = decor_layer[current_category];
+        layer->set_picture(picture);
+        layer->set_tag(kDecoratedTag);
+        layer->set_scale(1);
+        layer->set_visible(true);
+        if (current_category == kTyres) selected_tyre = k;
+    }
+    decor_drawer->run_action(eng::sequence(eng::scale_to(0.01, 0)));
+}
+
+void Dress_up::close_clicked(eng::Node*) {
+    play_tap();
+    decor_drawer->run_action(eng::sequence(eng::scale_to(0.5, 0)));
+}
+
+// ---- drive-off -----------------------------------------------------------------------------
+
+void Dress_up::walk_car(float) {
+    // No touch and no key from here on; the fade to car selection turns input back on.
+    set_input_enabled(false);
+    background->set_picture("road.png");
+    car_body->set_scale(0);
+    for (int i = 1; i <= 6; ++i) {
+        dress_button[i]->set_scale(0);
+        stand[i]->set_scale(0);
+    }
+    // The turning wheels take the tyre layer's place.
+    decor_layer[kTyres]->set_scale(0);
+    if (Setting_Playarea_d) Setting_Playarea_d->set_scale(0);
+    next_button->stop_all_actions();
+    next_button->set_scale(0);
+
+    // The colour picture is the whole body of the moving car.
+    eng::Sprite* colour = decor_layer[kColours];
+    colour->set_position(wash::kColourDriveOffStart);
+    colour->set_scale(1);
+    eng::Sprite* sticker = decor_layer[kStickers];
+    if (sticker->tag() == kDecoratedTag) {
+        sticker->set_position(wash::kStickerDriveOffStart);
+        sticker->set_scale(1);
+    }
+    rear_wheel = add_wheel(car().rear_wheel_start);
+    front_wheel = add_wheel(car().front_wheel_start);
+
+    const double t = wash::kDriveOffSeconds;
+    const eng::Vec2 d = wash::kDriveOffDistance;
+    // Without a chosen sticker the layer still moves, unseen, from where it was.
+    sticker->run_action(eng::move_to(t, wash::kStickerDriveOffStart + d));
+    colour->run_action(eng::move_to(t, wash::kColourDriveOffStart + d));
+    rear_wheel->run_action(eng::move_to(t, car().rear_wheel_start + d));
+    front_wheel->run_action(eng::move_to(t, car().front_wheel_start + d));
+    schedule_once(
+        "moveto_levelscreen", [this](float dt) { moveto_levelscreen(dt); }, t);
+}
+
+eng::Sprite* Dress_up::add_wheel(eng::Vec2 start) {
+    // The drawer picture of the chosen tyre; added last, so above the car's layers.
+    const std::string picture = eng::format("car_1_btn_1_decorate_%d.png", selected_tyre);
+    eng::Sprite* wheel = add_sprite(*this, picture.c_str(), start, kWheelScale, 0);
+    wheel->run_action(eng::repeat_forever(eng::rotate_by(0.5, 45)));
+    return wheel;
+}
+
+void Dress_up::moveto_levelscreen(float) {
+    go_to_car_selection();
+}

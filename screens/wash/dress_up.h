@@ -1,0 +1,101 @@
+#pragma once
+// The wash and dress-up scene: the chosen car, dusty, is soaped, rinsed and dried with three
+// tools dragged over its wash spots; then it is given tyres, a sticker and a paint colour
+// from a drawer, and drives off along the road back to car selection.
+
+#include <memory>
+
+#include "app/screen.h"
+#include "engine/layer.h"
+#include "engine/menu.h"
+#include "engine/particles.h"
+#include "engine/sprite.h"
+#include "screens/wash/wash_tables.h"
+
+class Dress_up : public Screen {
+  public:
+    static std::unique_ptr<Dress_up> create() { return create_screen<Dress_up>(); }
+    static std::unique_ptr<eng::Scene> createScene() { return scene_with<Dress_up>(); }
+
+    bool init() override;
+    const char* class_name() const override { return "Dress_up"; }
+
+    bool on_touch_began(const eng::Touch& touch) override;
+    void on_touch_moved(const eng::Touch& touch) override;
+    void on_touch_ended(const eng::Touch& touch) override;
+    void on_touch_cancelled(const eng::Touch& touch) override;
+    void on_key_released(eng::KeyCode key) override;
+
+    // The callback of the thirty drawer items; the sender's tag is the item number.
+    void object_clicked(eng::Node* sender);
+    // The drawer's close button; the sender is not used.
+    void close_clicked(eng::Node* sender);
+    // Starts the drive-off; the float is the scheduler's and ignored.
+    void walk_car(float dt);
+    // Back to car selection once the car has driven off; the float is ignored.
+    void moveto_levelscreen(float dt);
+
+    // Node handles never own: the scene graph does. Tables are indexed from 1.
+    eng::Sprite* background = nullptr;
+    eng::Sprite* car_body = nullptr;
+    eng::Sprite* bubble[wash::kMostSpots + 1] = {};
+    eng::Sprite* water_drop[wash::kMostSpots + 1] = {};
+    // Entries 4..6 only, by the tool's button.
+    eng::Sprite* tool_hit_area[7] = {};
+    // 1 tyres, 2 stickers, 3 paint colour; 4 soap, 5 shower, 6 dryer.
+    eng::Sprite* dress_button[7] = {};
+    // 1 tyres, 2 sticker, 3 paint colour.
+    eng::Sprite* decor_layer[4] = {};
+    // By car; only the washed car's entry is built.
+    eng::Sprite* dust[9] = {};
+    eng::Sprite* stand[7] = {};
+    eng::Sprite* next_button = nullptr;
+    eng::Sprite* rear_wheel = nullptr;
+    eng::Sprite* front_wheel = nullptr;
+    int selected_tyre = 1;
+    eng::ColorLayer* decor_drawer = nullptr;
+    eng::ImageButton* drawer_close_item = nullptr;
+    eng::Menu* drawer_close_menu = nullptr;
+    // [category 1..3][item 1..10]
+    eng::ImageButton* decor_item[4][11] = {};
+    eng::Menu* decor_menu[4][11] = {};
+    eng::ParticleSystem* shower_particle = nullptr;
+    eng::ParticleSystem* dryer_particle = nullptr;
+    eng::ParticleSystem* diamonds_particle = nullptr;
+    int current_category = 0;
+    // 0 none, 1 soap, 2 shower, 3 dryer.
+    int current_tool = 0;
+    int wash_count = 0;
+    int spot_count = 0;
+
+  private:
+    // The row of the car being washed.
+    const wash::WashCar& car() const { return wash::kWashCars[car_]; }
+
+    void add_settings_panel();
+    void build_car();
+    void build_bubbles_and_drops();
+    void build_buttons_and_stands();
+    void build_drawer();
+
+    // A node reacts only at exactly 255 and only where it can be seen.
+    bool is_hit(const eng::Node* node) const;
+    void pick_tool(int tool);
+    void open_category(int category);
+
+    void move_soap();
+    void move_shower(eng::Vec2 world);
+    void move_dryer(eng::Vec2 world);
+    void start_pulse(int tool);
+    void soap_done();
+    void shower_done();
+    void wash_complete();
+    void store_progress();
+    void park_effect(eng::ParticleSystem* effect);
+    void send_tools_home();
+
+    eng::Sprite* add_wheel(eng::Vec2 start);
+
+    // The car shown: `car_level`, or car 1 when that is not a car.
+    int car_ = wash::kFirstCar;
+};
