@@ -109,16 +109,28 @@ def remove_stale(out_dir, keep):
 
 
 def main(argv=None):
+    try:
+        return generate(argv)
+    except (OSError, RuntimeError) as e:
+        print(f"generate.py: {e}", file=sys.stderr)
+        return 1
+
+
+def generate(argv):
     parser = argparse.ArgumentParser(description="Draw the game's asset pack.")
     parser.add_argument("--out", required=True, help="directory to write the pack into")
     parser.add_argument("--rsvg", help="rsvg-convert to use (default: from PATH)")
     parser.add_argument("--lame", help="lame to use (default: from PATH)")
     parser.add_argument("--jobs", type=int, default=0, help="parallel renders (default: CPUs + 2)")
     args = parser.parse_args(argv)
+    if args.jobs < 0:
+        parser.error("--jobs must be 0 (automatic) or more")
     started = time.monotonic()
     rsvg = find_tool(args.rsvg, "rsvg-convert", "librsvg2-bin")
     lame = find_tool(args.lame, "lame", "lame")
     out_dir = os.path.abspath(args.out)
+    if os.path.exists(out_dir) and not os.path.isdir(out_dir):
+        raise SystemExit(f"generate.py: --out {args.out} exists and is not a directory")
     os.makedirs(out_dir, exist_ok=True)
 
     with tempfile.TemporaryDirectory(prefix="carwash-assets-") as scratch, \

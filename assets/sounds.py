@@ -239,7 +239,8 @@ def encode(samples, out_path, scratch_dir, lame="lame"):
                             stderr=subprocess.PIPE)
     os.remove(wav)
     if result.returncode != 0:
-        raise RuntimeError(f"lame failed on {os.path.basename(out_path)}: "
+        raise RuntimeError(f"lame failed on {os.path.basename(out_path)} "
+                           f"(exit status {result.returncode}): "
                            f"{result.stderr.decode('utf-8', 'replace').strip()}")
 
 

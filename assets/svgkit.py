@@ -135,7 +135,8 @@ def render(svg, out_path, rsvg="rsvg-convert"):
     result = subprocess.run([rsvg, "--format=png", "-o", out_path], input=svg.encode("utf-8"),
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if result.returncode != 0:
-        raise RuntimeError(f"rsvg-convert failed on {os.path.basename(out_path)}: "
+        raise RuntimeError(f"rsvg-convert failed on {os.path.basename(out_path)} "
+                           f"(exit status {result.returncode}): "
                            f"{result.stderr.decode('utf-8', 'replace').strip()}")
 
 
