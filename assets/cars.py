@@ -404,9 +404,9 @@ def _car_content(number: int, paint: str, wheels: int = 0) -> Tuple[str, str]:
                   height=num(2 * tr_y), rx=num(trx * 0.6), fill="#ef5350", stroke=OUTLINE,
                   stroke_width="3"))
     if "race_number" in d.extras:
-        out.append(el("circle", cx="660", cy="-300", r="40", fill="#ffffff", stroke=OUTLINE,
+        out.append(el("circle", cx="596", cy="-306", r="36", fill="#ffffff", stroke=OUTLINE,
                       stroke_width="4"))
-        out.append(el("polygon", points=pts(star_points(660, -300, 30, 13)), fill="#fbc02d",
+        out.append(el("polygon", points=pts(star_points(596, -306, 27, 12)), fill="#fbc02d",
                       stroke=OUTLINE, stroke_width="3"))
     if "spoiler" in d.extras:
         out.append(el("rect", x="176", y="-440", width="12", height="22", fill="#37474f"))

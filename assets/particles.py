@@ -117,7 +117,9 @@ def plist_xml(keys) -> str:
         elif isinstance(value, int):
             lines.append(f"\t<integer>{value}</integer>")
         elif isinstance(value, float):
-            lines.append(f"\t<real>{num(value)}</real>")
+            digits = f"{value:.4f}".rstrip("0")
+            digits += "0" if digits.endswith(".") else ""
+            lines.append(f"\t<real>{digits}</real>")
         else:
             lines.append(f"\t<string>{escape(value)}</string>")
     lines += ["</dict>", "</plist>", ""]
@@ -136,8 +138,8 @@ def effects() -> List[Tuple[str, str, str]]:
     # moves an emitter away below the screen when a stroke ends and brings the same one
     # back with the next drag, so a finite emitter would come back empty.
     shower = _emitter(
-        "particle_water.png", max_particles=80, duration=-1, lifespan=0.45, lifespan_var=0.1,
-        angle=250, angle_var=22, speed=150, speed_var=40, gravity=(0, -520),
+        "particle_water.png", max_particles=80, duration=-1, lifespan=0.32, lifespan_var=0.08,
+        angle=250, angle_var=22, speed=160, speed_var=40, gravity=(0, -350),
         source_var=(12, 8), start_size=22, start_size_var=6, finish_size=12, finish_size_var=4,
         start=(0.55, 0.85, 1, 0.95), start_var=(0.05, 0.05, 0, 0.05),
         finish=(0.75, 0.92, 1, 0), finish_var=(0, 0, 0, 0),

@@ -146,8 +146,11 @@ def wash_bay():
     drain = (el("rect", x="452", y="648", width="120", height="26", rx="8", fill="#37474f")
              + "".join(el("rect", x=str(462 + 14 * i), y="652", width="6", height="18",
                           fill="#90a4ae") for i in range(7)))
-    lamps = "".join(el("rect", x=str(x), y="30", width="120", height="26", rx="13", fill="#fffde7",
-                       stroke="#ffe082", stroke_width="5") for x in (200, 452, 704))
+    lamps = "".join(el("ellipse", cx=str(x + 60), cy="60", rx="110", ry="46", fill="#fffde7",
+                       fill_opacity="0.45")
+                    + el("rect", x=str(x), y="30", width="120", height="26", rx="13",
+                         fill="#fffde7", stroke="#ffca28", stroke_width="5")
+                    for x in (200, 452, 704))
     return Picture("level_screen_bg.png", SCREEN_W, SCREEN_H,
                    document(SCREEN_W, SCREEN_H, el("rect", width=str(SCREEN_W),
                                                    height=str(floor_top), fill="url(#wall)")
