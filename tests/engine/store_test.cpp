@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -349,12 +351,14 @@ TEST_F(SqliteStoreTest, AcknowledgedWritesSurviveSigkill) {
             run_writer(path_, acknowledged + 1, fds[1]);
         }
         close(fds[1]);
-        const int last = read_acks(fds[0], 1 + random() % 8);
+        int last = read_acks(fds[0], 1 + random() % 8);
         // Lands the kill at varying points of the next commit.
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        // Acknowledgements still in the pipe are writes that returned before the kill too.
+        last = std::max(last, read_acks(fds[0], std::numeric_limits<int>::max()));
         close(fds[0]);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer exited with " << WEXITSTATUS(status);
         ASSERT_GT(last, acknowledged) << "the writer acknowledged nothing";
