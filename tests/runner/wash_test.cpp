@@ -1,0 +1,546 @@
+// The wash and dress-up scene: washing in three phases, the progress key, the decoration
+// drawer and the drive-off. Most cases run the scene in-process, built as the drive-in builds
+// it, with the real asset pack (hit tests need the real picture sizes); one case plays the
+// whole way from launch through the real program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/game_state.h"
+#include "desktop/runner.h"
+#include "engine/director.h"
+#include "engine/dump.h"
+#include "engine/engine.h"
+#include "engine/sdl/image_loader.h"
+#include "engine/services/store.h"
+#include "screens/selection/setting_playarea.h"
+#include "screens/wash/dress_up.h"
+#include "tests/engine/test_support.h"
+#include "tests/runner/run_support.h"
+
+namespace eng {
+void PrintTo(const Vec2& v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ")";
+}
+}  // namespace eng
+
+namespace {
+
+using eng::Vec2;
+
+// The tools' homes, by tool 1 soap, 2 shower, 3 dryer.
+constexpr Vec2 kToolHome[4] = {{}, {47, 647}, {49, 553}, {46, 435}};
+constexpr Vec2 kNext{512, 630};
+constexpr Vec2 kDriveOff{2000, 0};
+
+// Where a finger goes so that the tool's hit area is centred on `spot`: the shower and the
+// dryer blow beside the finger.
+Vec2 finger_for(int tool, Vec2 spot) {
+    switch (tool) {
+        case 2:
+            return spot + Vec2{35, -25};
+        case 3:
+            return spot + Vec2{75, 0};
+        default:
+            return spot;
+    }
+}
+
+// The scene built in-process, with a recording trace. Window 1024 × 768, so view pixels are
+// design units with y turned over.
+class WashScene : public ::testing::Test {
+  protected:
+    // The stand-in host has no activity to call; what the platform log says of that is noise.
+    WashScene() {
+        eng::set_platform_log_sink([](const std::string&, const std::string&) {});
+    }
+    ~WashScene() override {
+        app_.reset();
+        eng::set_platform_log_sink(nullptr);
+    }
+
+    // Builds the scene for `car`, with "car_level" stored as `stored`.
+    Dress_up& start(int car, int stored = 1, bool sound_on = true, float view_scale = 1.0f) {
+        app_.reset();
+        trace_.clear();
+        reset_game_state();
+        app_ = std::make_unique<eng::Application>();
+        eng::Engine& engine = app_->engine();
+        trace_.set_director(&engine.director());
+        engine.set_trace(&trace_);
+        engine.director().set_view(eng::GLView::create("wash tests"));
+        engine.director().set_design_resolution({1024, 768}, eng::ResolutionPolicy::ExactFit);
+        const std::string assets = desktop::default_assets_dir();
+        EXPECT_TRUE(std::filesystem::exists(assets + "/Dress_up_btn_4.png"))
+            << "the asset pack is not built in " << assets;
+        engine.set_assets_root(assets);
+        engine.pictures().set_loader(eng::make_sdl_image_loader());
+        engine.raw_store().set_int("car_level", stored);
+        car_level = car;
+        Music = sound_on;
+        scale_view = view_scale;
+        director().run_with_scene(Dress_up::createScene());
+        Dress_up* layer = dynamic_cast<Dress_up*>(director().running_scene()->children()[0].get());
+        EXPECT_NE(layer, nullptr);
+        return *layer;
+    }
+
+    eng::Director& director() { return app_->engine().director(); }
+    int64_t frame() { return director().frame(); }
+
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            director().begin_frame();
+            director().step(1 / 60.f);
+        }
+    }
+    // One frame with one touch phase at a world point, dispatched as the platform does.
+    template <class Phase>
+    void touch(Phase phase, Vec2 world) {
+        director().begin_frame();
+        (director().*phase)(0, {world.x, 768 - world.y});
+        director().step(1 / 60.f);
+    }
+    void down(Vec2 p) { touch(&eng::Director::touch_began, p); }
+    void move(Vec2 p) { touch(&eng::Director::touch_moved, p); }
+    void up(Vec2 p) { touch(&eng::Director::touch_ended, p); }
+    void tap(Vec2 p) {
+        down(p);
+        up(p);
+    }
+    void back() {
+        director().begin_frame();
+        director().key_released(eng::KeyCode::Back);
+        director().step(1 / 60.f);
+    }
+
+    // Picks `tool` on its stand and drags it over `spots` of the washed car, one move each.
+    void drag_tool(int tool, const std::vector<Vec2>& spots) {
+        down(kToolHome[tool]);
+        for (Vec2 s : spots) move(finger_for(tool, s));
+        up(spots.empty() ? kToolHome[tool] : finger_for(tool, spots.back()));
+    }
+    static std::vector<Vec2> spots_of(int car, int from = 1, int to = 37) {
+        const wash::SpotList& list = wash::kWashCars[car].spots;
+        std::vector<Vec2> out;
+        for (int i = from; i <= std::min(to, list.count); ++i) out.push_back(list.points[i - 1]);
+        return out;
+    }
+    void wash_whole_car(int car) {
+        for (int tool = 1; tool <= 3; ++tool) drag_tool(tool, spots_of(car));
+    }
+
+    std::vector<std::string> dump() { return eng::dump_tree(*director().running_scene()); }
+    int count_in_dump(const std::string& type_and_name, const std::string& part = "") {
+        int n = 0;
+        for (const std::string& line : dump())
+            if (line.find(" " + type_and_name + " ") != std::string::npos &&
+                line.find(part) != std::string::npos)
+                ++n;
+        return n;
+    }
+    std::vector<std::string> lines(const std::string& prefix) { return trace_.texts(prefix); }
+    int count_lines(const std::string& text) {
+        const auto all = trace_.texts();
+        return static_cast<int>(std::count(all.begin(), all.end(), text));
+    }
+    // The frame of the first trace line equal to `text`, or -1.
+    int64_t frame_of(const std::string& text) {
+        for (const auto& line : trace_.lines())
+            if (line.text == text) return line.frame;
+        return -1;
+    }
+
+    eng::test::RecordingTrace trace_;
+    std::unique_ptr<eng::Application> app_;
+};
+
+TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
+    struct Case {
+        int car;
+        int spots;
+        Vec2 body, rear_wheel, front_wheel;
+    };
+    const Case cases[] = {
+        {1, 27, {512, 364}, {-712, 235}, {-361, 235}},
+        {2, 36, {512, 364}, {-713, 235}, {-278, 235}},
+        {3, 33, {512, 364}, {-709, 235}, {-291, 235}},
+        {4, 33, {512, 364}, {-710, 235}, {-293, 235}},
+        {5, 33, {512, 364}, {-712, 235}, {-282, 235}},
+        {6, 27, {512, 364}, {-711, 235}, {-284, 235}},
+        {7, 37, {512, 382}, {-711, 235}, {-263, 235}},
+        {8, 27, {512, 364}, {-714, 235}, {-291, 235}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("car " + std::to_string(c.car));
+        Dress_up& d = start(c.car);
+        EXPECT_EQ(lines("input").front(), "input on") << "building turns input back on";
+        EXPECT_EQ(d.car_body->position(), c.body);
+        // Spare bubbles and drops stay unseen off the car.
+        EXPECT_EQ(count_in_dump("Sprite wash_bubble.png", "pos=90.00,107.00 scale=0.00"),
+                  37 - c.spots);
+        EXPECT_EQ(count_in_dump("Sprite Water_Drop.png", "pos=0.00,0.00 scale=0.00"), 37 - c.spots);
+
+        // Next sits at scale 0 until the wash is done: not even its exact centre finds it.
+        tap(kNext);
+        step(10);
+        EXPECT_EQ(d.background->picture_name(), "level_screen_bg.png");
+
+        const std::vector<Vec2> spots = spots_of(c.car);
+        ASSERT_EQ(static_cast<int>(spots.size()), c.spots);
+        drag_tool(1, spots);
+        EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 1);
+        EXPECT_EQ(d.dress_button[4]->opacity(), 254);
+        EXPECT_EQ(d.dress_button[5]->opacity(), 255);
+        EXPECT_EQ(d.wash_count, 0);
+        for (int i = 1; i <= c.spots; ++i) EXPECT_EQ(d.bubble[i]->opacity(), 254) << i;
+
+        // The dust goes all at once, at the first rinsed spot.
+        down(kToolHome[2]);
+        EXPECT_TRUE(d.dust[c.car]->visible());
+        move(finger_for(2, spots[0]));
+        EXPECT_FALSE(d.dust[c.car]->visible());
+        EXPECT_GE(d.wash_count, 1);
+        for (Vec2 s : spots) move(finger_for(2, s));
+        up(finger_for(2, spots.back()));
+        EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 2);
+        EXPECT_EQ(d.dress_button[5]->opacity(), 254);
+        EXPECT_EQ(d.dress_button[6]->opacity(), 255);
+        EXPECT_TRUE(lines("store").empty());
+
+        drag_tool(3, spots);
+        EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 3);
+        EXPECT_EQ(d.dress_button[6]->opacity(), 254);
+        EXPECT_EQ(lines("store"),
+                  (std::vector<std::string>{"store set car_level int " + std::to_string(c.car + 1),
+                                            "store flush"}));
+        EXPECT_EQ(count_in_dump("Particles toolSuccessDiamonds.plist", "pos=512.00,384.00"), 1);
+
+        step(60);
+        tap(kNext);
+        const int64_t tapped = frame() - 1;
+        step(5);
+        EXPECT_EQ(d.background->picture_name(), "road.png");
+        EXPECT_EQ(d.decor_layer[3]->position(), Vec2(-491, 385));
+        ASSERT_NE(d.rear_wheel, nullptr);
+        EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel);
+        EXPECT_EQ(d.front_wheel->position(), c.front_wheel);
+        EXPECT_EQ(frame_of("input off"), tapped + 6);
+
+        step(600);
+        // The leaving scene runs on during the fade: the car has just reached its end.
+        EXPECT_EQ(d.decor_layer[3]->position(), Vec2(1509, 385));
+        EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel + kDriveOff);
+        EXPECT_EQ(d.front_wheel->position(), c.front_wheel + kDriveOff);
+        EXPECT_EQ(frame_of("scene replace LevelScreen fade 1.00"), tapped + 606)
+            << "the fade starts 10.1 s after the tap on Next";
+        EXPECT_EQ(count_lines("store set car_level int " + std::to_string(c.car + 1)), 1);
+    }
+}
+
+TEST_F(WashScene, ProgressKeyNeverGoesDown) {
+    struct Case {
+        int car, stored, written;
+    };
+    const Case cases[] = {{3, 1, 4}, {2, 6, 6}, {5, 5, 6}, {8, 3, 9}, {8, 9, 9}};
+    for (const Case& c : cases) {
+        start(c.car, c.stored);
+        wash_whole_car(c.car);
+        EXPECT_EQ(lines("store"),
+                  (std::vector<std::string>{"store set car_level int " + std::to_string(c.written),
+                                            "store flush"}))
+            << "car " << c.car << " stored " << c.stored;
+        EXPECT_EQ(car_level, c.car) << "the car being played stays what it was";
+    }
+}
+
+TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
+    Dress_up& d = start(1);
+    // Spots 2 to 5 lie apart: the soap covers one at a time there.
+    const std::vector<Vec2> first = spots_of(1, 2, 4);
+    drag_tool(1, first);
+    EXPECT_EQ(d.wash_count, 3);
+    EXPECT_EQ(d.dress_button[4]->position(), kToolHome[1]) << "home at the end of the touch";
+    EXPECT_EQ(d.tool_hit_area[4]->position(), Vec2(48, 650));
+
+    // The soap stays picked: a drag that starts anywhere moves it.
+    down({600, 700});
+    for (Vec2 s : first) move(s);
+    EXPECT_EQ(d.wash_count, 3);
+    const Vec2 fifth = spots_of(1, 5, 5)[0];
+    move(fifth);
+    EXPECT_EQ(d.wash_count, 4);
+    EXPECT_EQ(d.dress_button[4]->position(), fifth);
+    up(fifth);
+
+    // The shower and dryer wait at 254: touching them picks nothing.
+    down(kToolHome[2]);
+    move({300, 300});
+    up({300, 300});
+    down(kToolHome[3]);
+    up(kToolHome[3]);
+    EXPECT_EQ(d.current_tool, 1);
+    EXPECT_EQ(d.shower_particle, nullptr);
+    EXPECT_EQ(d.dryer_particle, nullptr);
+    EXPECT_EQ(d.dress_button[5]->position(), kToolHome[2]);
+
+    // A car with 37 spots needs every one of them.
+    Dress_up& seven = start(7);
+    drag_tool(1, spots_of(7, 1, 36));
+    EXPECT_EQ(seven.wash_count, 36);
+    EXPECT_EQ(seven.dress_button[4]->opacity(), 255);
+    drag_tool(1, spots_of(7, 37, 37));
+    EXPECT_EQ(seven.dress_button[4]->opacity(), 254);
+}
+
+TEST_F(WashScene, PhaseEndingMidDragLeavesTheToolInactiveUnderTheFinger) {
+    Dress_up& d = start(6);
+    const std::vector<Vec2> spots = spots_of(6);
+    down(kToolHome[1]);
+    for (Vec2 s : spots) move(s);
+    EXPECT_EQ(d.dress_button[4]->opacity(), 254);
+    move({700, 700});
+    move({100, 100});
+    EXPECT_EQ(d.dress_button[4]->position(), spots.back()) << "the finished soap stays put";
+    EXPECT_EQ(d.dress_button[5]->position(), kToolHome[2]) << "the shower is not picked yet";
+    EXPECT_EQ(d.wash_count, 0);
+    up({100, 100});
+    EXPECT_EQ(d.dress_button[4]->position(), kToolHome[1]);
+
+    // Once picked, the shower's water comes back from below the screen with the next drag.
+    drag_tool(2, spots_of(6, 1, 2));
+    eng::ParticleSystem* water = d.shower_particle;
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->position(), Vec2(100, -2000));
+    down({500, 600});
+    move({520, 610});
+    EXPECT_EQ(water->position(), Vec2(485, 630));
+    EXPECT_EQ(d.tool_hit_area[5]->position(), Vec2(485, 635));
+    EXPECT_EQ(d.dress_button[5]->position(), Vec2(520, 610));
+    up({520, 610});
+    EXPECT_EQ(water->position(), Vec2(100, -2000));
+    EXPECT_EQ(d.wash_count, 2);
+
+    // Each pick brings a fresh effect.
+    drag_tool(2, {});
+    EXPECT_NE(d.shower_particle, water);
+    EXPECT_EQ(count_in_dump("Particles shower_particle.plist"), 2);
+}
+
+TEST_F(WashScene, NextStartsOneDriveOffAndTheBackKeyIsDeafDuringIt) {
+    Dress_up& d = start(2);
+    wash_whole_car(2);
+    step(60);
+    tap(kNext);
+    const int64_t tapped = frame() - 1;
+    tap(kNext);  // still within the 0.1 s before the drive-off
+    step(10);
+    EXPECT_EQ(count_in_dump("Sprite car_1_btn_1_decorate_1.png"), 2) << "two wheels, not four";
+    back();
+    step(600);
+    EXPECT_EQ(lines("scene replace"),
+              std::vector<std::string>{"scene replace LevelScreen fade 1.00"});
+    EXPECT_EQ(frame_of("scene replace LevelScreen fade 1.00"), tapped + 606);
+    // During the drive-off the panel is out of reach and the car body is not shown.
+    ASSERT_NE(Setting_Playarea_d, nullptr);
+    EXPECT_EQ(Setting_Playarea_d->scale_x(), 0);
+    EXPECT_EQ(d.car_body->scale_x(), 0);
+}
+
+TEST_F(WashScene, BackKeyBeforeTheDriveOffFadesToCarSelection) {
+    struct Case {
+        const char* when;
+        bool washed;
+    };
+    for (const Case& c : {Case{"mid-wash", false}, Case{"while decorating", true}}) {
+        start(4);
+        if (c.washed) {
+            wash_whole_car(4);
+        } else {
+            drag_tool(1, spots_of(4, 1, 5));
+        }
+        trace_.clear();
+        back();
+        std::vector<std::string> gate_and_scene;
+        for (const std::string& line : trace_.stamped())
+            if (line.find(": input") != std::string::npos ||
+                line.find(": scene") != std::string::npos)
+                gate_and_scene.push_back(line);
+        const std::string now = std::to_string(frame()) + ": ";
+        EXPECT_EQ(gate_and_scene, (std::vector<std::string>{
+                                      now + "input off",
+                                      now + "scene replace LevelScreen fade 1.00",
+                                      now + "input off",
+                                  }))
+            << c.when;
+        EXPECT_EQ(count_lines("store set car_level int 5"), 0) << c.when;
+    }
+}
+
+TEST_F(WashScene, DecorationsGoOnTheCarAndDriveOffWithIt) {
+    Dress_up& d = start(4);
+    wash_whole_car(4);
+    step(4 * 60);  // the category buttons grow in after 3 s, over 1 s
+
+    tap({964, 641});  // tyres
+    EXPECT_EQ(d.current_category, 1);
+    EXPECT_EQ(d.decor_drawer->scale_x(), 1);
+    for (int k = 1; k <= 10; ++k) {
+        EXPECT_EQ(d.decor_menu[1][k]->position(), Vec2(70 + 100 * (k - 1), 80)) << k;
+        EXPECT_EQ(d.decor_menu[2][k]->position(), Vec2(50000, 500)) << k;
+    }
+    tap({960, 520});  // stickers, while the drawer is open
+    EXPECT_EQ(d.decor_menu[2][5]->position(), Vec2(470, 80));
+    EXPECT_EQ(d.decor_menu[1][5]->position(), Vec2(50000, 500));
+    EXPECT_EQ(d.decor_drawer->scale_x(), 1);
+    tap({470, 80});  // sticker 5
+    step();
+    EXPECT_EQ(d.decor_drawer->scale_x(), 0) << "an item closes the drawer within 0.01 s";
+    EXPECT_EQ(d.decor_layer[2]->picture_name(), "carstiker_1_btn_2_decorate_5.png");
+    EXPECT_EQ(d.decor_layer[2]->scale_x(), 1);
+    EXPECT_EQ(d.decor_layer[2]->tag(), 2);
+
+    tap({964, 641});
+    tap({270, 80});  // tyre 3
+    EXPECT_EQ(d.decor_layer[1]->picture_name(), "cartire_4_btn_1_decorate_3.png");
+    EXPECT_EQ(d.decor_layer[1]->position(), Vec2(496, 235)) << "a new picture keeps its place";
+    EXPECT_EQ(d.selected_tyre, 3);
+    EXPECT_EQ(d.decor_layer[3]->tag(), -1) << "the paint is still the car's own";
+
+    tap({975, 406});  // paint
+    tap({945, 700});  // close
+    step(29);
+    EXPECT_GT(d.decor_drawer->scale_x(), 0) << "the close button takes 0.5 s";
+    step();
+    EXPECT_EQ(d.decor_drawer->scale_x(), 0);
+    EXPECT_EQ(count_lines("audio effect Tap.mp3"), 7);
+
+    tap(kNext);
+    step(5);
+    EXPECT_EQ(d.rear_wheel->picture_name(), "car_1_btn_1_decorate_3.png");
+    EXPECT_EQ(d.decor_layer[2]->position(), Vec2(-544, 297));
+    EXPECT_EQ(d.decor_layer[3]->picture_name(), "carcolor_4_btn_3_decorate_2.png");
+    EXPECT_EQ(d.decor_layer[1]->scale_x(), 0) << "the turning wheels take the tyres' place";
+}
+
+TEST_F(WashScene, PanelIsBuiltWithTheSoundTheCarSelectionLeft) {
+    Dress_up& d = start(1, 1, /*sound_on=*/false);
+    ASSERT_NE(Setting_Playarea_d, nullptr);
+    EXPECT_EQ(Setting_Playarea_d->parent(), &d);
+    EXPECT_EQ(Setting_Playarea_d->position(), Vec2(700, 550));
+    EXPECT_EQ(Setting_Playarea_d->local_z_order(), 5000);
+    EXPECT_EQ(setting_panel_open_mode, 4);
+    EXPECT_EQ(count_in_dump("ImageButton Setting_Sound-Off.png"), 1);
+    const auto audio = lines("audio");
+    EXPECT_NE(std::find(audio.begin(), audio.end(), "audio effects-volume 0.00"), audio.end());
+    EXPECT_NE(std::find(audio.begin(), audio.end(), "audio music-volume 0.00"), audio.end());
+}
+
+TEST_F(WashScene, UnderAViewScaleTheWaterFollowsTheWorldPointAndTheToolTheLayerPoint) {
+    Dress_up& d = start(8, 1, true, 0.9f);
+    step(3);
+    ASSERT_EQ(d.scale_y(), 0.9f);
+    // The layer is squeezed towards its top edge.
+    auto on_screen = [](Vec2 layer) { return Vec2{layer.x, 768 - (768 - layer.y) * 0.9}; };
+    down(on_screen(kToolHome[1]));
+    for (Vec2 s : spots_of(8)) move(on_screen(s));
+    up(on_screen(spots_of(8).back()));
+    ASSERT_EQ(d.dress_button[5]->opacity(), 255);
+
+    down(on_screen(kToolHome[2]));
+    const Vec2 world{400, 300};
+    move(world);
+    EXPECT_EQ(d.tool_hit_area[5]->position(), Vec2(365, 325));
+    EXPECT_EQ(d.shower_particle->position(), Vec2(365, 320));
+    const Vec2 layer = d.dress_button[5]->position();
+    EXPECT_DOUBLE_EQ(layer.x, 400);
+    EXPECT_NEAR(layer.y, 768 - 468 / 0.9, 1e-3);
+    trace_.clear();
+    up(world);
+    EXPECT_EQ(lines("log"), std::vector<std::string>{"log X=400 y=300"});
+
+    director().begin_frame();
+    director().touch_began(1, {10, 10});
+    director().touch_cancelled(1, {10, 10});
+    director().step(1 / 60.f);
+    EXPECT_EQ(lines("log").back(), "log touch cancelled");
+}
+
+TEST_F(WashScene, ACarNumberOutOfRangeWashesCarOne) {
+    for (int car : {0, 9}) {
+        Dress_up& d = start(car);
+        EXPECT_EQ(lines("log").front(), "log Dress_up: car_level " + std::to_string(car) +
+                                            " is not a car from 1 to 8; washing car 1 instead");
+        EXPECT_EQ(d.car_body->picture_name(), "Level_screen_car_1.png");
+        wash_whole_car(1);
+        EXPECT_EQ(lines("store").front(), "store set car_level int 2");
+    }
+}
+
+// ---- through the real program ----------------------------------------------------------------
+
+// Touch phases for a script, one frame each.
+std::string wash_script(int car) {
+    std::string s;
+    const wash::SpotList& spots = wash::kWashCars[car].spots;
+    for (int tool = 1; tool <= 3; ++tool) {
+        s += eng::format("down %.0f %.0f\n", kToolHome[tool].x, kToolHome[tool].y);
+        Vec2 last;
+        for (int i = 0; i < spots.count; ++i) {
+            last = finger_for(tool, spots.points[i]);
+            s += eng::format("move %.0f %.0f\n", last.x, last.y);
+        }
+        s += eng::format("up %.0f %.0f\n", last.x, last.y);
+    }
+    return s;
+}
+
+int frame_at(const std::string& line) {
+    return static_cast<int>(std::lround(std::stod(line.substr(0, line.find(' '))) * 60));
+}
+
+TEST(WashFromLaunch, FirstCarWashedOpensTheSecond) {
+    const std::string script = std::string(runner_test::kToCarSelection) +
+                               "tap 512 384\nwait 14.5\n" + wash_script(1) +
+                               "wait 1\ntap 512 630\nwait 11.2\ndump\n";
+    const auto run = runner_test::run_carwash(script);
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+
+    std::vector<std::string> wash_lines;
+    int tap_frame = -1, replace_frame = -1;
+    for (const std::string& line : run.trace) {
+        if (line.find(" audio effect Particle_sound.mp3") != std::string::npos ||
+            line.find(" store set car_level") != std::string::npos ||
+            line.find(" scene ") != std::string::npos)
+            wash_lines.push_back(line.substr(line.find(' ') + 1));
+        if (line.find(" log X=512 y=630") != std::string::npos) tap_frame = frame_at(line) - 1;
+        if (line.find(" scene replace LevelScreen") != std::string::npos)
+            replace_frame = frame_at(line);
+    }
+    const std::vector<std::string> from_wash(
+        std::find(wash_lines.begin(), wash_lines.end(), "scene entered Dress_up"),
+        wash_lines.end());
+    EXPECT_EQ(from_wash, (std::vector<std::string>{
+                             "scene entered Dress_up",
+                             "audio effect Particle_sound.mp3",
+                             "audio effect Particle_sound.mp3",
+                             "audio effect Particle_sound.mp3",
+                             "store set car_level int 2",
+                             "scene replace LevelScreen fade 1.00",
+                             "scene entered LevelScreen",
+                         }));
+    ASSERT_NE(tap_frame, -1);
+    EXPECT_EQ(replace_frame, tap_frame + 606);
+    const auto shown = runner_test::last_dump(run.trace);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_NE(shown[1].find("Layer LevelScreen"), std::string::npos) << shown[1];
+    EXPECT_NE(runner_test::node_line(shown, "Sprite Level_screen_car_2.png").find("opacity=255"),
+              std::string::npos);
+}
+
+}  // namespace
