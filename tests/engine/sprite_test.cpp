@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,12 @@ TEST_F(SpriteTest, ASwappedPictureKeepsThePlaceAndTakesTheNewSize) {
 TEST_F(SpriteTest, AMissingOrBrokenPictureShowsNothingAndIsReportedOnce) {
     write_asset("not_a_png.png", "this is text, not a picture");
     write_asset("empty.png", "");
-    const std::vector<std::string> kNames = {"Getfree.png", "not_a_png.png", "empty.png", ""};
+    // A real picture cut off in the middle of its pixels.
+    std::ifstream in(assets_dir() + "/car_body.png", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    write_asset("truncated.png", whole.substr(0, whole.size() / 2));
+    const std::vector<std::string> kNames = {"Getfree.png", "not_a_png.png", "empty.png",
+                                             "truncated.png", ""};
     for (int round = 0; round < 3; ++round) {
         for (const std::string& name : kNames) {
             SCOPED_TRACE(name);
@@ -73,7 +80,8 @@ TEST_F(SpriteTest, AMissingOrBrokenPictureShowsNothingAndIsReportedOnce) {
     step_frames(2);
     EXPECT_EQ(trace_.texts("asset-missing"),
               (Lines{"asset-missing Getfree.png", "asset-missing not_a_png.png",
-                     "asset-missing empty.png", "asset-missing "}));
+                     "asset-missing empty.png", "asset-missing truncated.png",
+                     "asset-missing "}));
     EXPECT_NE(all_platform_logged().find("Getfree.png"), std::string::npos)
         << all_platform_logged();
 }
