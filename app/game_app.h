@@ -4,7 +4,7 @@
 #include "engine/application.h"
 
 class GameApp : public eng::Application {
-public:
+  public:
     bool application_did_finish_launching() override;
     void application_did_enter_background() override;
     void application_will_enter_foreground() override;

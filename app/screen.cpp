@@ -8,7 +8,9 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 
-void set_input_enabled(bool enabled) { eng::Engine::require().dispatcher().set_enabled(enabled); }
+void set_input_enabled(bool enabled) {
+    eng::Engine::require().dispatcher().set_enabled(enabled);
+}
 
 bool Screen::init() {
     // Every scale of the screen keeps its top edge where it is: the view scale squeezes the
@@ -41,7 +43,8 @@ void Screen::store_touch_point(const eng::Touch& touch) {
 
 void Screen::start_view_scale_polling(double first_delay, double scale_seconds) {
     view_scale_seconds_ = scale_seconds;
-    schedule_once("delay_5_second", [this](float dt) { delay_5_second(dt); }, first_delay);
+    schedule_once(
+        "delay_5_second", [this](float dt) { delay_5_second(dt); }, first_delay);
 }
 
 void Screen::delay_5_second(float) {

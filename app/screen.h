@@ -31,11 +31,11 @@ void set_input_enabled(bool enabled);
 
 // The base of the five full screens.
 class Screen : public eng::Layer {
-public:
+  public:
     // The build step: false when the layer could not be set up.
     virtual bool init();
 
-protected:
+  protected:
     // One touch listener for the screen, not swallowing, with the screen's own handlers;
     // `with_cancel` false leaves touch cancelled unwired.
     void wire_touch(bool with_cancel = true);
@@ -56,6 +56,6 @@ protected:
     // The last touch, in this layer's space.
     eng::Vec2 touch_point;
 
-private:
+  private:
     double view_scale_seconds_ = 0;
 };

@@ -58,8 +58,14 @@ struct FlatNode {
 void BM_FlatArrayFrame(benchmark::State& state) {
     std::vector<FlatNode> nodes(kNodes);
     for (int i = 0; i < kNodes; ++i)
-        nodes[i] = {static_cast<double>(i % 32) * 32, static_cast<double>(i / 32) * 24,
-                    static_cast<double>(i % 32) * 32, 32, 32, 1, 0, 0};
+        nodes[i] = {static_cast<double>(i % 32) * 32,
+                    static_cast<double>(i / 32) * 24,
+                    static_cast<double>(i % 32) * 32,
+                    32,
+                    32,
+                    1,
+                    0,
+                    0};
     // The root's transform, composed with each node's as the scene graph does.
     const eng::Affine root{};
     for (auto _ : state) {
@@ -72,7 +78,11 @@ void BM_FlatArrayFrame(benchmark::State& state) {
             const double r = n.rotation * M_PI / 180.0;
             const double a = std::cos(r) * n.scale, b = -std::sin(r) * n.scale;
             const double c = std::sin(r) * n.scale, d = std::cos(r) * n.scale;
-            const eng::Affine local{a, b, c, d, n.x - (a * n.anchor_x + c * n.anchor_y),
+            const eng::Affine local{a,
+                                    b,
+                                    c,
+                                    d,
+                                    n.x - (a * n.anchor_x + c * n.anchor_y),
                                     n.y - (b * n.anchor_x + d * n.anchor_y)};
             const eng::Affine world = root.then_inner(local);
             sum += world.tx + world.ty;

@@ -20,15 +20,27 @@ eng::HostResult call_host(const char* method, const char* signature,
     return engine->host().call_static({AppActivityClassName, method, signature, argument});
 }
 
-void call_void(const char* method) { call_host(method, "()V"); }
+void call_void(const char* method) {
+    call_host(method, "()V");
+}
 
 }  // namespace
 
-void AdmobHelper::isDataConnection() { call_void("isDataConnection"); }
-void AdmobHelper::game1_link() { call_void("game1_link"); }
-void AdmobHelper::game2_link() { call_void("game2_link"); }
-void AdmobHelper::game3_link() { call_void("game3_link"); }
-void AdmobHelper::game4_link() { call_void("game4_link"); }
+void AdmobHelper::isDataConnection() {
+    call_void("isDataConnection");
+}
+void AdmobHelper::game1_link() {
+    call_void("game1_link");
+}
+void AdmobHelper::game2_link() {
+    call_void("game2_link");
+}
+void AdmobHelper::game3_link() {
+    call_void("game3_link");
+}
+void AdmobHelper::game4_link() {
+    call_void("game4_link");
+}
 
 void AdmobHelper::hideAd() {
     if (call_host("hideAd", "()V").found) isAdShowing = false;
@@ -60,15 +72,31 @@ void AdmobHelper::hint_rewarded() {
     eng::log("Android callRewardedVideo");
 }
 
-void AdmobHelper::Prealod_fullad() { call_void("Prealod_fullad"); }
-void AdmobHelper::shareApp() { call_void("shareApp"); }
-void AdmobHelper::rateUs() { call_void("rateUs"); }
-void AdmobHelper::moreGames() { call_void("moreGames"); }
-void AdmobHelper::game_desc() { call_void("game_desc"); }
-void AdmobHelper::playphone_showLederBoard() { call_void("playphone_showLederBoard"); }
-void AdmobHelper::playphone_submitscore() { call_void("playphone_submitscore"); }
+void AdmobHelper::Prealod_fullad() {
+    call_void("Prealod_fullad");
+}
+void AdmobHelper::shareApp() {
+    call_void("shareApp");
+}
+void AdmobHelper::rateUs() {
+    call_void("rateUs");
+}
+void AdmobHelper::moreGames() {
+    call_void("moreGames");
+}
+void AdmobHelper::game_desc() {
+    call_void("game_desc");
+}
+void AdmobHelper::playphone_showLederBoard() {
+    call_void("playphone_showLederBoard");
+}
+void AdmobHelper::playphone_submitscore() {
+    call_void("playphone_submitscore");
+}
 // The host spells its exit dialog this way.
-void AdmobHelper::exitDialog() { call_void("extiDialog"); }
+void AdmobHelper::exitDialog() {
+    call_void("extiDialog");
+}
 
 void AdmobHelper::SHOW_CHARTBOOST_FULLSCREEN() {
     call_void("showChartboost_FULLAD");

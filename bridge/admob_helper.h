@@ -4,7 +4,7 @@
 // host-call layer has logged it); the operation's own log line is still written.
 
 class AdmobHelper {
-public:
+  public:
     AdmobHelper() = delete;
 
     // Whether the banner was last asked to show; set only after a successful call.

@@ -19,7 +19,9 @@ void grant_pending_rewards() {
     }
 }
 
-void call_cpp_method_from_host() { CARWASH_CALLCPP_SYMBOL(nullptr, nullptr); }
+void call_cpp_method_from_host() {
+    CARWASH_CALLCPP_SYMBOL(nullptr, nullptr);
+}
 
 }  // namespace bridge
 

@@ -14,7 +14,7 @@
 namespace desktop {
 
 class DesktopHost final : public eng::HostCalls {
-public:
+  public:
     // `class_path` is the host class the game looks its methods up in.
     explicit DesktopHost(std::string class_path) : class_path_(std::move(class_path)) {}
 
@@ -33,7 +33,7 @@ public:
     // Frames between asking for an advert and its reward.
     static constexpr int kRewardDelayFrames = 60;
 
-private:
+  private:
     std::string class_path_;
     std::atomic<float> scale_{1.0f};
     std::int64_t frame_ = 0;

@@ -147,7 +147,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
 const char* usage_text() {
     return "usage:\n"
            "  carwash [options]                        play in a window\n"
-           "  carwash --headless --script FILE         play a script without a window ('-' = stdin)\n"
+           "  carwash --headless --script FILE         play a script without a window ('-' = "
+           "stdin)\n"
            "  carwash --headless --monkey N --seed S   feed N random events and check the game\n"
            "options:\n"
            "  --script FILE     input script; in a window it plays in real time\n"

@@ -22,7 +22,7 @@ struct Options {
     std::string script;  // "-" is stdin; empty: none
     std::string trace;   // "-" is stdout; empty: none
     std::string shots = ".";
-    std::string store;   // empty: the default in the user's data folder
+    std::string store;  // empty: the default in the user's data folder
     std::vector<PresetKey> preset;
     std::string assets;  // empty: the pack built with the program
     std::string lang;    // empty: from the environment

@@ -33,18 +33,26 @@ struct Spec {
 };
 
 constexpr Spec kCommands[] = {
-    {"wait", Command::Kind::Wait},       {"frames", Command::Kind::Frames},
-    {"down", Command::Kind::Down},       {"move", Command::Kind::Move},
-    {"up", Command::Kind::Up},           {"cancel", Command::Kind::Cancel},
-    {"tap", Command::Kind::Tap},         {"drag", Command::Kind::Drag},
-    {"back", Command::Kind::Back},       {"key", Command::Kind::Key},
-    {"background", Command::Kind::Background}, {"foreground", Command::Kind::Foreground},
-    {"reward", Command::Kind::Reward},   {"host-scale", Command::Kind::HostScale},
-    {"shot", Command::Kind::Shot},       {"dump", Command::Kind::Dump},
+    {"wait", Command::Kind::Wait},
+    {"frames", Command::Kind::Frames},
+    {"down", Command::Kind::Down},
+    {"move", Command::Kind::Move},
+    {"up", Command::Kind::Up},
+    {"cancel", Command::Kind::Cancel},
+    {"tap", Command::Kind::Tap},
+    {"drag", Command::Kind::Drag},
+    {"back", Command::Kind::Back},
+    {"key", Command::Kind::Key},
+    {"background", Command::Kind::Background},
+    {"foreground", Command::Kind::Foreground},
+    {"reward", Command::Kind::Reward},
+    {"host-scale", Command::Kind::HostScale},
+    {"shot", Command::Kind::Shot},
+    {"dump", Command::Kind::Dump},
 };
 
 class LineParser {
-public:
+  public:
     LineParser(const std::string& word, std::vector<std::string> args, ScriptError* error)
         : word_(word), args_(std::move(args)), error_(error) {}
 
@@ -61,10 +69,12 @@ public:
         if (number(args_[i], out)) return true;
         return fail("bad number \"" + args_[i] + "\"");
     }
-    bool point_at(size_t i, eng::Vec2* out) { return number_at(i, &out->x) && number_at(i + 1, &out->y); }
+    bool point_at(size_t i, eng::Vec2* out) {
+        return number_at(i, &out->x) && number_at(i + 1, &out->y);
+    }
     const std::vector<std::string>& args() const { return args_; }
 
-private:
+  private:
     std::string word_;
     std::vector<std::string> args_;
     ScriptError* error_;
@@ -80,7 +90,8 @@ bool parse_arguments(Command& c, LineParser& p) {
         case K::Frames: {
             double n = 0;
             if (!p.count(1) || !p.number_at(0, &n)) return false;
-            if (n < 0 || n != std::floor(n) || n > 1e9) return p.fail("wants a whole number of frames");
+            if (n < 0 || n != std::floor(n) || n > 1e9)
+                return p.fail("wants a whole number of frames");
             c.frames = static_cast<long>(n);
             return true;
         }
@@ -114,7 +125,8 @@ bool parse_arguments(Command& c, LineParser& p) {
             if (!p.count(1)) return false;
             c.name = p.args()[0];
             if (!safe_file_name(c.name))
-                return p.fail("\"" + c.name + "\" is not a plain file name (letters, digits, - _ .)");
+                return p.fail("\"" + c.name +
+                              "\" is not a plain file name (letters, digits, - _ .)");
             return true;
         case K::HostScale:
             return p.count(1) && p.number_at(0, &c.value);
@@ -164,14 +176,20 @@ std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* 
 long frames_of(const Command& c) {
     using K = Command::Kind;
     switch (c.kind) {
-        case K::Wait: return std::lround(60.0 * c.seconds);
-        case K::Frames: return c.frames;
-        case K::Tap: return 2;
-        case K::Drag: return 2 + std::max(1L, std::lround(60.0 * c.seconds));
+        case K::Wait:
+            return std::lround(60.0 * c.seconds);
+        case K::Frames:
+            return c.frames;
+        case K::Tap:
+            return 2;
+        case K::Drag:
+            return 2 + std::max(1L, std::lround(60.0 * c.seconds));
         case K::HostScale:
         case K::Shot:
-        case K::Dump: return 0;
-        default: return 1;
+        case K::Dump:
+            return 0;
+        default:
+            return 1;
     }
 }
 
@@ -179,7 +197,8 @@ std::vector<eng::Vec2> drag_moves(const std::vector<eng::Vec2>& polyline, long n
     std::vector<double> lengths;
     double total = 0;
     for (size_t i = 1; i < polyline.size(); ++i) {
-        const double l = std::hypot(polyline[i].x - polyline[i - 1].x, polyline[i].y - polyline[i - 1].y);
+        const double l =
+            std::hypot(polyline[i].x - polyline[i - 1].x, polyline[i].y - polyline[i - 1].y);
         lengths.push_back(l);
         total += l;
     }

@@ -12,16 +12,30 @@ namespace desktop {
 
 struct Command {
     enum class Kind {
-        Wait, Frames, Down, Move, Up, Cancel, Tap, Drag, Back, Key, Background, Foreground,
-        Reward, HostScale, Shot, Dump
+        Wait,
+        Frames,
+        Down,
+        Move,
+        Up,
+        Cancel,
+        Tap,
+        Drag,
+        Back,
+        Key,
+        Background,
+        Foreground,
+        Reward,
+        HostScale,
+        Shot,
+        Dump
     };
     Kind kind = Kind::Wait;
     int line = 0;
-    double seconds = 0;            // wait, drag
-    long frames = 0;               // frames
+    double seconds = 0;             // wait, drag
+    long frames = 0;                // frames
     std::vector<eng::Vec2> points;  // down/move/up/tap: one; drag: two or more
-    double value = 0;              // host-scale
-    std::string name;              // key, shot
+    double value = 0;               // host-scale
+    std::string name;               // key, shot
 };
 
 struct ScriptError {

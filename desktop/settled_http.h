@@ -12,7 +12,7 @@
 namespace desktop {
 
 class SettledHttp final : public eng::HttpClient {
-public:
+  public:
     // `limit` bounds the wait for one pump; the transfers' own timeouts are shorter.
     explicit SettledHttp(std::unique_ptr<eng::HttpClient> inner,
                          std::chrono::milliseconds limit = std::chrono::seconds(20))
@@ -20,9 +20,9 @@ public:
 
     eng::HttpRequestId get(const std::string& url, eng::HttpCallback on_answer) override {
         auto pending = std::make_shared<bool>(true);
-        const eng::HttpRequestId id =
-            inner_->get(url, [this, pending, on_answer = std::move(on_answer)](
-                                 const eng::HttpResponse* response) {
+        const eng::HttpRequestId id = inner_->get(
+            url,
+            [this, pending, on_answer = std::move(on_answer)](const eng::HttpResponse* response) {
                 *pending = false;
                 if (on_answer) on_answer(response);
             });
@@ -49,7 +49,7 @@ public:
         }
     }
 
-private:
+  private:
     struct InFlight {
         eng::HttpRequestId id;
         std::shared_ptr<bool> pending;

@@ -13,7 +13,7 @@ namespace eng {
 class Node;
 
 class ActionManager {
-public:
+  public:
     void run(Node* node, ActionPtr action);
     void stop_all(const Node* node);
     int count(const Node* node) const;
@@ -22,7 +22,7 @@ public:
     void set_current_frame(int64_t frame) { frame_ = frame; }
     size_t size() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         Node* node;
         ActionPtr action;

@@ -29,12 +29,14 @@ double ease_back_out_curve(double t) {
     return t * t * ((overshoot + 1) * t + overshoot) + 1;
 }
 
-double ease_cubic_in_curve(double t) { return t * t * t; }
+double ease_cubic_in_curve(double t) {
+    return t * t * t;
+}
 
 namespace {
 
 class MoveTo final : public IntervalAction {
-public:
+  public:
     MoveTo(double s, Vec2 to) : IntervalAction(s), to_(to) {}
     void capture(Node& n) override {
         IntervalAction::capture(n);
@@ -42,12 +44,12 @@ public:
     }
     void update(double t) override { target_->set_position(from_ + (to_ - from_) * t); }
 
-private:
+  private:
     Vec2 from_, to_;
 };
 
 class MoveBy final : public IntervalAction {
-public:
+  public:
     MoveBy(double s, Vec2 delta) : IntervalAction(s), delta_(delta) {}
     void capture(Node& n) override {
         IntervalAction::capture(n);
@@ -61,12 +63,12 @@ public:
         target_->set_position(previous_);
     }
 
-private:
+  private:
     Vec2 delta_, start_, previous_;
 };
 
 class ScaleTo final : public IntervalAction {
-public:
+  public:
     ScaleTo(double s, double sx, double sy) : IntervalAction(s), to_x_(sx), to_y_(sy) {}
     void capture(Node& n) override {
         IntervalAction::capture(n);
@@ -78,12 +80,12 @@ public:
         target_->set_scale_y(from_y_ + (to_y_ - from_y_) * t);
     }
 
-private:
+  private:
     double to_x_, to_y_, from_x_ = 1, from_y_ = 1;
 };
 
 class RotateTo final : public IntervalAction {
-public:
+  public:
     RotateTo(double s, double degrees) : IntervalAction(s), to_(degrees) {}
     void capture(Node& n) override {
         IntervalAction::capture(n);
@@ -97,12 +99,12 @@ public:
     }
     void update(double t) override { target_->set_rotation(from_ + diff_ * t); }
 
-private:
+  private:
     double to_, from_ = 0, diff_ = 0;
 };
 
 class RotateBy final : public IntervalAction {
-public:
+  public:
     RotateBy(double s, double degrees) : IntervalAction(s), delta_(degrees) {}
     void capture(Node& n) override {
         IntervalAction::capture(n);
@@ -114,18 +116,18 @@ public:
         target_->set_rotation(previous_);
     }
 
-private:
+  private:
     double delta_, start_ = 0, previous_ = 0;
 };
 
 class Delay final : public IntervalAction {
-public:
+  public:
     using IntervalAction::IntervalAction;
     void update(double) override {}
 };
 
 class Animate final : public IntervalAction {
-public:
+  public:
     Animate(std::vector<std::string> pictures, double per_frame)
         : IntervalAction(per_frame * static_cast<double>(pictures.size())),
           pictures_(std::move(pictures)) {}
@@ -144,13 +146,13 @@ public:
         shown_ = -1;
     }
 
-private:
+  private:
     std::vector<std::string> pictures_;
     long shown_ = -1;
 };
 
 class Ease final : public IntervalAction {
-public:
+  public:
     // The same number of frames as the inner action: frames_for(n / 60) is n.
     Ease(IntervalPtr inner, double (*curve)(double))
         : IntervalAction(inner->frames() / 60.0), inner_(std::move(inner)), curve_(curve) {}
@@ -160,24 +162,24 @@ public:
     }
     void update(double t) override { inner_->update(curve_(t)); }
 
-private:
+  private:
     IntervalPtr inner_;
     double (*curve_)(double);
 };
 
 class Instant final : public Action {
-public:
+  public:
     explicit Instant(std::function<void(Node&)> apply) : apply_(std::move(apply)) {}
     void start(Node& target) override { apply_(target); }
     void step() override {}
     bool done() const override { return true; }
 
-private:
+  private:
     std::function<void(Node&)> apply_;
 };
 
 class Sequence final : public Action {
-public:
+  public:
     explicit Sequence(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
     void start(Node& target) override {
         target_ = &target;
@@ -194,7 +196,7 @@ public:
     }
     bool done() const override { return index_ >= actions_.size(); }
 
-private:
+  private:
     // Starts the current action and runs on through every one that takes no time.
     void start_from_current() {
         while (index_ < actions_.size()) {
@@ -209,7 +211,7 @@ private:
 };
 
 class Spawn final : public Action {
-public:
+  public:
     explicit Spawn(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
     void start(Node& target) override {
         for (auto& a : actions_) a->start(target);
@@ -223,12 +225,12 @@ public:
                            [](const ActionPtr& a) { return a->done(); });
     }
 
-private:
+  private:
     std::vector<ActionPtr> actions_;
 };
 
 class RepeatForever final : public Action {
-public:
+  public:
     explicit RepeatForever(ActionPtr inner) : inner_(std::move(inner)) {}
     void start(Node& target) override {
         target_ = &target;
@@ -240,20 +242,34 @@ public:
     }
     bool done() const override { return false; }
 
-private:
+  private:
     ActionPtr inner_;
     Node* target_ = nullptr;
 };
 
 }  // namespace
 
-IntervalPtr move_to(double s, Vec2 to) { return std::make_unique<MoveTo>(s, to); }
-IntervalPtr move_by(double s, Vec2 delta) { return std::make_unique<MoveBy>(s, delta); }
-IntervalPtr scale_to(double s, double scale) { return std::make_unique<ScaleTo>(s, scale, scale); }
-IntervalPtr scale_to(double s, double sx, double sy) { return std::make_unique<ScaleTo>(s, sx, sy); }
-IntervalPtr rotate_to(double s, double degrees) { return std::make_unique<RotateTo>(s, degrees); }
-IntervalPtr rotate_by(double s, double degrees) { return std::make_unique<RotateBy>(s, degrees); }
-IntervalPtr delay(double s) { return std::make_unique<Delay>(s); }
+IntervalPtr move_to(double s, Vec2 to) {
+    return std::make_unique<MoveTo>(s, to);
+}
+IntervalPtr move_by(double s, Vec2 delta) {
+    return std::make_unique<MoveBy>(s, delta);
+}
+IntervalPtr scale_to(double s, double scale) {
+    return std::make_unique<ScaleTo>(s, scale, scale);
+}
+IntervalPtr scale_to(double s, double sx, double sy) {
+    return std::make_unique<ScaleTo>(s, sx, sy);
+}
+IntervalPtr rotate_to(double s, double degrees) {
+    return std::make_unique<RotateTo>(s, degrees);
+}
+IntervalPtr rotate_by(double s, double degrees) {
+    return std::make_unique<RotateBy>(s, degrees);
+}
+IntervalPtr delay(double s) {
+    return std::make_unique<Delay>(s);
+}
 IntervalPtr animate(std::vector<std::string> pictures, double seconds_per_frame) {
     return std::make_unique<Animate>(std::move(pictures), seconds_per_frame);
 }

@@ -15,7 +15,7 @@ namespace eng {
 class Node;
 
 class Action {
-public:
+  public:
     virtual ~Action() = default;
     // Takes the target's current values as the start; applies at once what takes no time.
     virtual void start(Node& target) = 0;
@@ -26,7 +26,7 @@ public:
 
 // An action with a fixed length that maps its progress 0..1 to the target.
 class IntervalAction : public Action {
-public:
+  public:
     explicit IntervalAction(double seconds);
     void start(Node& target) override;
     void step() override;
@@ -37,10 +37,10 @@ public:
     // Takes the start values from the target.
     virtual void capture(Node& target) { target_ = &target; }
 
-protected:
+  protected:
     Node* target_ = nullptr;
 
-private:
+  private:
     int frames_;
     int elapsed_ = 0;
 };

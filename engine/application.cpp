@@ -31,7 +31,9 @@ Application::~Application() {
     g_instance = nullptr;
 }
 
-Application* Application::instance() { return g_instance; }
+Application* Application::instance() {
+    return g_instance;
+}
 
 void Application::set_animation_interval(double seconds) {
     engine_->director().set_animation_interval(seconds);

@@ -17,7 +17,7 @@ struct ContextAttributes {
 };
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     Application(const Application&) = delete;
@@ -46,7 +46,7 @@ public:
     // the platform asks the application.
     void set_animation_interval(double seconds);
 
-private:
+  private:
     std::unique_ptr<Engine> engine_;
     bool engine_alive_ = false;
     ContextAttributes attributes_;

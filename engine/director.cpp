@@ -14,13 +14,20 @@ namespace eng {
 
 const char* transition_name(Transition kind) {
     switch (kind) {
-        case Transition::None: return "none";
-        case Transition::Fade: return "fade";
-        case Transition::CrossFade: return "crossfade";
-        case Transition::FlipX: return "flip-x";
-        case Transition::FlipAngular: return "flip-angular";
-        case Transition::FadeDownTiles: return "fade-down-tiles";
-        case Transition::RadialCW: return "radial-cw";
+        case Transition::None:
+            return "none";
+        case Transition::Fade:
+            return "fade";
+        case Transition::CrossFade:
+            return "crossfade";
+        case Transition::FlipX:
+            return "flip-x";
+        case Transition::FlipAngular:
+            return "flip-angular";
+        case Transition::FadeDownTiles:
+            return "fade-down-tiles";
+        case Transition::RadialCW:
+            return "radial-cw";
     }
     return "none";
 }
@@ -153,7 +160,8 @@ void Director::resume() {
     engine_.trace().event("director", "resume");
 }
 
-// ---- view and resolution --------------------------------------------------------------------------
+// ---- view and resolution
+// --------------------------------------------------------------------------
 
 void Director::set_device_frame_size(Size s) {
     device_frame_size_ = s;
@@ -171,7 +179,9 @@ Size Director::window_size() const {
     return view_ ? view_->frame_size() : device_frame_size_;
 }
 
-Size Director::visible_size() const { return window_size(); }
+Size Director::visible_size() const {
+    return window_size();
+}
 
 Vec2 Director::view_to_world(Vec2 p) const {
     const Size frame = view_ ? view_->frame_size() : device_frame_size_;
@@ -188,7 +198,8 @@ Vec2 Director::world_to_view(Vec2 p) const {
     return {p.x * frame.width / world.width, (world.height - p.y) * frame.height / world.height};
 }
 
-// ---- input -----------------------------------------------------------------------------------------
+// ---- input
+// -----------------------------------------------------------------------------------------
 
 Touch Director::make_touch(int id, Vec2 view_point) const {
     return Touch{id, view_to_world(view_point), view_point};

@@ -25,7 +25,7 @@ using SceneFactory = std::function<std::unique_ptr<Scene>()>;
 
 // The surface the game draws on, with the device's frame size in pixels.
 class GLView {
-public:
+  public:
     GLView(std::string name, Size frame_size) : name_(std::move(name)), frame_size_(frame_size) {}
     // A view named `name` with the device's frame size.
     static std::unique_ptr<GLView> create(const std::string& name);
@@ -33,7 +33,7 @@ public:
     Size frame_size() const { return frame_size_; }
     void set_frame_size(Size s) { frame_size_ = s; }
 
-private:
+  private:
     std::string name_;
     Size frame_size_;
 };
@@ -47,7 +47,7 @@ struct TransitionProgress {
 };
 
 class Director {
-public:
+  public:
     explicit Director(Engine& engine);
     ~Director();
 
@@ -113,7 +113,7 @@ public:
     void touch_cancelled(int id, Vec2 view_point);
     void key_released(KeyCode key);
 
-private:
+  private:
     struct TransitionState {
         Transition kind = Transition::None;
         int frames = 0;

@@ -135,9 +135,9 @@ void EventDispatcher::key_released(Scene& scene, KeyCode key) {
 }
 
 void EventDispatcher::compact() {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return e.dead; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
+        entries_.end());
 }
 
 }  // namespace eng

@@ -39,7 +39,7 @@ struct KeyListener {
 };
 
 class EventDispatcher {
-public:
+  public:
     explicit EventDispatcher(TraceSink& trace) : trace_(trace) {}
 
     // Listeners have scene-graph priority: the front-most owner in drawing order is asked
@@ -65,7 +65,7 @@ public:
     // Drops the listeners removed since the last call; done once a frame.
     void compact();
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         Node* owner;

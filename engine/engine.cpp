@@ -29,10 +29,13 @@ Engine::Engine()
     set_audio(std::make_unique<SilentAudio>());
     set_http(std::make_unique<OfflineHttp>());
     set_host(std::make_unique<MissingHost>());
-    pictures_->set_missing_reporter([this](const std::string& name) { report_missing_asset(name); });
+    pictures_->set_missing_reporter(
+        [this](const std::string& name) { report_missing_asset(name); });
 }
 
-Engine::~Engine() { shutdown(); }
+Engine::~Engine() {
+    shutdown();
+}
 
 Engine* Engine::current() {
     Application* app = Application::instance();
@@ -72,9 +75,13 @@ void Engine::set_host(std::unique_ptr<HostCalls> host) {
     host_recorder_ = record_host(*this, *host_);
 }
 
-void Engine::set_assets_root(const std::string& dir) { pictures_->set_root(dir); }
+void Engine::set_assets_root(const std::string& dir) {
+    pictures_->set_root(dir);
+}
 
-const std::string& Engine::assets_root() const { return pictures_->root(); }
+const std::string& Engine::assets_root() const {
+    return pictures_->root();
+}
 
 void Engine::log_line(const std::string& line) {
     trace_.event("log", line);
@@ -97,7 +104,9 @@ void Engine::forget(const Node* node) {
     dispatcher_->remove_listeners_of(node);
 }
 
-void Engine::bury(std::unique_ptr<Node> node) { graveyard_.push_back(std::move(node)); }
+void Engine::bury(std::unique_ptr<Node> node) {
+    graveyard_.push_back(std::move(node));
+}
 
 void Engine::apply_changes() {
     // Destroying a node may bury others (a screen removing its panel as it goes).

@@ -27,7 +27,7 @@ class Scheduler;
 class TaskQueue;
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -72,7 +72,9 @@ public:
     const std::string& device_language() const { return language_; }
 
     // Settings the platform hands the game (e.g. an address given on the command line).
-    void set_setting(const std::string& key, std::string value) { settings_[key] = std::move(value); }
+    void set_setting(const std::string& key, std::string value) {
+        settings_[key] = std::move(value);
+    }
     // Empty when the platform gave none.
     std::string setting(const std::string& key) const {
         auto it = settings_.find(key);
@@ -101,7 +103,7 @@ public:
     // Ends every scene while the engine can still be reached; called before destruction.
     void shutdown();
 
-private:
+  private:
     // Forwards to the sink of the moment, so parts that keep a reference follow set_trace.
     struct TraceSwitch final : TraceSink {
         TraceSink* target = nullptr;

@@ -63,7 +63,9 @@ void Layer::set_touch_enabled(bool enabled) {
     touch_listener_ = dispatcher.add_touch_listener(this, std::move(l));
 }
 
-ColorLayer::ColorLayer(Color3 color, int opacity) : color_(color) { set_opacity(opacity); }
+ColorLayer::ColorLayer(Color3 color, int opacity) : color_(color) {
+    set_opacity(opacity);
+}
 
 ColorLayer::ColorLayer(Color3 color, int opacity, Size size) : color_(color) {
     set_opacity(opacity);

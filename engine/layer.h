@@ -11,7 +11,7 @@ namespace eng {
 // The root of what the director runs. Sized to the visible area; placed by its bottom-left
 // corner.
 class Scene : public Node {
-public:
+  public:
     Scene();
     static std::unique_ptr<Scene> create() { return std::make_unique<Scene>(); }
     NodeType type() const override { return NodeType::Scene; }
@@ -22,7 +22,7 @@ public:
 // A full-screen layer: sized to the visible area, placed by its bottom-left corner, scaled and
 // turned about its anchor.
 class Layer : public Node {
-public:
+  public:
     Layer();
     NodeType type() const override { return NodeType::Layer; }
     std::string dump_name() const override;
@@ -39,7 +39,7 @@ public:
     virtual void on_touch_cancelled(const Touch&) {}
     virtual void on_key_released(KeyCode) {}
 
-private:
+  private:
     std::uint64_t keypad_listener_ = 0;  // 0: switched off
     std::uint64_t touch_listener_ = 0;
 };
@@ -50,7 +50,7 @@ struct Color3 {
 
 // A layer filled with one colour at its own opacity; it does not fade its children.
 class ColorLayer : public Layer {
-public:
+  public:
     ColorLayer(Color3 color, int opacity);
     ColorLayer(Color3 color, int opacity, Size size);
     static std::unique_ptr<ColorLayer> create(Color3 color, int opacity) {
@@ -64,7 +64,7 @@ public:
     void set_color(Color3 c) { color_ = c; }
     Color3 color() const { return color_; }
 
-private:
+  private:
     Color3 color_;
 };
 

@@ -18,10 +18,9 @@ class ImageButton;
 using ButtonCallback = std::function<void(Node* sender)>;
 
 class ImageButton : public Node {
-public:
+  public:
     static std::unique_ptr<ImageButton> create(const std::string& normal,
-                                               const std::string& pressed,
-                                               ButtonCallback callback);
+                                               const std::string& pressed, ButtonCallback callback);
     ImageButton(const std::string& normal, const std::string& pressed, ButtonCallback callback);
 
     // The picture shown at rest; the button takes its size.
@@ -45,7 +44,7 @@ public:
     NodeType type() const override { return NodeType::ImageButton; }
     std::string dump_name() const override { return normal_name_; }
 
-private:
+  private:
     std::string normal_name_;
     std::string pressed_name_;
     std::shared_ptr<const Image> normal_;
@@ -56,7 +55,7 @@ private:
 };
 
 class Menu : public Node {
-public:
+  public:
     // A full-screen menu placed at the screen's centre, holding `button` at its origin.
     static std::unique_ptr<Menu> create(std::unique_ptr<ImageButton> button);
     Menu();
@@ -70,7 +69,7 @@ public:
 
     NodeType type() const override { return NodeType::Menu; }
 
-private:
+  private:
     ImageButton* button_under(Vec2 world) const;
     bool on_began(const Touch& touch);
     void on_moved(const Touch& touch);

@@ -76,7 +76,9 @@ Scene* Node::scene() {
     return n->type() == NodeType::Scene ? static_cast<Scene*>(n) : nullptr;
 }
 
-void Node::set_opacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
+void Node::set_opacity(int opacity) {
+    opacity_ = std::clamp(opacity, 0, 255);
+}
 
 bool Node::visible_in_tree() const {
     for (const Node* n = this; n; n = n->parent_)
@@ -124,7 +126,9 @@ std::optional<Vec2> Node::convert_to_node_space(Vec2 world) const {
     return inverse->apply(world);
 }
 
-Vec2 Node::convert_to_world_space(Vec2 local) const { return node_to_world().apply(local); }
+Vec2 Node::convert_to_world_space(Vec2 local) const {
+    return node_to_world().apply(local);
+}
 
 Rect Node::bounding_box() const {
     return node_to_parent().apply(Rect{0, 0, content_size_.width, content_size_.height});

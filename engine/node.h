@@ -25,7 +25,7 @@ enum class NodeType { Node, Scene, Layer, ColorLayer, Sprite, Menu, ImageButton,
 using ScheduleCallback = std::function<void(float)>;
 
 class Node {
-public:
+  public:
     Node();
     virtual ~Node();
     Node(const Node&) = delete;
@@ -139,7 +139,7 @@ public:
         return Weak<T>(self_);
     }
 
-private:
+  private:
     void attach(std::unique_ptr<Node> child, int z);
     void sort_children_if_needed() const;
 

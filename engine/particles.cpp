@@ -76,7 +76,7 @@ constexpr ColorField kColorFields[] = {
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(PlistValues values) : values_(std::move(values)) {}
     bool has(const std::string& key) const { return values_.count(key) != 0; }
     // A present key of the wrong type is an error; an absent one keeps the default.
@@ -98,7 +98,7 @@ public:
         return false;
     }
 
-private:
+  private:
     PlistValues values_;
 };
 
@@ -143,7 +143,8 @@ std::optional<ParticleDefinition> parse_particle_definition(const std::string& t
             return std::nullopt;
     }
     double blend_source = d.blend_source, blend_destination = d.blend_destination;
-    if (!in.number("gravityx", &d.gravity.x, error) || !in.number("gravityy", &d.gravity.y, error) ||
+    if (!in.number("gravityx", &d.gravity.x, error) ||
+        !in.number("gravityy", &d.gravity.y, error) ||
         !in.number("sourcePositionVariancex", &d.source_variance.x, error) ||
         !in.number("sourcePositionVariancey", &d.source_variance.y, error) ||
         !in.number("blendFuncSource", &blend_source, error) ||
@@ -220,8 +221,8 @@ double spread(std::mt19937& random, double base, double variance) {
 void ParticleSystem::emit_one() {
     const ParticleDefinition& d = *definition_;
     Particle p;
-    const Vec2 origin = convert_to_world_space({content_size().width * anchor_point().x,
-                                                content_size().height * anchor_point().y});
+    const Vec2 origin = convert_to_world_space(
+        {content_size().width * anchor_point().x, content_size().height * anchor_point().y});
     p.position = {origin.x + spread(random_, 0, d.source_variance.x),
                   origin.y + spread(random_, 0, d.source_variance.y)};
     p.time_to_live = std::max(0.0, spread(random_, d.lifespan, d.lifespan_variance));

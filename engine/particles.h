@@ -54,7 +54,7 @@ std::optional<ParticleDefinition> parse_particle_definition(const std::string& t
 
 // Definition files by name, read once each.
 class ParticleLibrary {
-public:
+  public:
     explicit ParticleLibrary(Engine& engine);
     ~ParticleLibrary();
     // Null when the file is missing or broken; reported once per name.
@@ -62,7 +62,7 @@ public:
     // A new seed for each system created, so runs repeat exactly.
     std::uint32_t next_seed() { return ++seed_counter_; }
 
-private:
+  private:
     Engine& engine_;
     std::map<std::string, std::shared_ptr<const ParticleDefinition>> cache_;
     std::set<std::string> broken_;
@@ -80,7 +80,7 @@ struct Particle {
 };
 
 class ParticleSystem : public Node {
-public:
+  public:
     // Never null: a file that cannot be loaded is reported and the system emits nothing.
     static std::unique_ptr<ParticleSystem> create(const std::string& file);
     explicit ParticleSystem(const std::string& file);
@@ -100,7 +100,7 @@ public:
     NodeType type() const override { return NodeType::Particles; }
     std::string dump_name() const override { return file_; }
 
-private:
+  private:
     void emit_one();
 
     std::string file_;

@@ -5,7 +5,9 @@ namespace eng {
 Pictures::Pictures() = default;
 Pictures::~Pictures() = default;
 
-void Pictures::set_loader(std::unique_ptr<ImageLoader> loader) { loader_ = std::move(loader); }
+void Pictures::set_loader(std::unique_ptr<ImageLoader> loader) {
+    loader_ = std::move(loader);
+}
 
 std::string Pictures::path_of(const std::string& name) const {
     if (root_.empty()) return name;

@@ -19,14 +19,14 @@ struct Image {
 };
 
 class ImageLoader {
-public:
+  public:
     virtual ~ImageLoader() = default;
     // Null when the file is missing or is not a readable picture.
     virtual std::shared_ptr<const Image> load(const std::string& path) = 0;
 };
 
 class Pictures {
-public:
+  public:
     Pictures();
     ~Pictures();
     void set_loader(std::unique_ptr<ImageLoader> loader);
@@ -43,7 +43,7 @@ public:
     // Forget decoded pictures that nothing holds any more.
     void release_unused();
 
-private:
+  private:
     std::unique_ptr<ImageLoader> loader_;
     std::string root_;
     std::function<void(const std::string&)> report_missing_;

@@ -24,7 +24,7 @@ struct InputEvent {
 constexpr float kFixedStep = 1.0f / 60.0f;
 
 class FrameDriver {
-public:
+  public:
     explicit FrameDriver(Application& app) : app_(app) {}
     // Frame 0: asks for the context attributes, then finishes launching. False when the game
     // refused to start.
@@ -33,7 +33,7 @@ public:
     void run_frame(const std::vector<InputEvent>& input, float dt = kFixedStep);
     void dispatch(const InputEvent& event);
 
-private:
+  private:
     Application& app_;
 };
 

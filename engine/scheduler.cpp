@@ -31,9 +31,8 @@ void Scheduler::unschedule_all(const Node* node) {
 }
 
 bool Scheduler::is_scheduled(const Node* node, const std::string& key) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-        return !e.dead && e.node == node && e.key == key;
-    });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return !e.dead && e.node == node && e.key == key; });
 }
 
 void Scheduler::tick(int64_t frame, const Scene* leaving, float dt) {
@@ -65,9 +64,9 @@ void Scheduler::run_pass(bool leaving_pass, const Scene* leaving, float dt) {
 }
 
 void Scheduler::compact() {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const Entry& e) { return e.dead; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.dead; }),
+        entries_.end());
 }
 
 }  // namespace eng

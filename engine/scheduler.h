@@ -12,7 +12,7 @@ namespace eng {
 class Scene;
 
 class Scheduler {
-public:
+  public:
     // `delay` is the one-shot's delay, or ignored for every-frame callbacks. A key that is
     // already pending on the node is left as it is.
     void schedule(Node* node, const std::string& key, ScheduleCallback cb, double delay,
@@ -28,7 +28,7 @@ public:
     void set_current_frame(int64_t frame) { frame_ = frame; }
     size_t size() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         Node* node;
         std::string key;

@@ -10,7 +10,7 @@
 namespace eng {
 
 class Sprite : public Node {
-public:
+  public:
     // Never null: a picture that cannot be loaded is reported once and the sprite draws
     // nothing, with size 0.
     static std::unique_ptr<Sprite> create(const std::string& picture);
@@ -26,7 +26,7 @@ public:
     NodeType type() const override { return NodeType::Sprite; }
     std::string dump_name() const override { return picture_name_; }
 
-private:
+  private:
     std::string picture_name_;
     std::shared_ptr<const Image> image_;
 };

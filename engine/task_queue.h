@@ -8,7 +8,7 @@
 namespace eng {
 
 class TaskQueue {
-public:
+  public:
     // Any thread.
     void post(std::function<void()> task);
     // Game thread: runs what was posted before the call, in the order posted.
@@ -16,7 +16,7 @@ public:
     // Any thread: how many tasks wait.
     size_t pending() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
 };

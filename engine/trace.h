@@ -7,14 +7,14 @@
 namespace eng {
 
 class TraceSink {
-public:
+  public:
     virtual ~TraceSink() = default;
     // `kind` is one word ("log", "scene", "store", ...); `payload` the rest of the line.
     virtual void event(std::string_view kind, std::string_view payload) = 0;
 };
 
 class NullTrace final : public TraceSink {
-public:
+  public:
     void event(std::string_view, std::string_view) override {}
 };
 

@@ -10,7 +10,7 @@ class Node;
 
 template <class T>
 class Weak {
-public:
+  public:
     Weak() = default;
     explicit Weak(std::shared_ptr<Node*> ref) : ref_(std::move(ref)) {}
 
@@ -18,7 +18,7 @@ public:
     T* get() const { return ref_ && *ref_ ? static_cast<T*>(*ref_) : nullptr; }
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     std::shared_ptr<Node*> ref_;
 };
 

@@ -14,7 +14,7 @@ namespace {
 std::atomic<JavaVM*> g_loaded_vm{nullptr};
 
 class JniHost final : public HostCalls {
-public:
+  public:
     explicit JniHost(JavaVM* vm) : vm_(vm) {}
 
     bool find(const HostCall& call) override {
@@ -44,7 +44,7 @@ public:
         return result;
     }
 
-private:
+  private:
     // The calling thread's environment, attaching it to the VM if it is not yet.
     JNIEnv* attach() {
         if (!vm_) return nullptr;
@@ -93,9 +93,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostCalls> make_jni_host(JavaVM* vm) { return std::make_unique<JniHost>(vm); }
+std::unique_ptr<HostCalls> make_jni_host(JavaVM* vm) {
+    return std::make_unique<JniHost>(vm);
+}
 
-JavaVM* loaded_java_vm() { return g_loaded_vm.load(); }
+JavaVM* loaded_java_vm() {
+    return g_loaded_vm.load();
+}
 
 }  // namespace eng
 

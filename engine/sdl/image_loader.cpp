@@ -12,7 +12,7 @@ namespace eng {
 namespace {
 
 class SdlImageLoader final : public ImageLoader {
-public:
+  public:
     SdlImageLoader() { IMG_Init(IMG_INIT_PNG); }
     ~SdlImageLoader() override { IMG_Quit(); }
 
@@ -34,9 +34,10 @@ public:
         image->rgba.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
         SDL_LockSurface(rgba);
         for (int y = 0; y < rgba->h; ++y)
-            std::memcpy(image->rgba.data() + static_cast<size_t>(y) * rgba->w * 4,
-                        static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                        static_cast<size_t>(rgba->w) * 4);
+            std::memcpy(
+                image->rgba.data() + static_cast<size_t>(y) * rgba->w * 4,
+                static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                static_cast<size_t>(rgba->w) * 4);
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
         return image;
@@ -45,7 +46,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ImageLoader> make_sdl_image_loader() { return std::make_unique<SdlImageLoader>(); }
+std::unique_ptr<ImageLoader> make_sdl_image_loader() {
+    return std::make_unique<SdlImageLoader>();
+}
 
 bool save_png(const Image& image, const std::string& path) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(

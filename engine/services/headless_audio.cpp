@@ -24,7 +24,9 @@ bool HeadlessAudio::check(const std::string& file) {
     return bad_.count(file) == 0;
 }
 
-void HeadlessAudio::play_background_music(const std::string& file, bool) { check(file); }
+void HeadlessAudio::play_background_music(const std::string& file, bool) {
+    check(file);
+}
 
 unsigned HeadlessAudio::play_effect(const std::string& file, bool, float, float, float) {
     return check(file) ? next_effect_++ : 0;

@@ -13,7 +13,7 @@ namespace eng {
 class Engine;
 
 class HeadlessAudio final : public Audio {
-public:
+  public:
     explicit HeadlessAudio(Engine& engine) : engine_(engine) {}
     void play_background_music(const std::string& file, bool loop) override;
     void set_background_music_volume(float) override {}
@@ -25,7 +25,7 @@ public:
     void pause_all_effects() override {}
     void resume_all_effects() override {}
 
-private:
+  private:
     bool check(const std::string& file);
     Engine& engine_;
     std::set<std::string> checked_;

@@ -10,7 +10,7 @@ namespace eng {
 struct HostCall {
     std::string class_path;  // slash-separated
     std::string method;
-    std::string signature;   // "()V", "()F" or "(J)V"
+    std::string signature;  // "()V", "()F" or "(J)V"
     std::optional<std::int64_t> long_argument;
 };
 
@@ -22,7 +22,7 @@ struct HostResult {
 };
 
 class HostCalls {
-public:
+  public:
     virtual ~HostCalls() = default;
     // Whether the class and a static method of that name and signature exist.
     virtual bool find(const HostCall& call) = 0;
@@ -32,7 +32,7 @@ public:
 
 // A host with no activity class: every lookup fails.
 class MissingHost final : public HostCalls {
-public:
+  public:
     bool find(const HostCall&) override { return false; }
     HostResult call_static(const HostCall&) override { return {}; }
 };

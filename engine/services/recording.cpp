@@ -8,7 +8,7 @@ namespace eng {
 namespace {
 
 class RecordingStore final : public KeyValueStore {
-public:
+  public:
     RecordingStore(Engine& engine, KeyValueStore& inner) : engine_(engine), inner_(inner) {}
     int get_int(const std::string& key) override { return inner_.get_int(key); }
     bool get_bool(const std::string& key) override { return inner_.get_bool(key); }
@@ -26,13 +26,13 @@ public:
         inner_.flush();
     }
 
-private:
+  private:
     Engine& engine_;
     KeyValueStore& inner_;
 };
 
 class RecordingAudio final : public Audio {
-public:
+  public:
     RecordingAudio(Engine& engine, Audio& inner) : engine_(engine), inner_(inner) {}
     void play_background_music(const std::string& file, bool loop) override {
         note(format("music %s %s", file.c_str(), loop ? "loop" : "once"));
@@ -68,14 +68,14 @@ public:
         inner_.resume_all_effects();
     }
 
-private:
+  private:
     void note(const std::string& payload) { engine_.trace().event("audio", payload); }
     Engine& engine_;
     Audio& inner_;
 };
 
 class RecordingHttp final : public HttpClient {
-public:
+  public:
     RecordingHttp(Engine& engine, HttpClient& inner) : engine_(engine), inner_(inner) {}
     HttpRequestId get(const std::string& url, HttpCallback on_answer) override {
         engine_.trace().event("http", "get " + url);
@@ -88,13 +88,13 @@ public:
     void cancel(HttpRequestId id) override { inner_.cancel(id); }
     void pump() override { inner_.pump(); }
 
-private:
+  private:
     Engine& engine_;
     HttpClient& inner_;
 };
 
 class RecordingHost final : public HostCalls {
-public:
+  public:
     RecordingHost(Engine& engine, HostCalls& inner) : engine_(engine), inner_(inner) {}
     bool find(const HostCall& call) override { return inner_.find(call); }
     HostResult call_static(const HostCall& call) override {
@@ -113,7 +113,7 @@ public:
         return inner_.call_static(call);
     }
 
-private:
+  private:
     Engine& engine_;
     HostCalls& inner_;
 };

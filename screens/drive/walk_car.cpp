@@ -68,7 +68,8 @@ void Walk_car::build_car(int car_number) {
         wheel_pic[w]->run_action(eng::repeat_forever(eng::rotate_by(0.5, 45)));
     }
     drive_layer->run_action(eng::move_to(kDriveSeconds, kDriveTo));
-    schedule_once("replace_scene", [this](float dt) { replace_scene(dt); }, kDriveSeconds);
+    schedule_once(
+        "replace_scene", [this](float dt) { replace_scene(dt); }, kDriveSeconds);
 }
 
 void Walk_car::replace_scene(float) {
@@ -81,18 +82,22 @@ bool Walk_car::on_touch_began(const eng::Touch& touch) {
     return true;
 }
 
-void Walk_car::on_touch_moved(const eng::Touch& touch) { store_touch_point(touch); }
+void Walk_car::on_touch_moved(const eng::Touch& touch) {
+    store_touch_point(touch);
+}
 
 void Walk_car::on_touch_ended(const eng::Touch& touch) {
     store_touch_point(touch);
     eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
 }
 
-void Walk_car::on_touch_cancelled(const eng::Touch&) { eng::log("touch cancelled"); }
+void Walk_car::on_touch_cancelled(const eng::Touch&) {
+    eng::log("touch cancelled");
+}
 
 void Walk_car::on_key_released(eng::KeyCode key) {
     if (key != eng::KeyCode::Back) return;
     set_input_enabled(false);
-    eng::Engine::require().director().replace_scene(&MainScreen::createScene,
-                                                    eng::Transition::Fade, 1.0);
+    eng::Engine::require().director().replace_scene(&MainScreen::createScene, eng::Transition::Fade,
+                                                    1.0);
 }

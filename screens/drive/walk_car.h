@@ -8,7 +8,7 @@
 #include "engine/sprite.h"
 
 class Walk_car : public Screen {
-public:
+  public:
     static std::unique_ptr<Walk_car> create() { return create_screen<Walk_car>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<Walk_car>(); }
 
@@ -33,7 +33,7 @@ public:
     eng::Sprite* wheel_pic[3] = {};
     eng::Size visible_size;
 
-private:
+  private:
     // Builds the car of `car_number` (1..8) from its row of the drive-in table.
     void build_car(int car_number);
 };

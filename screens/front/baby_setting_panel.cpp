@@ -17,7 +17,9 @@ bool Baby_setting_panel::init() {
     return true;
 }
 
-void Baby_setting_panel::on_settings_tapped() { open_or_close(panel_open_mode, kStep); }
+void Baby_setting_panel::on_settings_tapped() {
+    open_or_close(panel_open_mode, kStep);
+}
 
 void Baby_setting_panel::pulse(int tag) {
     if (!panel_item[tag]) return;

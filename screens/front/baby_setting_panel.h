@@ -8,7 +8,7 @@
 #include "screens/shared/settings_panel.h"
 
 class Baby_setting_panel : public SettingsPanel {
-public:
+  public:
     static std::unique_ptr<Baby_setting_panel> create() {
         return create_screen<Baby_setting_panel>();
     }
@@ -20,10 +20,10 @@ public:
     // Always 1: the column comes out downwards.
     int panel_open_mode = 0;
 
-protected:
+  protected:
     void on_settings_tapped() override;
     void on_button_tapped(int tag) override;
 
-private:
+  private:
     void pulse(int tag);
 };

@@ -80,9 +80,9 @@ void LanguageSelection::build_language_buttons() {
         language_menu[tag] = static_cast<eng::Menu*>(button->parent());
         button->set_scale(big);
         button->set_visible(false);
-        button->run_action(eng::spawn(
-            eng::sequence(eng::delay(1.0), eng::show()),
-            eng::repeat_forever(eng::sequence(eng::scale_to(1.0, big), eng::scale_to(1.0, small)))));
+        button->run_action(eng::spawn(eng::sequence(eng::delay(1.0), eng::show()),
+                                      eng::repeat_forever(eng::sequence(
+                                          eng::scale_to(1.0, big), eng::scale_to(1.0, small)))));
         const eng::Vec2 at = kLanguageGrid[tag];
         language_menu[tag]->set_position({at.x * factor_x, at.y * factor_y});
     }
@@ -105,6 +105,6 @@ void LanguageSelection::choose_language(int tag) {
     set_language->set_int(keys::kSetLanguage, tag + 1);
     set_language->flush();
     set_language = nullptr;
-    eng::Engine::require().director().replace_scene(&MainScreen::createScene,
-                                                    eng::Transition::None, 0);
+    eng::Engine::require().director().replace_scene(&MainScreen::createScene, eng::Transition::None,
+                                                    0);
 }

@@ -8,7 +8,7 @@
 #include "engine/menu.h"
 
 class LanguageSelection : public eng::Layer {
-public:
+  public:
     static std::unique_ptr<LanguageSelection> create() {
         return create_screen<LanguageSelection>();
     }
@@ -31,7 +31,7 @@ public:
     eng::ImageButton* language_item[11] = {};
     eng::Menu* language_menu[11] = {};
 
-private:
+  private:
     eng::ImageButton* make_button(const std::string& picture, int tag);
     void build_background();
     void build_close_button();

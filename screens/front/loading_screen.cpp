@@ -21,8 +21,8 @@ std::vector<std::string> numbered(const char* format, int count) {
 
 // A sprite that drifts to `to`, vanishes, jumps back to `from` and shows again, for ever.
 eng::ActionPtr drift(double seconds, eng::Vec2 to, eng::Vec2 from) {
-    return eng::repeat_forever(
-        eng::sequence(eng::move_to(seconds, to), eng::hide(), eng::move_to(0.1, from), eng::show()));
+    return eng::repeat_forever(eng::sequence(eng::move_to(seconds, to), eng::hide(),
+                                             eng::move_to(0.1, from), eng::show()));
 }
 
 eng::ActionPtr sway(double first, double second) {
@@ -63,14 +63,17 @@ bool Loading_Screen::init() {
         sy = H / 1024;
     }
     build_sprites();
-    schedule_once("Replace_scene", [this](float dt) { Replace_scene(dt); }, 10.0);
+    schedule_once(
+        "Replace_scene", [this](float dt) { Replace_scene(dt); }, 10.0);
     wire_touch(false);
     probe_network();
     start_view_scale_polling(5.0, 1.0);
     return true;
 }
 
-eng::Vec2 Loading_Screen::place(double x, double y) const { return {x * W / 768, y * H / 1024}; }
+eng::Vec2 Loading_Screen::place(double x, double y) const {
+    return {x * W / 768, y * H / 1024};
+}
 
 eng::Sprite* Loading_Screen::add_sprite(const char* picture, double x, double y) {
     eng::Sprite* sprite = add_child(eng::Sprite::create(picture), 0);
@@ -154,7 +157,9 @@ void Loading_Screen::onHttpRequestCompleted(eng::HttpClient&, const eng::HttpRes
     schedule("view_scale", [this](float dt) { view_scale(dt); });
 }
 
-bool Loading_Screen::on_touch_began(const eng::Touch&) { return true; }
+bool Loading_Screen::on_touch_began(const eng::Touch&) {
+    return true;
+}
 
 void Loading_Screen::on_touch_moved(const eng::Touch&) {}
 
@@ -169,6 +174,6 @@ void Loading_Screen::on_key_released(eng::KeyCode key) {
 }
 
 void Loading_Screen::Replace_scene(float) {
-    eng::Engine::require().director().replace_scene(&MainScreen::createScene,
-                                                    eng::Transition::Fade, 1.0);
+    eng::Engine::require().director().replace_scene(&MainScreen::createScene, eng::Transition::Fade,
+                                                    1.0);
 }

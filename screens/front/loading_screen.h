@@ -9,7 +9,7 @@
 #include "engine/sprite.h"
 
 class Loading_Screen : public Screen {
-public:
+  public:
     static std::unique_ptr<Loading_Screen> create() { return create_screen<Loading_Screen>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<Loading_Screen>(); }
     ~Loading_Screen() override;
@@ -26,7 +26,7 @@ public:
     // The probe's answer; null when there was none.
     void onHttpRequestCompleted(eng::HttpClient& client, const eng::HttpResponse* response);
 
-private:
+  private:
     // This screen's layout rule: (X · W / 768, Y · H / 1024).
     eng::Vec2 place(double x, double y) const;
     eng::Sprite* add_sprite(const char* picture, double x, double y);

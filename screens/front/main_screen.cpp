@@ -28,7 +28,8 @@ bool MainScreen::init() {
     if (!Screen::init()) return false;
     if (auto panel = Baby_setting_panel::create()) add_child(std::move(panel), 5);
     set_anchor_point({0.5, 1.0});
-    schedule_once("moreapp", [this](float dt) { moreapp(dt); }, 1.0);
+    schedule_once(
+        "moreapp", [this](float dt) { moreapp(dt); }, 1.0);
     Enable_Keyback();
     wire_touch();
     visible_size = eng::Engine::require().director().visible_size();
@@ -74,8 +75,9 @@ void MainScreen::IS_LANG_CHANGED(float) {
 
 void MainScreen::build_language_button() {
     const eng::Size window = eng::Engine::require().director().window_size();
-    auto button = eng::ImageButton::create("Multi_Button.png", "Multi_Button.png",
-                                           [this](eng::Node* sender) { MultiLang_clicked(sender); });
+    auto button =
+        eng::ImageButton::create("Multi_Button.png", "Multi_Button.png",
+                                 [this](eng::Node* sender) { MultiLang_clicked(sender); });
     button->set_scale((window.width / 1024 + window.height / 768) / 2);
     language_button = button.get();
     auto menu = eng::Menu::create(std::move(button));
@@ -91,7 +93,9 @@ void MainScreen::MultiLang_clicked(eng::Node*) {
     }
 }
 
-void MainScreen::moreapp(float) { AdmobHelper::moreGames(); }
+void MainScreen::moreapp(float) {
+    AdmobHelper::moreGames();
+}
 
 bool MainScreen::on_touch_began(const eng::Touch& touch) {
     store_touch_point(touch);
@@ -114,7 +118,9 @@ void MainScreen::on_touch_ended(const eng::Touch& touch) {
     eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
 }
 
-void MainScreen::on_touch_cancelled(const eng::Touch&) { eng::log("touch cancelled"); }
+void MainScreen::on_touch_cancelled(const eng::Touch&) {
+    eng::log("touch cancelled");
+}
 
 void MainScreen::on_key_released(eng::KeyCode key) {
     if (key != eng::KeyCode::Back) return;

@@ -10,7 +10,7 @@
 #include "engine/sprite.h"
 
 class MainScreen : public Screen {
-public:
+  public:
     static std::unique_ptr<MainScreen> create() { return create_screen<MainScreen>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<MainScreen>(); }
 
@@ -37,7 +37,7 @@ public:
     eng::Size visible_size;
     eng::Vec2 visible_centre;
 
-private:
+  private:
     void build_title();
     // The title made by IS_LANG_CHANGED or from the device language, until the build adds it.
     std::unique_ptr<eng::Sprite> new_title_;

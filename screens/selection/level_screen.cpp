@@ -50,7 +50,9 @@ constexpr int kDimmed = 150;
 // Where an unlocked car's badge is put away.
 constexpr eng::Vec2 kBadgeAway{2000, 2000};
 
-eng::KeyValueStore& store() { return eng::Engine::require().store(); }
+eng::KeyValueStore& store() {
+    return eng::Engine::require().store();
+}
 
 eng::ActionPtr arrow_pulse() {
     return eng::sequence(eng::scale_to(0.5, 1.1), eng::scale_to(0.5, 1.0));
@@ -242,7 +244,8 @@ void LevelScreen::start_car() {
     shine->set_position({512, 384});
     shine_particle = add_child(std::move(shine), 500);
     // A start within the second of another adds no second change of scene.
-    schedule_once("trsnsition", [this](float dt) { trsnsition(dt); }, 1.0);
+    schedule_once(
+        "trsnsition", [this](float dt) { trsnsition(dt); }, 1.0);
 }
 
 void LevelScreen::trsnsition(float) {
@@ -250,18 +253,22 @@ void LevelScreen::trsnsition(float) {
                                                     eng::Transition::FadeDownTiles, 1.0);
 }
 
-void LevelScreen::on_touch_moved(const eng::Touch& touch) { store_touch_point(touch); }
+void LevelScreen::on_touch_moved(const eng::Touch& touch) {
+    store_touch_point(touch);
+}
 
 void LevelScreen::on_touch_ended(const eng::Touch& touch) {
     store_touch_point(touch);
     eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
 }
 
-void LevelScreen::on_touch_cancelled(const eng::Touch&) { eng::log("touch cancelled"); }
+void LevelScreen::on_touch_cancelled(const eng::Touch&) {
+    eng::log("touch cancelled");
+}
 
 void LevelScreen::on_key_released(eng::KeyCode key) {
     if (key != eng::KeyCode::Back) return;
     set_input_enabled(false);
-    eng::Engine::require().director().replace_scene(&MainScreen::createScene,
-                                                    eng::Transition::Fade, 1.0);
+    eng::Engine::require().director().replace_scene(&MainScreen::createScene, eng::Transition::Fade,
+                                                    1.0);
 }

@@ -9,7 +9,7 @@
 #include "engine/sprite.h"
 
 class LevelScreen : public Screen {
-public:
+  public:
     static std::unique_ptr<LevelScreen> create() { return create_screen<LevelScreen>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<LevelScreen>(); }
 
@@ -42,7 +42,7 @@ public:
     eng::Sprite* promo_pic[5] = {};
     eng::Sprite* getfree_pic[9] = {};
 
-private:
+  private:
     void add_settings_panel();
     void build_buttons();
     void build_strip();

@@ -37,14 +37,16 @@ void Setting_Playarea::on_settings_tapped() {
 
 void Setting_Playarea::pulse(int tag) {
     if (!panel_item[tag]) return;
-    panel_item[tag]->run_action(eng::sequence(eng::scale_to(0.2, 0.9 * s()), eng::scale_to(0.2, s())));
+    panel_item[tag]->run_action(
+        eng::sequence(eng::scale_to(0.2, 0.9 * s()), eng::scale_to(0.2, s())));
 }
 
 void Setting_Playarea::on_button_tapped(int tag) {
     switch (tag) {
         case 2:
             pulse(2);
-            schedule_once("goto_levelScreen", [this](float dt) { goto_levelScreen(dt); }, 0.5);
+            schedule_once(
+                "goto_levelScreen", [this](float dt) { goto_levelScreen(dt); }, 0.5);
             break;
         case 3:
             pulse(3);

@@ -8,7 +8,7 @@
 #include "screens/shared/settings_panel.h"
 
 class Setting_Playarea : public SettingsPanel {
-public:
+  public:
     static std::unique_ptr<Setting_Playarea> create() { return create_screen<Setting_Playarea>(); }
     static std::unique_ptr<eng::Scene> scene() { return scene_with<Setting_Playarea>(); }
     ~Setting_Playarea() override;
@@ -19,11 +19,11 @@ public:
     // Opens a fresh car selection screen; the float is ignored.
     void goto_levelScreen(float dt);
 
-protected:
+  protected:
     void on_settings_tapped() override;
     void on_button_tapped(int tag) override;
 
-private:
+  private:
     // The base scale of every button: (W/1024 + H/768) / 2.
     double s() const { return (factor_x() + factor_y()) / 2; }
     void pulse(int tag);

@@ -10,10 +10,14 @@ void play_effect_once(const char* file) {
     eng::Engine::require().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
-void play_tap() { play_effect_once("Tap.mp3"); }
+void play_tap() {
+    play_effect_once("Tap.mp3");
+}
 
 namespace {
-eng::Audio& audio() { return eng::Engine::require().audio(); }
+eng::Audio& audio() {
+    return eng::Engine::require().audio();
+}
 }  // namespace
 
 double SettingsPanel::factor_x() const {
@@ -66,7 +70,8 @@ void SettingsPanel::panel_enable(float) {
 void SettingsPanel::panel_clicked(eng::Node* sender) {
     const int tag = sender->tag();
     panel_desable(0);
-    schedule_once("panel_enable", [this](float dt) { panel_enable(dt); }, 1.0);
+    schedule_once(
+        "panel_enable", [this](float dt) { panel_enable(dt); }, 1.0);
     play_tap();
     if (tag == 1) {
         on_settings_tapped();
@@ -83,11 +88,20 @@ void SettingsPanel::open_or_close(int mode, int step) {
     for (int i = 1; i <= panel_count; ++i) {
         eng::Vec2 by;
         switch (mode) {
-            case 1: by = {0, -k * factor_y()}; break;
-            case 2: by = {0, k * factor_y()}; break;
-            case 3: by = {k * factor_x(), 0}; break;
-            case 4: by = {-k * factor_x(), 0}; break;
-            default: break;
+            case 1:
+                by = {0, -k * factor_y()};
+                break;
+            case 2:
+                by = {0, k * factor_y()};
+                break;
+            case 3:
+                by = {k * factor_x(), 0};
+                break;
+            case 4:
+                by = {-k * factor_x(), 0};
+                break;
+            default:
+                break;
         }
         if (panel_menu[i] && (mode >= 1 && mode <= 4))
             panel_menu[i]->run_action(

@@ -13,7 +13,7 @@ void play_tap();
 void play_effect_once(const char* file);
 
 class SettingsPanel : public eng::Layer {
-public:
+  public:
     // The one callback of all five buttons; acts on the sender's tag.
     void panel_clicked(eng::Node* sender);
     // Turn the five menus off or on; the float is the scheduler's and ignored.
@@ -26,10 +26,10 @@ public:
     eng::ImageButton* panel_item[6] = {};
     eng::Menu* panel_menu[6] = {};
 
-protected:
+  protected:
     struct Layout {
-        eng::Vec2 stack;        // where the five menus start, window-relative
-        double button_scale;    // every button's scale
+        eng::Vec2 stack;      // where the five menus start, window-relative
+        double button_scale;  // every button's scale
         const char* tag2_picture;
     };
     // Builds the five buttons in the order 2, 3, 5, 4, 1, so the settings button is on top.
@@ -48,6 +48,6 @@ protected:
     virtual void on_settings_tapped() = 0;
     virtual void on_button_tapped(int tag) = 0;
 
-private:
+  private:
     void add_button(int tag, const char* picture, const Layout& layout);
 };

@@ -26,7 +26,7 @@ JNIEnv* g_env = nullptr;
 
 // One VM per process: started before the tests, never torn down (a VM cannot be restarted).
 class JvmEnvironment : public testing::Environment {
-public:
+  public:
     void SetUp() override {
         static std::string class_path = std::string("-Djava.class.path=") + JNI_TEST_CLASSPATH;
         JavaVMOption options[1];
@@ -67,7 +67,7 @@ std::vector<std::string> take_host_calls() {
 
 // Writes go to memory, and each remembers the thread it came from.
 class ThreadNotingStore final : public eng::KeyValueStore {
-public:
+  public:
     int get_int(const std::string& key) override { return values_[key]; }
     bool get_bool(const std::string& key) override { return values_[key] != 0; }
     void set_int(const std::string& key, int v) override { write(key, v); }
@@ -75,7 +75,7 @@ public:
     void flush() override {}
     std::vector<std::thread::id> writers;
 
-private:
+  private:
     void write(const std::string& key, int v) {
         values_[key] = v;
         writers.push_back(std::this_thread::get_id());
@@ -84,7 +84,7 @@ private:
 };
 
 class JniBridge : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_game_state();
         app_ = std::make_unique<eng::Application>();
@@ -208,8 +208,7 @@ TEST_F(JniBridge, CallCppMethodFromJavaThreadsWritesOnTheGameThread) {
 
     get_free_car2_video = 1;
     get_free_car4_video = 1;
-    jmethodID from_threads =
-        g_env->GetStaticMethodID(cls, "callCppMethodFromThreads", "(II)V");
+    jmethodID from_threads = g_env->GetStaticMethodID(cls, "callCppMethodFromThreads", "(II)V");
     g_env->CallStaticVoidMethod(cls, from_threads, 3, 5);
     ASSERT_FALSE(g_env->ExceptionCheck());
     g_env->DeleteLocalRef(cls);

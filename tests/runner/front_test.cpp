@@ -36,7 +36,7 @@ int count(const std::vector<std::string>& lines, const std::string& want) {
 
 // Answers one HTTP request on 127.0.0.1 with a fixed status line.
 class OneShotServer {
-public:
+  public:
     explicit OneShotServer(const char* status_line) : status_(status_line) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -56,7 +56,7 @@ public:
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
-private:
+  private:
     void serve() {
         const int client = ::accept(fd_, nullptr, nullptr);
         if (client < 0) return;
@@ -75,7 +75,8 @@ private:
 TEST(LoadingScreen, MovesToTheMainScreenAfterTenSeconds) {
     const auto run = run_carwash("wait 12\n");
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
-    EXPECT_EQ(at(run.trace, "10.000", "scene"), std::vector<std::string>{"replace MainScreen fade 1.00"});
+    EXPECT_EQ(at(run.trace, "10.000", "scene"),
+              std::vector<std::string>{"replace MainScreen fade 1.00"});
     EXPECT_EQ(at(run.trace, "11.000", "scene"), std::vector<std::string>{"entered MainScreen"});
 }
 
@@ -109,7 +110,8 @@ TEST(LoadingScreen, BackKeyAsksForTheExitDialogAndStays) {
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_EQ(at(run.trace, "2.017", "log"), std::vector<std::string>{"You pressed back button"});
     EXPECT_EQ(count(events_of(run.trace, "host"), "extiDialog ()V"), 2);
-    EXPECT_EQ(at(run.trace, "10.000", "scene"), std::vector<std::string>{"replace MainScreen fade 1.00"});
+    EXPECT_EQ(at(run.trace, "10.000", "scene"),
+              std::vector<std::string>{"replace MainScreen fade 1.00"});
 }
 
 TEST(MainScreen, TitleFollowsTheStoredThenTheDeviceLanguage) {
@@ -125,7 +127,8 @@ TEST(MainScreen, TitleFollowsTheStoredThenTheDeviceLanguage) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--lang", c.lang};
-        if (c.stored) args.insert(args.end(), {"--set", std::string("set_language=int:") + c.stored});
+        if (c.stored)
+            args.insert(args.end(), {"--set", std::string("set_language=int:") + c.stored});
         const auto run = run_carwash(std::string(kToMainScreen) + "dump\n", args);
         ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
         EXPECT_NE(node_line(last_dump(run.trace), std::string("Sprite ") + c.title), "")
@@ -136,7 +139,8 @@ TEST(MainScreen, TitleFollowsTheStoredThenTheDeviceLanguage) {
 TEST(LanguagePopup, ChoosingALanguageRebuildsTheTitleAndOutlivesARestart) {
     const std::string dir = runner_test::fresh_dir("lang");
     const std::vector<std::string> store = {"--store", dir + "/store.sqlite", "--lang", "en"};
-    const auto first = run_carwash(std::string(kToMainScreen) + "tap 60 90\nwait 1.1\ntap 510 510\ndump\n", store);
+    const auto first =
+        run_carwash(std::string(kToMainScreen) + "tap 60 90\nwait 1.1\ntap 510 510\ndump\n", store);
     ASSERT_EQ(first.exit_status, 0) << first.stderr_text;
     EXPECT_EQ(count(events_of(first.trace, "log"), "lang_id4"), 1);
     const auto writes = events_of(first.trace, "store");
@@ -157,9 +161,12 @@ TEST(LanguagePopup, ChoosingALanguageRebuildsTheTitleAndOutlivesARestart) {
 TEST(LanguagePopup, ButtonsCannotBeTappedBeforeTheyShow) {
     // Language buttons show after 1 s, the close button after 2 s; before that the tap lands on
     // the background, which only plays the tap sound.
-    const auto run = run_carwash(std::string(kToMainScreen) + "tap 60 90\ntap 510 510\ntap 815 725\nwait 1.2\ntap 815 725\ndump\n");
+    const auto run =
+        run_carwash(std::string(kToMainScreen) +
+                    "tap 60 90\ntap 510 510\ntap 815 725\nwait 1.2\ntap 815 725\ndump\n");
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
-    for (const std::string& log : events_of(run.trace, "log")) EXPECT_EQ(log.rfind("lang_id", 0), std::string::npos);
+    for (const std::string& log : events_of(run.trace, "log"))
+        EXPECT_EQ(log.rfind("lang_id", 0), std::string::npos);
     const auto dump = last_dump(run.trace);
     const std::string popup = node_line(dump, "Layer LanguageSelection");
     EXPECT_NE(popup.find("pos=0.00,0.00"), std::string::npos) << popup;
@@ -173,7 +180,8 @@ TEST(LanguagePopup, ClosedPopupsStayOutOfSightUntilTheScreenGoes) {
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     int closed = 0;
     for (const std::string& line : last_dump(run.trace))
-        if (line.find("Layer LanguageSelection pos=564654592.00,56456456.00") != std::string::npos) ++closed;
+        if (line.find("Layer LanguageSelection pos=564654592.00,56456456.00") != std::string::npos)
+            ++closed;
     EXPECT_EQ(closed, 3);
 }
 
@@ -184,7 +192,9 @@ TEST(MainPanel, ColumnDropsDownAndSoundOnPlaysTheTapTwice) {
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     std::vector<std::string> menus;
     for (const std::string& line : last_dump(run.trace))
-        if (line.rfind("3 Menu", 0) == 0) menus.push_back(line.substr(line.find("pos="), line.find(" scale") - line.find("pos=")));
+        if (line.rfind("3 Menu", 0) == 0)
+            menus.push_back(
+                line.substr(line.find("pos="), line.find(" scale") - line.find("pos=")));
     // Built in the order rate us, sound, share, more games, settings.
     EXPECT_EQ(menus, (std::vector<std::string>{"pos=920.00,540.00", "pos=920.00,400.00",
                                                "pos=920.00,120.00", "pos=920.00,260.00",
@@ -192,7 +202,8 @@ TEST(MainPanel, ColumnDropsDownAndSoundOnPlaysTheTapTwice) {
     // The last tap turned sound back on: the tap sound before the switch, and once more after.
     std::string last_time;
     for (const std::string& line : run.trace)
-        if (line.find("audio effect Tap.mp3") != std::string::npos) last_time = line.substr(0, line.find(' '));
+        if (line.find("audio effect Tap.mp3") != std::string::npos)
+            last_time = line.substr(0, line.find(' '));
     const auto audio = at(run.trace, last_time, "audio");
     EXPECT_EQ(audio, (std::vector<std::string>{"effect Tap.mp3", "effects-volume 1.00",
                                                "music-volume 0.30", "effect Tap.mp3"}));
@@ -211,7 +222,7 @@ TEST(MainScreen, BackKeyAsksForTheExitDialogAndStays) {
 // Answers only when the test says so; keeps answering requests that were cancelled if asked
 // to, so the screen's own guard is what gets tested.
 class HeldHttp final : public eng::HttpClient {
-public:
+  public:
     explicit HeldHttp(bool honour_cancel) : honour_cancel_(honour_cancel) {}
     eng::HttpRequestId get(const std::string&, eng::HttpCallback cb) override {
         pending_.push_back(std::move(cb));
@@ -228,7 +239,7 @@ public:
         pending_.clear();
     }
 
-private:
+  private:
     bool honour_cancel_;
     std::vector<eng::HttpCallback> pending_;
 };
@@ -241,7 +252,7 @@ struct Lines final : eng::TraceSink {
 };
 
 class ProbeLifetime : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_game_state();
         app_.engine().set_trace(&lines_);
@@ -268,7 +279,8 @@ TEST_F(ProbeLifetime, AnswerWithTheFactorKnownAppliesTheScaleEarly) {
     frames(60);
     scale_view = 0.9f;  // the host reported before the probe came back
     http.answer(200);
-    EXPECT_EQ(lines_.logs, (std::vector<std::string>{"Internet available", "not zero call= 0.900000"}));
+    EXPECT_EQ(lines_.logs,
+              (std::vector<std::string>{"Internet available", "not zero call= 0.900000"}));
     frames(1);
     EXPECT_EQ(lines_.logs.back(), "velkor_VIEW_SCALE= 0.900000");
     frames(61);

@@ -19,12 +19,24 @@ TEST(Script, FramesEachCommandSpans) {
         long frames;
     };
     const Case cases[] = {
-        {"wait 1", 60},          {"wait 0.01", 1},         {"wait 0", 0},
-        {"frames 7", 7},         {"tap 1 2", 2},           {"down 1 2", 1},
-        {"move 1 2", 1},         {"up 1 2", 1},            {"cancel", 1},
-        {"drag 0.5 0 0 10 10", 32}, {"drag 0 0 0 10 10", 3}, {"back", 1},
-        {"key menu", 1},         {"background", 1},        {"foreground", 1},
-        {"reward", 1},           {"host-scale 0.5", 0},    {"shot a", 0},
+        {"wait 1", 60},
+        {"wait 0.01", 1},
+        {"wait 0", 0},
+        {"frames 7", 7},
+        {"tap 1 2", 2},
+        {"down 1 2", 1},
+        {"move 1 2", 1},
+        {"up 1 2", 1},
+        {"cancel", 1},
+        {"drag 0.5 0 0 10 10", 32},
+        {"drag 0 0 0 10 10", 3},
+        {"back", 1},
+        {"key menu", 1},
+        {"background", 1},
+        {"foreground", 1},
+        {"reward", 1},
+        {"host-scale 0.5", 0},
+        {"shot a", 0},
         {"dump", 0},
     };
     for (const Case& c : cases) {
@@ -90,7 +102,8 @@ TEST(Runner, BadOptionsStopWithStatus2) {
 }
 
 TEST(Runner, SameScriptGivesTheSameTrace) {
-    const std::string script = "wait 0.5\ntap 512 384\ndrag 0.3 100 100 600 500\nback\nwait 3\ndump\n";
+    const std::string script =
+        "wait 0.5\ntap 512 384\ndrag 0.3 100 100 600 500\nback\nwait 3\ndump\n";
     const auto first = runner_test::run_carwash(script);
     const auto second = runner_test::run_carwash(script);
     ASSERT_EQ(first.exit_status, 0) << first.stderr_text;

@@ -35,7 +35,8 @@ int count(const std::vector<std::string>& lines, const std::string& want) {
 std::vector<int> car_opacities(const std::vector<std::string>& dump) {
     std::vector<int> out;
     for (int n = 1; n <= 8; ++n) {
-        const std::string line = node_line(dump, "Sprite Level_screen_car_" + std::to_string(n) + ".png");
+        const std::string line =
+            node_line(dump, "Sprite Level_screen_car_" + std::to_string(n) + ".png");
         const size_t at = line.find("opacity=");
         out.push_back(at == std::string::npos ? -1 : std::stoi(line.substr(at + 8)));
     }
@@ -90,8 +91,8 @@ TEST(CarSelection, PagingStopsAtBothEndsAndQuickTapsAddUp) {
     const Case cases[] = {
         {kNext, "pos=-1024.00,0.00"},
         {std::string(kNext) + kNext, "pos=-2048.00,0.00"},  // the second slide starts mid-first
-        {kPrev, "pos=0.00,0.00"},                            // dimmed on page 0
-        {repeat(kNext, 13), "pos=-11264.00,0.00"},           // stops at page 11
+        {kPrev, "pos=0.00,0.00"},                           // dimmed on page 0
+        {repeat(kNext, 13), "pos=-11264.00,0.00"},          // stops at page 11
         {repeat(kNext, 12) + kPrev + kPrev, "pos=-9216.00,0.00"},
     };
     for (const Case& c : cases) {
@@ -110,7 +111,8 @@ TEST(CarSelection, LockedReachedCarAsksForAnAdvertAndUnlocksWithoutStarting) {
     EXPECT_EQ(count(logs, "videos3"), 1);
     EXPECT_EQ(count(events_of(run.trace, "host"), "AppLovin_FullAd ()V"), 1);
     const auto store = events_of(run.trace, "store");
-    EXPECT_EQ(count(store, "set carselection3 bool true"), 2) << "written at the tap, and by the reward";
+    EXPECT_EQ(count(store, "set carselection3 bool true"), 2)
+        << "written at the tap, and by the reward";
     const auto scenes = events_of(run.trace, "scene");
     EXPECT_EQ(scenes.back(), "replace Walk_car fade-down-tiles 1.00");
     EXPECT_EQ(count(scenes, "replace Walk_car fade-down-tiles 1.00"), 1);
@@ -127,8 +129,9 @@ TEST(CarSelection, LockedReachedCarAsksForAnAdvertAndUnlocksWithoutStarting) {
 TEST(CarSelection, CarsTwoAndSevenAskForAVideo) {
     for (const char* car : {"2", "7"}) {
         const int pages = std::stoi(car) - 1;
-        const auto run = run_carwash(std::string(kToCarSelection) + repeat(kNext, pages) + "wait 1\n" + kCar,
-                                     {"--set", "temp=int:1", "--set", "car_level=int:8"});
+        const auto run =
+            run_carwash(std::string(kToCarSelection) + repeat(kNext, pages) + "wait 1\n" + kCar,
+                        {"--set", "temp=int:1", "--set", "car_level=int:8"});
         ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
         EXPECT_EQ(count(events_of(run.trace, "host"), "displayVideoAds ()V"), 1) << car;
         EXPECT_EQ(count(events_of(run.trace, "log"), std::string("videos") + car), 1);
@@ -147,10 +150,10 @@ TEST(CarSelection, RewardRewritesEveryRequestedKey) {
 }
 
 TEST(CarSelection, TwoStartsWithinASecondChangeTheSceneOnceToTheLastCar) {
-    const std::string script = std::string(kToCarSelection) + kCar + kNext + "wait 0.6\n" + kCar +
-                               "wait 1\ndump\n";
-    const auto run = run_carwash(
-        script, {"--set", "temp=int:1", "--set", "car_level=int:2", "--set", "carselection2=bool:true"});
+    const std::string script =
+        std::string(kToCarSelection) + kCar + kNext + "wait 0.6\n" + kCar + "wait 1\ndump\n";
+    const auto run = run_carwash(script, {"--set", "temp=int:1", "--set", "car_level=int:2",
+                                          "--set", "carselection2=bool:true"});
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     const auto scenes = events_of(run.trace, "scene");
     EXPECT_EQ(count(scenes, "replace Walk_car fade-down-tiles 1.00"), 1);
@@ -160,7 +163,8 @@ TEST(CarSelection, TwoStartsWithinASecondChangeTheSceneOnceToTheLastCar) {
 
 TEST(CarSelection, LeavingWithinTheSecondOfAStartGivesExactlyOneScene) {
     for (const char* leave : {"back\n", "tap 85 695\n"}) {
-        const auto run = run_carwash(std::string(kToCarSelection) + kCar + leave + "wait 3\ndump\n");
+        const auto run =
+            run_carwash(std::string(kToCarSelection) + kCar + leave + "wait 3\ndump\n");
         ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
         const auto scenes = events_of(on_car_selection(run.trace), "scene");
         int replaces = 0;
@@ -185,7 +189,8 @@ TEST(SettingsPanel, FansOutLeftAndFoldsBackEvenMidMove) {
                                                "pos=-380.00,100.00", "pos=-260.00,100.00",
                                                "pos=100.00,100.00 "}));
 
-    const std::string fold = std::string(kToCarSelection) + "tap 900 720\nwait 1.1\ntap 900 720\nwait 2\ndump\n";
+    const std::string fold =
+        std::string(kToCarSelection) + "tap 900 720\nwait 1.1\ntap 900 720\nwait 2\ndump\n";
     const auto folded = run_carwash(fold);
     ASSERT_EQ(folded.exit_status, 0) << folded.stderr_text;
     for (const std::string& line : last_dump(folded.trace))
@@ -195,14 +200,17 @@ TEST(SettingsPanel, FansOutLeftAndFoldsBackEvenMidMove) {
 }
 
 TEST(SettingsPanel, LockedOutForASecondAfterEveryTap) {
-    const auto run = run_carwash(std::string(kToCarSelection) + "tap 900 720\ntap 900 720\nwait 1.5\ndump\n");
+    const auto run =
+        run_carwash(std::string(kToCarSelection) + "tap 900 720\ntap 900 720\nwait 1.5\ndump\n");
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     // The second tap fell through the disabled panel: the column stays out.
     EXPECT_EQ(count(events_of(on_car_selection(run.trace), "audio"), "effect Tap.mp3"), 1);
 }
 
 TEST(SettingsPanel, SoundOffCarriesToTheMainScreensPanel) {
-    const std::string script = std::string(kToCarSelection) + "tap 900 720\nwait 1.5\ntap 660 720\nwait 1.1\nback\nwait 1.5\ndump\n";
+    const std::string script =
+        std::string(kToCarSelection) +
+        "tap 900 720\nwait 1.5\ntap 660 720\nwait 1.1\nback\nwait 1.5\ndump\n";
     const auto run = run_carwash(script);
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     const auto audio = events_of(run.trace, "audio");
@@ -211,7 +219,8 @@ TEST(SettingsPanel, SoundOffCarriesToTheMainScreensPanel) {
 }
 
 TEST(SettingsPanel, HomeReloadsCarSelection) {
-    const std::string script = std::string(kToCarSelection) + "tap 900 720\nwait 1.5\ntap 780 720\nwait 2\n";
+    const std::string script =
+        std::string(kToCarSelection) + "tap 900 720\nwait 1.5\ntap 780 720\nwait 2\n";
     const auto run = run_carwash(script);
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     const auto scenes = events_of(run.trace, "scene");
@@ -220,7 +229,8 @@ TEST(SettingsPanel, HomeReloadsCarSelection) {
 }
 
 TEST(DriveIn, CarDrivesElevenSecondsThenTheWashCrossFadesIn) {
-    const std::string script = std::string(kToCarSelection) + kCar + "wait 1\ndump\nwait 5.5\ndump\nwait 5.6\n";
+    const std::string script =
+        std::string(kToCarSelection) + kCar + "wait 1\ndump\nwait 5.5\ndump\nwait 5.6\n";
     const auto run = run_carwash(script);
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     const auto scenes = events_of(run.trace, "scene");
@@ -229,8 +239,10 @@ TEST(DriveIn, CarDrivesElevenSecondsThenTheWashCrossFadesIn) {
     // The drive-in starts running when its transition starts: 11 s later it moves on.
     std::string started, moved_on;
     for (const std::string& line : run.trace) {
-        if (line.find("scene replace Walk_car") != std::string::npos) started = line.substr(0, line.find(' '));
-        if (line.find("scene replace Dress_up") != std::string::npos) moved_on = line.substr(0, line.find(' '));
+        if (line.find("scene replace Walk_car") != std::string::npos)
+            started = line.substr(0, line.find(' '));
+        if (line.find("scene replace Dress_up") != std::string::npos)
+            moved_on = line.substr(0, line.find(' '));
     }
     ASSERT_FALSE(started.empty());
     ASSERT_FALSE(moved_on.empty());
@@ -238,7 +250,8 @@ TEST(DriveIn, CarDrivesElevenSecondsThenTheWashCrossFadesIn) {
 }
 
 TEST(DriveIn, BackKeyIsDeafDuringTheIncomingTransitionThenFadesToTheMainScreen) {
-    const std::string script = std::string(kToCarSelection) + kCar + "wait 1.1\nback\nwait 2\nback\nwait 2\n";
+    const std::string script =
+        std::string(kToCarSelection) + kCar + "wait 1.1\nback\nwait 2\nback\nwait 2\n";
     const auto run = run_carwash(script);
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     const auto scenes = events_of(on_car_selection(run.trace), "scene");

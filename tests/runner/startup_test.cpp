@@ -21,10 +21,22 @@ bool has_line(const std::vector<std::string>& lines, const std::string& want) {
 }
 
 const std::vector<std::string> kFirstRunWrites = {
-    "set temp int 1", "flush", "set car_level int 1", "flush",
-    "set carselection2 bool false", "flush", "set carselection3 bool false", "flush",
-    "set carselection4 bool false", "flush", "set carselection5 bool false", "flush",
-    "set carselection6 bool false", "flush", "set carselection7 bool false", "flush",
+    "set temp int 1",
+    "flush",
+    "set car_level int 1",
+    "flush",
+    "set carselection2 bool false",
+    "flush",
+    "set carselection3 bool false",
+    "flush",
+    "set carselection4 bool false",
+    "flush",
+    "set carselection5 bool false",
+    "flush",
+    "set carselection6 bool false",
+    "flush",
+    "set carselection7 bool false",
+    "flush",
 };
 
 TEST(Launch, FirstRunDefaultsUnlessTempIsOne) {
@@ -33,10 +45,10 @@ TEST(Launch, FirstRunDefaultsUnlessTempIsOne) {
         bool writes_defaults;
     };
     const Case cases[] = {
-        {{}, true},                              // fresh store
-        {{"--set", "temp=int:1"}, false},        // a later launch
-        {{"--set", "temp=int:2"}, true},         // anything but 1 is a first run
-        {{"--set", "temp=bool:true"}, false},    // a true boolean reads as 1
+        {{}, true},                            // fresh store
+        {{"--set", "temp=int:1"}, false},      // a later launch
+        {{"--set", "temp=int:2"}, true},       // anything but 1 is a first run
+        {{"--set", "temp=bool:true"}, false},  // a true boolean reads as 1
     };
     for (const Case& c : cases) {
         const auto run = run_carwash("frames 1\n", c.args);
@@ -107,7 +119,7 @@ TEST(Lifecycle, BackgroundPausesEverythingAndForegroundResumesInTheSameOrder) {
             line.find("-music") != std::string::npos || line.find("-effects") != std::string::npos)
             order.push_back(line);
     const std::vector<std::string> expected = {
-        "1.017 director pause",  "1.017 audio pause-music",  "1.017 audio pause-effects",
+        "1.017 director pause",   "1.017 audio pause-music",   "1.017 audio pause-effects",
         "21.033 director resume", "21.033 audio resume-music", "21.033 audio resume-effects",
     };
     EXPECT_EQ(order, expected);
@@ -139,7 +151,8 @@ TEST(ViewScale, FactorKnownAtTheFirstPollScalesTheLoadingScreenOverOneSecond) {
               std::vector<std::string>{"velkor_VIEW_SCALE= 0.900000"});
     const auto nodes = events_of(run.trace, "node");
     ASSERT_GE(nodes.size(), 2u);
-    EXPECT_NE(nodes[1].find("Layer Loading_Screen pos=0.00,0.00 scale=1.00,0.90"), std::string::npos)
+    EXPECT_NE(nodes[1].find("Layer Loading_Screen pos=0.00,0.00 scale=1.00,0.90"),
+              std::string::npos)
         << nodes[1];
 }
 

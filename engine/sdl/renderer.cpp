@@ -1,0 +1,365 @@
+#include "engine/sdl/renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/director.h"
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/sdl/image_loader.h"
+
+namespace eng {
+
+struct SdlRenderer::Batch {
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    // Triangles split for the software renderer.
+    std::vector<SDL_Vertex> pieces;
+    SDL_Texture* texture = nullptr;
+    BlendMode blend = BlendMode::Alpha;
+};
+
+namespace {
+
+SDL_BlendMode sdl_blend(BlendMode blend) {
+    switch (blend) {
+        case BlendMode::Alpha:
+            return SDL_BLENDMODE_BLEND;
+        case BlendMode::Additive:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::Multiply:
+            return SDL_BLENDMODE_MOD;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+// The picture's corners in the order of Quad::corners: bottom-left, bottom-right, top-right,
+// top-left, with the picture's rows running top to bottom.
+constexpr SDL_FPoint kCornerUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+
+void destroy(SDL_Texture*& texture) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+}
+
+// The size of what the renderer draws on now: its target texture, else its window or surface.
+void current_output_size(SDL_Renderer* renderer, int* width, int* height) {
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer)) {
+        SDL_QueryTexture(target, nullptr, nullptr, width, height);
+    } else {
+        SDL_GetRendererOutputSize(renderer, width, height);
+    }
+}
+
+// SDL's software renderer (2.26) maps a picture wrongly onto a triangle whose twice-area in
+// pixels times the picture's larger side goes past about 2^29: its fixed-point sums overflow.
+// Triangles are kept well under that by splitting.
+constexpr double kSoftwareTriangleLimit = 1 << 27;
+
+double twice_area(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    return std::fabs((b.position.x - a.position.x) * (c.position.y - a.position.y) -
+                     (c.position.x - a.position.x) * (b.position.y - a.position.y));
+}
+
+SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
+    const auto mix = [](Uint8 p, Uint8 q) { return static_cast<Uint8>((p + q + 1) / 2); };
+    return {{(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
+            {mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
+             mix(a.color.a, b.color.a)},
+            {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
+}
+
+// Appends the triangle, cut into quarters until each piece is small enough.
+void split_triangle(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c,
+                    double texture_side, std::vector<SDL_Vertex>* out) {
+    if (twice_area(a, b, c) * texture_side <= kSoftwareTriangleLimit) {
+        out->insert(out->end(), {a, b, c});
+        return;
+    }
+    const SDL_Vertex ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+    split_triangle(a, ab, ca, texture_side, out);
+    split_triangle(ab, b, bc, texture_side, out);
+    split_triangle(ca, bc, c, texture_side, out);
+    split_triangle(ab, bc, ca, texture_side, out);
+}
+
+void clear_to_black(SDL_Renderer* renderer) {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : SdlRenderer(renderer, nullptr) {}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface)
+    : renderer_(renderer), owned_surface_(owned_surface), batch_(std::make_unique<Batch>()) {
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::create_offscreen(int width, int height) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        platform_log("render", "cannot make a %dx%d offscreen surface: %s", width, height,
+                     SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        platform_log("render", "cannot make a software renderer: %s", SDL_GetError());
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<SdlRenderer>(new SdlRenderer(renderer, surface));
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& entry : textures_) destroy(entry.second.texture);
+    for (Target* target : {&leaving_target_, &incoming_target_, &capture_target_})
+        destroy(target->texture);
+    if (owned_surface_) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(owned_surface_);
+    }
+}
+
+// ---- frames ---------------------------------------------------------------------------------
+
+void SdlRenderer::draw_frame(const Director& director) {
+    int width = 0, height = 0;
+    current_output_size(renderer_, &width, &height);
+    draw_frame_at(director, width, height);
+}
+
+void SdlRenderer::draw_frame_at(const Director& director, int width, int height) {
+    const Size design = director.visible_size();
+    if (director.transition_active()) {
+        draw_transition(director, design, width, height);
+        return;
+    }
+    clear_to_black(renderer_);
+    draw_scene(director.running_scene(), design, width, height);
+}
+
+void SdlRenderer::draw_scene(const Scene* scene, Size design, int width, int height) {
+    list_.clear();
+    if (scene) append_to_draw_list(*scene, &list_);
+    draw_list(list_, design, width, height);
+}
+
+bool SdlRenderer::draw_scene_into(Target* target, const Scene* scene, Size design, int width,
+                                  int height) {
+    if (!target->texture || target->width != width || target->height != height) {
+        destroy(target->texture);
+        target->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!target->texture) return false;
+        target->width = width;
+        target->height = height;
+        SDL_SetTextureScaleMode(target->texture, SDL_ScaleModeLinear);
+    }
+    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, target->texture) != 0) return false;
+    clear_to_black(renderer_);
+    draw_scene(scene, design, width, height);
+    SDL_SetRenderTarget(renderer_, output);
+    return true;
+}
+
+void SdlRenderer::draw_transition(const Director& director, Size design, int width, int height) {
+    const bool drawn =
+        draw_scene_into(&leaving_target_, director.leaving_scene(), design, width, height) &&
+        draw_scene_into(&incoming_target_, director.running_scene(), design, width, height);
+    clear_to_black(renderer_);
+    if (!drawn) {
+        // A renderer that cannot draw into textures still shows the scene the game is in.
+        if (!told_no_targets_)
+            platform_log("render", "no render targets: transitions are drawn as a cut");
+        told_no_targets_ = true;
+        draw_scene(director.running_scene(), design, width, height);
+        return;
+    }
+    const double aspect = static_cast<double>(width) / height;
+    for (const CompositeLayer& layer : compose_transition(director.transition_progress(), aspect))
+        draw_composite(layer, leaving_target_.texture, incoming_target_.texture, width, height);
+}
+
+void SdlRenderer::draw_composite(const CompositeLayer& layer, SDL_Texture* leaving,
+                                 SDL_Texture* incoming, int width, int height) {
+    using Source = CompositeLayer::Source;
+    SDL_Texture* texture = layer.source == Source::Leaving    ? leaving
+                           : layer.source == Source::Incoming ? incoming
+                                                              : nullptr;
+    const Uint8 shade = texture ? 255 : 0;
+    std::vector<SDL_Vertex>& vertices = batch_->vertices;
+    vertices.clear();
+    for (const FrameVertex& v : layer.vertices) {
+        const Uint8 alpha = static_cast<Uint8>(std::lround(std::clamp(v.alpha, 0.0f, 1.0f) * 255));
+        vertices.push_back({{v.x * width, v.y * height}, {shade, shade, shade, alpha}, {v.u, v.v}});
+    }
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    render_geometry(texture, vertices, layer.indices);
+    vertices.clear();
+}
+
+// ---- the draw list --------------------------------------------------------------------------
+
+void SdlRenderer::draw_list(const DrawList& list, Size design, int width, int height) {
+    if (design.width <= 0 || design.height <= 0) return;
+    const float to_x = static_cast<float>(width / design.width);
+    const float to_y = static_cast<float>(height / design.height);
+    const float top = static_cast<float>(design.height);
+    Batch& batch = *batch_;
+    for (const Quad& quad : list.quads) {
+        SDL_Texture* texture = nullptr;
+        if (quad.image) {
+            texture = texture_for(quad.image);
+            if (!texture) continue;
+        }
+        if (!batch.vertices.empty() && (texture != batch.texture || quad.blend != batch.blend))
+            flush_batch(batch.texture, batch.blend);
+        batch.texture = texture;
+        batch.blend = quad.blend;
+        const int first = static_cast<int>(batch.vertices.size());
+        const SDL_Color color{quad.color.r, quad.color.g, quad.color.b, quad.color.a};
+        for (int i = 0; i < 4; ++i) {
+            const Vec2 corner = quad.corners[i];
+            batch.vertices.push_back(
+                {{static_cast<float>(corner.x) * to_x, (top - static_cast<float>(corner.y)) * to_y},
+                 color,
+                 kCornerUv[i]});
+        }
+        batch.indices.insert(batch.indices.end(),
+                             {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
+    if (!batch.vertices.empty()) flush_batch(batch.texture, batch.blend);
+}
+
+void SdlRenderer::flush_batch(SDL_Texture* texture, BlendMode blend) {
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, sdl_blend(blend));
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, sdl_blend(blend));
+    }
+    render_geometry(texture, batch_->vertices, batch_->indices);
+    batch_->vertices.clear();
+    batch_->indices.clear();
+}
+
+void SdlRenderer::render_geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
+                                  const std::vector<int>& indices) {
+    if (software_ && texture) {
+        int width = 0, height = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &width, &height);
+        const double side = std::max(width, height);
+        const auto too_big = [&](std::size_t i) {
+            return twice_area(vertices[indices[i]], vertices[indices[i + 1]],
+                              vertices[indices[i + 2]]) *
+                       side >
+                   kSoftwareTriangleLimit;
+        };
+        bool any_too_big = false;
+        for (std::size_t i = 0; i + 2 < indices.size() && !any_too_big; i += 3)
+            any_too_big = too_big(i);
+        if (any_too_big) {
+            std::vector<SDL_Vertex>& pieces = batch_->pieces;
+            pieces.clear();
+            for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+                split_triangle(vertices[indices[i]], vertices[indices[i + 1]],
+                               vertices[indices[i + 2]], side, &pieces);
+            SDL_RenderGeometry(renderer_, texture, pieces.data(), static_cast<int>(pieces.size()),
+                               nullptr, 0);
+            return;
+        }
+    }
+    SDL_RenderGeometry(renderer_, texture, vertices.data(), static_cast<int>(vertices.size()),
+                       indices.data(), static_cast<int>(indices.size()));
+}
+
+// ---- textures -------------------------------------------------------------------------------
+
+SDL_Texture* SdlRenderer::texture_for(const std::shared_ptr<const Image>& image) {
+    auto it = textures_.find(image.get());
+    // A live entry at this address is this very picture; an expired one was a picture since
+    // freed whose memory the new one took.
+    if (it != textures_.end() && !it->second.image.expired()) return it->second.texture;
+    if (it != textures_.end()) destroy(it->second.texture);
+    Texture& entry = textures_[image.get()];
+    entry.image = image;
+    if (image->width <= 0 || image->height <= 0) return nullptr;
+    entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      image->width, image->height);
+    if (!entry.texture) {
+        platform_log("render", "cannot make a %dx%d texture: %s", image->width, image->height,
+                     SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(entry.texture, nullptr, image->rgba.data(), image->width * 4);
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    return entry.texture;
+}
+
+void SdlRenderer::release_unused_textures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.image.expired()) {
+            destroy(it->second.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- screenshots ----------------------------------------------------------------------------
+
+std::optional<Image> SdlRenderer::capture_frame(const Director& director, int width, int height) {
+    Target& target = capture_target_;
+    if (!target.texture || target.width != width || target.height != height) {
+        destroy(target.texture);
+        target.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, width, height);
+        if (!target.texture) {
+            platform_log("render", "cannot make a %dx%d frame to capture: %s", width, height,
+                         SDL_GetError());
+            return std::nullopt;
+        }
+        target.width = width;
+        target.height = height;
+    }
+    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, target.texture) != 0) {
+        platform_log("render", "cannot draw into the captured frame: %s", SDL_GetError());
+        return std::nullopt;
+    }
+    draw_frame_at(director, width, height);
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                           image.rgba.data(), width * 4) == 0;
+    SDL_SetRenderTarget(renderer_, output);
+    if (!read) {
+        platform_log("render", "cannot read the captured frame: %s", SDL_GetError());
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool SdlRenderer::save_screenshot(const Director& director, const std::string& path) {
+    const Size design = director.visible_size();
+    const std::optional<Image> frame =
+        capture_frame(director, static_cast<int>(std::lround(design.width)),
+                      static_cast<int>(std::lround(design.height)));
+    return frame && save_png(*frame, path);
+}
+
+}  // namespace eng

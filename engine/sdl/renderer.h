@@ -1,0 +1,91 @@
+#pragma once
+// Draws what the director shows with an SDL renderer: the draw list of the running scene, or
+// during a transition each scene drawn into a texture of its own and the two composited.
+// The design space is stretched to the whole output, each axis on its own.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/pictures.h"
+#include "engine/render.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Vertex;
+
+namespace eng {
+
+class Director;
+class Scene;
+
+class SdlRenderer {
+  public:
+    // Draws with `renderer`, which the caller owns and keeps alive (a window's).
+    explicit SdlRenderer(SDL_Renderer* renderer);
+    // A software renderer on an offscreen surface of `width` × `height` pixels, for frames and
+    // screenshots without a window. Null, with a log line, when SDL cannot make one.
+    static std::unique_ptr<SdlRenderer> create_offscreen(int width, int height);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Draws the frame the director shows now onto the renderer's output (not presented).
+    void draw_frame(const Director& director);
+    // Draws the frame afresh at `width` × `height` pixels and reads it back; empty when the
+    // renderer cannot draw into a texture.
+    std::optional<Image> capture_frame(const Director& director, int width, int height);
+    // Saves the frame at the design size as a PNG; false, with a log line, when it cannot.
+    bool save_screenshot(const Director& director, const std::string& path);
+
+    // Draws one draw list onto the current output of `width` × `height` pixels, the design
+    // space being `design`. The building block of frames, public for benchmarks.
+    void draw_list(const DrawList& list, Size design, int width, int height);
+    // Lets go of the textures of pictures that nothing holds any more.
+    void release_unused_textures();
+    std::size_t texture_count() const { return textures_.size(); }
+    SDL_Renderer* sdl_renderer() const { return renderer_; }
+
+  private:
+    struct Texture {
+        std::weak_ptr<const Image> image;
+        SDL_Texture* texture = nullptr;
+    };
+    struct Target {
+        SDL_Texture* texture = nullptr;
+        int width = 0;
+        int height = 0;
+    };
+
+    SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface);
+    void draw_frame_at(const Director& director, int width, int height);
+    void draw_scene(const Scene* scene, Size design, int width, int height);
+    bool draw_scene_into(Target* target, const Scene* scene, Size design, int width, int height);
+    void draw_transition(const Director& director, Size design, int width, int height);
+    void draw_composite(const CompositeLayer& layer, SDL_Texture* leaving, SDL_Texture* incoming,
+                        int width, int height);
+    SDL_Texture* texture_for(const std::shared_ptr<const Image>& image);
+    void flush_batch(SDL_Texture* texture, BlendMode blend);
+    void render_geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
+                         const std::vector<int>& indices);
+
+    SDL_Renderer* renderer_;
+    // Set for offscreen renderers, which own their renderer and surface.
+    SDL_Surface* owned_surface_ = nullptr;
+    bool software_ = false;
+    std::map<const Image*, Texture> textures_;
+    Target leaving_target_;
+    Target incoming_target_;
+    Target capture_target_;
+    DrawList list_;
+    bool told_no_targets_ = false;
+    // The batch being gathered: quads that share a texture and a blend go in one call.
+    struct Batch;
+    std::unique_ptr<Batch> batch_;
+};
+
+}  // namespace eng
