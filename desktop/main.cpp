@@ -8,6 +8,7 @@
 #include "desktop/options.h"
 #include "desktop/runner.h"
 #include "desktop/script.h"
+#include "desktop/window.h"
 #include "engine/application.h"
 
 namespace {
@@ -56,18 +57,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "carwash: --monkey is not built yet\n");
         return kUsageError;
     }
-    if (!options->headless) {
-        std::fprintf(stderr, "carwash: the window is not built yet; use --headless --script FILE\n");
-        return kUsageError;
-    }
     std::vector<desktop::Command> commands;
     if (!options->script.empty() && !read_script(options->script, &commands)) return kUsageError;
 
+    // Declared before the runner, so the game is gone before the window that drew it.
+    std::unique_ptr<desktop::Window> window;
+    if (!options->headless) {
+        window = desktop::Window::open(*options);
+        if (!window) return 1;
+    }
     desktop::Runner runner(*options, eng::start_application());
+    if (window) runner.set_platform(window.get());
     if (!runner.launch()) {
         std::fprintf(stderr, "carwash: the game did not start\n");
         return 1;
     }
     runner.play(commands);
+    if (window) window->play_until_closed(runner);
     return 0;
 }

@@ -11,7 +11,9 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
+#include "engine/sdl/audio.h"
 #include "engine/sdl/image_loader.h"
+#include "engine/sdl/renderer.h"
 #include "engine/services/curl_http.h"
 #include "engine/services/headless_audio.h"
 #include "engine/services/sqlite_store.h"
@@ -81,7 +83,11 @@ void Runner::set_up_services() {
             engine.raw_store().set_int(p.key, p.int_value);
         }
     }
-    engine.set_audio(std::make_unique<eng::HeadlessAudio>(engine));
+    if (options_.headless) {
+        engine.set_audio(std::make_unique<eng::HeadlessAudio>(engine));
+    } else {
+        engine.set_audio(eng::make_sdl_audio(engine));
+    }
     if (options_.headless) {
         engine.set_http(std::make_unique<SettledHttp>(std::make_unique<eng::CurlHttp>()));
     } else {
@@ -106,7 +112,17 @@ bool Runner::launch() {
 
 long long Runner::frames_run() const { return app_->engine().director().frame(); }
 
-void Runner::frame(const std::vector<eng::InputEvent>& input) {
+bool Runner::finished() const {
+    return closed_ || app_->engine().director().end_requested();
+}
+
+void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
+    if (closed_) return;
+    std::vector<eng::InputEvent> input = scripted;
+    if (platform_ && !platform_->before_frame(app_->engine(), &input)) {
+        closed_ = true;
+        return;
+    }
     const std::int64_t next = app_->engine().director().frame() + 1;
     if (host_) {
         // Rewards granted by the host stand-in land at the start of their frame, exactly as
@@ -138,7 +154,7 @@ eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point
 
 void Runner::play(const std::vector<Command>& commands) {
     for (const Command& c : commands) {
-        if (app_->engine().director().end_requested()) return;
+        if (finished()) return;
         run_command(c);
     }
 }
@@ -206,7 +222,7 @@ void Runner::run_command(const Command& c) {
         case K::HostScale:
             if (host_) host_->set_scale(static_cast<float>(c.value));
             break;
-        case K::Shot: not_built_yet("shot"); break;
+        case K::Shot: save_shot(c.name); break;
         case K::Dump: write_dump(); break;
     }
 }
@@ -215,6 +231,17 @@ void Runner::write_dump() {
     eng::Scene* scene = app_->engine().director().running_scene();
     if (!scene) return;
     for (const std::string& line : eng::dump_tree(*scene)) app_->engine().trace().event("node", line);
+}
+
+void Runner::save_shot(const std::string& name) {
+    eng::SdlRenderer* renderer = platform_ ? &platform_->renderer() : nullptr;
+    if (!renderer) {
+        if (!offscreen_) offscreen_ = eng::SdlRenderer::create_offscreen(1024, 768);
+        renderer = offscreen_.get();
+    }
+    const std::string path = (fs::path(options_.shots) / (name + ".png")).string();
+    if (!renderer || !renderer->save_screenshot(app_->engine().director(), path))
+        std::fprintf(stderr, "carwash: the shot %s was not saved\n", path.c_str());
 }
 
 void Runner::not_built_yet(const char* what) {

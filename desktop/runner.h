@@ -13,7 +13,23 @@
 #include "engine/application.h"
 #include "engine/platform.h"
 
+namespace eng {
+class Engine;
+class SdlRenderer;
+}  // namespace eng
+
 namespace desktop {
+
+// A window around the runner: it paces the frames in real time, adds the player's input and
+// draws; shots are taken with its renderer.
+class FramePlatform {
+public:
+    virtual ~FramePlatform() = default;
+    // Before each frame: waits until the frame is due and adds the player's input. False once
+    // the player has closed the window: no more frames run.
+    virtual bool before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) = 0;
+    virtual eng::SdlRenderer& renderer() = 0;
+};
 
 class Runner {
 public:
@@ -28,6 +44,10 @@ public:
     // One frame with this input.
     void frame(const std::vector<eng::InputEvent>& input);
     eng::Application& app() { return *app_; }
+    // Frames from now on go through `platform` (not owned; it outlives the runner's frames).
+    void set_platform(FramePlatform* platform) { platform_ = platform; }
+    // The window was closed or the game asked to end.
+    bool finished() const;
     long long frames_run() const;
     long events_traced() const { return trace_ ? trace_->events() : 0; }
 
@@ -36,6 +56,7 @@ private:
     void run_command(const Command& command);
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
+    void save_shot(const std::string& name);
     void not_built_yet(const char* what);
     // The host's call into the game, from a thread of its own; returns once it has posted.
     void call_cpp_method_from_host_thread();
@@ -50,6 +71,10 @@ private:
     // Owned by the engine, which outlives every use here; null with --no-host.
     DesktopHost* host_ = nullptr;
     eng::Vec2 last_touch_{0, 0};
+    FramePlatform* platform_ = nullptr;
+    bool closed_ = false;
+    // Headless shots are drawn offscreen; made at the first shot.
+    std::unique_ptr<eng::SdlRenderer> offscreen_;
 };
 
 // The pack built with the program, or the installed one beside it.
