@@ -1,10 +1,12 @@
 // The desktop runner: the game in a window, or headless from a script with a trace.
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "desktop/monkey.h"
 #include "desktop/options.h"
 #include "desktop/runner.h"
 #include "desktop/script.h"
@@ -37,6 +39,23 @@ bool read_script(const std::string& file, std::vector<desktop::Command>* command
     return true;
 }
 
+int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
+    const auto started = std::chrono::steady_clock::now();
+    desktop::Monkey monkey(runner, options.seed);
+    const desktop::MonkeyReport report = monkey.run(*options.monkey_events);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (report.violated) {
+        std::fprintf(stderr, "carwash: monkey: %s\ncarwash: monkey: the events so far are in %s\n",
+                     report.violation.c_str(), report.script_path.c_str());
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "carwash: monkey: %ld events, %lld frames (%.2f simulated hours) in %.1f s, "
+                 "nothing broke\n",
+                 report.events, report.frames, report.frames / 60.0 / 3600.0, wall);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,8 +72,8 @@ int main(int argc, char** argv) {
         std::fputs(desktop::usage_text(), stdout);
         return 0;
     }
-    if (options->monkey_events) {
-        std::fprintf(stderr, "carwash: --monkey is not built yet\n");
+    if (options->monkey_events && !options->headless) {
+        std::fprintf(stderr, "carwash: --monkey runs headless only; add --headless\n");
         return kUsageError;
     }
     std::vector<desktop::Command> commands;
@@ -72,6 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "carwash: the game did not start\n");
         return 1;
     }
+    if (options->monkey_events) return run_monkey(runner, *options);
     runner.play(commands);
     if (window) window->play_until_closed(runner);
     return 0;

@@ -65,6 +65,7 @@ void Runner::set_up_services() {
         }
     }
     trace_ = std::make_unique<TraceWriter>(trace_file_, director);
+    if (event_observer_) trace_->set_observer(event_observer_);
     engine.set_trace(trace_.get());
     if (!options_.headless) engine.set_log_echo(stdout);
 
@@ -135,6 +136,12 @@ void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
             e.kind == eng::InputEvent::Kind::TouchUp)
             last_touch_ = e.view_point;
     driver_->run_frame(input);
+    if (frame_observer_) frame_observer_();
+}
+
+void Runner::set_event_observer(TraceWriter::Observer observer) {
+    event_observer_ = std::move(observer);
+    if (trace_) trace_->set_observer(event_observer_);
 }
 
 void Runner::call_cpp_method_from_host_thread() {

@@ -3,6 +3,7 @@
 // script frame by frame.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,12 @@ public:
     void play(const std::vector<Command>& commands);
     // One frame with this input.
     void frame(const std::vector<eng::InputEvent>& input);
+    // Runs one command's frames.
+    void run_command(const Command& command);
+    // Called after every frame (the soak checks the game there).
+    void set_frame_observer(std::function<void()> observer) { frame_observer_ = std::move(observer); }
+    // Told of every traced event as it is written.
+    void set_event_observer(TraceWriter::Observer observer);
     eng::Application& app() { return *app_; }
     // Frames from now on go through `platform` (not owned; it outlives the runner's frames).
     void set_platform(FramePlatform* platform) { platform_ = platform; }
@@ -53,7 +60,6 @@ public:
 
 private:
     void set_up_services();
-    void run_command(const Command& command);
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
     void save_shot(const std::string& name);
@@ -71,6 +77,8 @@ private:
     // Owned by the engine, which outlives every use here; null with --no-host.
     DesktopHost* host_ = nullptr;
     eng::Vec2 last_touch_{0, 0};
+    std::function<void()> frame_observer_;
+    TraceWriter::Observer event_observer_;
     FramePlatform* platform_ = nullptr;
     bool closed_ = false;
     // Headless shots are drawn offscreen; made at the first shot.

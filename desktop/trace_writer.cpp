@@ -5,10 +5,13 @@
 
 namespace desktop {
 
-std::string frame_time(long long frame) { return eng::format("%.3f", static_cast<double>(frame) / 60.0); }
+std::string frame_time(long long frame) {
+    return eng::format("%.3f", static_cast<double>(frame) / 60.0);
+}
 
 void TraceWriter::event(std::string_view kind, std::string_view payload) {
     ++events_;
+    if (observer_) observer_(kind, payload);
     if (!out_) return;
     const std::string t = frame_time(director_.frame());
     std::fprintf(out_, "%s %.*s %.*s\n", t.c_str(), static_cast<int>(kind.size()), kind.data(),

@@ -2,6 +2,7 @@
 // The event trace: one event a line, "T KIND PAYLOAD", T being the frame's game time.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "engine/trace.h"
@@ -13,17 +14,21 @@ class Director;
 namespace desktop {
 
 class TraceWriter final : public eng::TraceSink {
-public:
+  public:
     // Writes to `out` (not owned; may be null to write nothing).
     TraceWriter(std::FILE* out, const eng::Director& director) : out_(out), director_(director) {}
     void event(std::string_view kind, std::string_view payload) override;
+    using Observer = std::function<void(std::string_view kind, std::string_view payload)>;
+    // Also told of every event, whether or not it is written anywhere.
+    void set_observer(Observer observer) { observer_ = std::move(observer); }
     // Events are also counted, so a run can report how much it traced.
     long events() const { return events_; }
 
-private:
+  private:
     std::FILE* out_;
     const eng::Director& director_;
     long events_ = 0;
+    Observer observer_;
 };
 
 // "%.3f" of frame k's time k/60, from the integer k.

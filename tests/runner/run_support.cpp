@@ -32,26 +32,25 @@ std::string shell_quote(const std::string& s) {
 
 std::string fresh_dir(const std::string& name) {
     static std::atomic<int> counter{0};
-    const fs::path dir = fs::temp_directory_path() /
-                         ("carwash-test-" + std::to_string(::getpid()) + "-" +
-                          std::to_string(counter++) + "-" + name);
+    const fs::path dir = fs::temp_directory_path() / ("carwash-test-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(counter++) + "-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
 }
 
-RunResult run_carwash(const std::string& script, const std::vector<std::string>& args) {
-    const std::string dir = fresh_dir("run");
-    const std::string script_file = dir + "/script.txt";
-    std::ofstream(script_file) << script;
-    std::string command = std::string(CARWASH_EXE) + " --headless --script " +
-                          shell_quote(script_file) + " --trace " + shell_quote(dir + "/trace.txt") +
-                          " --store " + shell_quote(dir + "/store.sqlite") +
+namespace {
+
+RunResult run_in(const std::string& dir, const std::vector<std::string>& args) {
+    std::string command = "cd " + shell_quote(dir) + " && " + std::string(CARWASH_EXE) +
+                          " --headless --trace " + shell_quote(dir + "/trace.txt") + " --store " +
+                          shell_quote(dir + "/store.sqlite") +
                           // Refused at once: no test waits for, or depends on, a network.
                           " --probe-url http://127.0.0.1:9/";
     for (const std::string& a : args) command += " " + shell_quote(a);
     command += " 2>" + shell_quote(dir + "/stderr.txt");
     RunResult result;
+    result.dir = dir;
     const int status = std::system(command.c_str());
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.stderr_text = read_file(dir + "/stderr.txt");
@@ -60,13 +59,29 @@ RunResult run_carwash(const std::string& script, const std::vector<std::string>&
     return result;
 }
 
+}  // namespace
+
+RunResult run_carwash(const std::string& script, const std::vector<std::string>& args) {
+    const std::string dir = fresh_dir("run");
+    const std::string script_file = dir + "/script.txt";
+    std::ofstream(script_file) << script;
+    std::vector<std::string> all = {"--script", script_file};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_in(dir, all);
+}
+
+RunResult run_carwash_args(const std::vector<std::string>& args) {
+    return run_in(fresh_dir("run"), args);
+}
+
 std::vector<std::string> events_of(const std::vector<std::string>& trace, const std::string& kind) {
     std::vector<std::string> out;
     for (const std::string& line : trace) {
         const size_t a = line.find(' ');
         if (a == std::string::npos) continue;
         const size_t b = line.find(' ', a + 1);
-        const std::string k = line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+        const std::string k =
+            line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
         if (k == kind) out.push_back(b == std::string::npos ? "" : line.substr(b + 1));
     }
     return out;
@@ -93,7 +108,8 @@ std::vector<std::string> last_dump(const std::vector<std::string>& trace) {
 std::string node_line(const std::vector<std::string>& dump, const std::string& type_and_name) {
     for (const std::string& line : dump) {
         const size_t space = line.find(' ');
-        if (line.compare(space + 1, type_and_name.size() + 1, type_and_name + " ") == 0) return line;
+        if (line.compare(space + 1, type_and_name.size() + 1, type_and_name + " ") == 0)
+            return line;
     }
     return "";
 }

@@ -8,12 +8,16 @@ namespace runner_test {
 
 struct RunResult {
     int exit_status = -1;
+    std::string dir;  // where it ran: its working directory, store and trace
     std::string stderr_text;
     std::vector<std::string> trace;  // one event a line
 };
 
-// Runs `carwash --headless --script <script> --trace <file> --store <fresh file> args...`.
+// Runs `carwash --headless --script <script> --trace <file> --store <fresh file> args...`
+// in a fresh working directory.
 RunResult run_carwash(const std::string& script, const std::vector<std::string>& args = {});
+// The same without a script (e.g. for --monkey).
+RunResult run_carwash_args(const std::vector<std::string>& args);
 
 // The trace lines whose kind (second word) is `kind`, without the time.
 std::vector<std::string> events_of(const std::vector<std::string>& trace, const std::string& kind);

@@ -22,6 +22,7 @@
 #include "screens/wash/dress_up.h"
 #include "tests/engine/test_support.h"
 #include "tests/runner/run_support.h"
+#include "tests/runner/wash_script.h"
 
 namespace eng {
 void PrintTo(const Vec2& v, std::ostream* os) {
@@ -33,23 +34,11 @@ namespace {
 
 using eng::Vec2;
 
-// The tools' homes, by tool 1 soap, 2 shower, 3 dryer.
-constexpr Vec2 kToolHome[4] = {{}, {47, 647}, {49, 553}, {46, 435}};
-constexpr Vec2 kNext{512, 630};
+using runner_test::finger_for;
+using runner_test::kNext;
+using runner_test::kToolHome;
+using runner_test::wash_script;
 constexpr Vec2 kDriveOff{2000, 0};
-
-// Where a finger goes so that the tool's hit area is centred on `spot`: the shower and the
-// dryer blow beside the finger.
-Vec2 finger_for(int tool, Vec2 spot) {
-    switch (tool) {
-        case 2:
-            return spot + Vec2{35, -25};
-        case 3:
-            return spot + Vec2{75, 0};
-        default:
-            return spot;
-    }
-}
 
 // The scene built in-process, with a recording trace. Window 1024 × 768, so view pixels are
 // design units with y turned over.
@@ -483,22 +472,6 @@ TEST_F(WashScene, ACarNumberOutOfRangeWashesCarOne) {
 }
 
 // ---- through the real program ----------------------------------------------------------------
-
-// Touch phases for a script, one frame each.
-std::string wash_script(int car) {
-    std::string s;
-    const wash::SpotList& spots = wash::kWashCars[car].spots;
-    for (int tool = 1; tool <= 3; ++tool) {
-        s += eng::format("down %.0f %.0f\n", kToolHome[tool].x, kToolHome[tool].y);
-        Vec2 last;
-        for (int i = 0; i < spots.count; ++i) {
-            last = finger_for(tool, spots.points[i]);
-            s += eng::format("move %.0f %.0f\n", last.x, last.y);
-        }
-        s += eng::format("up %.0f %.0f\n", last.x, last.y);
-    }
-    return s;
-}
 
 int frame_at(const std::string& line) {
     return static_cast<int>(std::lround(std::stod(line.substr(0, line.find(' '))) * 60));

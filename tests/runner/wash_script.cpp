@@ -1,0 +1,34 @@
+#include "tests/runner/wash_script.h"
+
+#include "engine/log.h"
+#include "screens/wash/wash_tables.h"
+
+namespace runner_test {
+
+eng::Vec2 finger_for(int tool, eng::Vec2 spot) {
+    switch (tool) {
+        case 2:
+            return spot + eng::Vec2{35, -25};
+        case 3:
+            return spot + eng::Vec2{75, 0};
+        default:
+            return spot;
+    }
+}
+
+std::string wash_script(int car) {
+    std::string s;
+    const wash::SpotList& spots = wash::kWashCars[car].spots;
+    for (int tool = 1; tool <= 3; ++tool) {
+        s += eng::format("down %.0f %.0f\n", kToolHome[tool].x, kToolHome[tool].y);
+        eng::Vec2 last;
+        for (int i = 0; i < spots.count; ++i) {
+            last = finger_for(tool, spots.points[i]);
+            s += eng::format("move %.0f %.0f\n", last.x, last.y);
+        }
+        s += eng::format("up %.0f %.0f\n", last.x, last.y);
+    }
+    return s;
+}
+
+}  // namespace runner_test
