@@ -41,6 +41,28 @@ void Screen::store_touch_point(const eng::Touch& touch) {
         touch_point = *local;
 }
 
+bool Screen::on_touch_began(const eng::Touch& touch) {
+    store_touch_point(touch);
+    return true;
+}
+
+void Screen::on_touch_moved(const eng::Touch& touch) {
+    store_touch_point(touch);
+}
+
+void Screen::on_touch_ended(const eng::Touch& touch) {
+    store_touch_point(touch);
+    log_touch_point();
+}
+
+void Screen::on_touch_cancelled(const eng::Touch&) {
+    eng::log("touch cancelled");
+}
+
+void Screen::log_touch_point() const {
+    eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
+}
+
 void Screen::start_view_scale_polling(double first_delay, double scale_seconds) {
     view_scale_seconds_ = scale_seconds;
     schedule_once(

@@ -35,6 +35,13 @@ class Screen : public eng::Layer {
     // The build step: false when the layer could not be set up.
     virtual bool init();
 
+    // The handlers most screens share: every phase stores the touch point and the touch is
+    // claimed; an ended touch logs where it ended, a cancelled one says so.
+    bool on_touch_began(const eng::Touch& touch) override;
+    void on_touch_moved(const eng::Touch& touch) override;
+    void on_touch_ended(const eng::Touch& touch) override;
+    void on_touch_cancelled(const eng::Touch& touch) override;
+
   protected:
     // One touch listener for the screen, not swallowing, with the screen's own handlers;
     // `with_cancel` false leaves touch cancelled unwired.
@@ -44,6 +51,8 @@ class Screen : public eng::Layer {
     // The touch in this layer's own space: through the layer's transform, so hit tests hold
     // after the view scale is applied. Stored in `touch_point`.
     void store_touch_point(const eng::Touch& touch);
+    // "X=%3.0f y=%3.0f" with the touch point.
+    void log_touch_point() const;
 
     // The view-scale polling: `delay_5_second` after `first_delay` seconds, then
     // `getscale_method` every frame until the host's factor is known, then `view_scale`,

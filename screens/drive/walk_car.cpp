@@ -77,24 +77,6 @@ void Walk_car::replace_scene(float) {
                                                     eng::Transition::CrossFade, 1.0);
 }
 
-bool Walk_car::on_touch_began(const eng::Touch& touch) {
-    store_touch_point(touch);
-    return true;
-}
-
-void Walk_car::on_touch_moved(const eng::Touch& touch) {
-    store_touch_point(touch);
-}
-
-void Walk_car::on_touch_ended(const eng::Touch& touch) {
-    store_touch_point(touch);
-    eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
-}
-
-void Walk_car::on_touch_cancelled(const eng::Touch&) {
-    eng::log("touch cancelled");
-}
-
 void Walk_car::on_key_released(eng::KeyCode key) {
     if (key != eng::KeyCode::Back) return;
     set_input_enabled(false);

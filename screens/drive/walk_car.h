@@ -15,10 +15,7 @@ class Walk_car : public Screen {
     bool init() override;
     const char* class_name() const override { return "Walk_car"; }
 
-    bool on_touch_began(const eng::Touch& touch) override;
-    void on_touch_moved(const eng::Touch& touch) override;
-    void on_touch_ended(const eng::Touch& touch) override;
-    void on_touch_cancelled(const eng::Touch& touch) override;
+    // Touches are claimed and change nothing: the screen's shared handlers.
     void on_key_released(eng::KeyCode key) override;
 
     // Opens the wash scene; the float is ignored.

@@ -108,18 +108,9 @@ bool MainScreen::on_touch_began(const eng::Touch& touch) {
     return true;
 }
 
+// A moving finger is logged as an ending one is.
 void MainScreen::on_touch_moved(const eng::Touch& touch) {
-    store_touch_point(touch);
-    eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
-}
-
-void MainScreen::on_touch_ended(const eng::Touch& touch) {
-    store_touch_point(touch);
-    eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
-}
-
-void MainScreen::on_touch_cancelled(const eng::Touch&) {
-    eng::log("touch cancelled");
+    Screen::on_touch_ended(touch);
 }
 
 void MainScreen::on_key_released(eng::KeyCode key) {

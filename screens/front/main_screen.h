@@ -24,8 +24,6 @@ class MainScreen : public Screen {
 
     bool on_touch_began(const eng::Touch& touch) override;
     void on_touch_moved(const eng::Touch& touch) override;
-    void on_touch_ended(const eng::Touch& touch) override;
-    void on_touch_cancelled(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
 
     eng::Sprite* background = nullptr;

@@ -253,19 +253,6 @@ void LevelScreen::trsnsition(float) {
                                                     eng::Transition::FadeDownTiles, 1.0);
 }
 
-void LevelScreen::on_touch_moved(const eng::Touch& touch) {
-    store_touch_point(touch);
-}
-
-void LevelScreen::on_touch_ended(const eng::Touch& touch) {
-    store_touch_point(touch);
-    eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
-}
-
-void LevelScreen::on_touch_cancelled(const eng::Touch&) {
-    eng::log("touch cancelled");
-}
-
 void LevelScreen::on_key_released(eng::KeyCode key) {
     if (key != eng::KeyCode::Back) return;
     set_input_enabled(false);

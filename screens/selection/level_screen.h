@@ -17,9 +17,6 @@ class LevelScreen : public Screen {
     const char* class_name() const override { return "LevelScreen"; }
 
     bool on_touch_began(const eng::Touch& touch) override;
-    void on_touch_moved(const eng::Touch& touch) override;
-    void on_touch_ended(const eng::Touch& touch) override;
-    void on_touch_cancelled(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
 
     // Opens the drive-in for `car_level`; the float is ignored.

@@ -381,10 +381,6 @@ void Dress_up::on_touch_ended(const eng::Touch& touch) {
     eng::log("X=%3.0f y=%3.0f", touch.location.x, touch.location.y);
 }
 
-void Dress_up::on_touch_cancelled(const eng::Touch&) {
-    eng::log("touch cancelled");
-}
-
 void Dress_up::on_key_released(eng::KeyCode key) {
     if (key != eng::KeyCode::Back) return;
     set_input_enabled(false);

@@ -23,7 +23,6 @@ class Dress_up : public Screen {
     bool on_touch_began(const eng::Touch& touch) override;
     void on_touch_moved(const eng::Touch& touch) override;
     void on_touch_ended(const eng::Touch& touch) override;
-    void on_touch_cancelled(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
 
     // The callback of the thirty drawer items; the sender's tag is the item number.
