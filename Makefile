@@ -5,11 +5,13 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 PLAY_OUT   := $(BUILD)/play
 
-.PHONY: play test build deps bench format clean
+.PHONY: play test build deps bench format clean fuzz
 
 deps:
 	@sh tools/install-deps.sh
@@ -43,6 +45,16 @@ test: deps
 	    -DCARWASH_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target bridge_threads_test
 	$(TSAN_BUILD)/tests/bridge_threads_test
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
+
+# The libFuzzer targets in a clang tree of their own, each run FUZZ_SECONDS side by side.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARWASH_FUZZ=ON -DCARWASH_SANITIZE=ON \
+	    -DCARWASH_BUILD_TESTS=OFF -DCARWASH_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) \
+	    --target fuzz_particles fuzz_picture fuzz_script fuzz_store
+	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	$(BUILD)/bench/engine_bench

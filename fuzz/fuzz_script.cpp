@@ -1,0 +1,58 @@
+// Input scripts from arbitrary bytes: the parser either gives commands the runner can play
+// or names the line and the mistake, and never crashes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "desktop/script.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+// Enough moves to cross every segment of a drag's polyline; the runner's own count follows
+// the drag's duration and may be anything the script asks for.
+constexpr long kMaxMoves = 512;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    desktop::ScriptError error;
+    const auto commands = desktop::parse_script(in, &error);
+    if (!commands) {
+        FUZZ_REQUIRE(error.line >= 1 && !error.message.empty());
+        return 0;
+    }
+    using K = desktop::Command::Kind;
+    for (const desktop::Command& c : *commands) {
+        FUZZ_REQUIRE(c.line >= 1);
+        const long frames = desktop::frames_of(c);
+        switch (c.kind) {
+            case K::Down:
+            case K::Move:
+            case K::Up:
+            case K::Tap:
+                FUZZ_REQUIRE(c.points.size() == 1);
+                break;
+            case K::Drag: {
+                FUZZ_REQUIRE(c.points.size() >= 2);
+                FUZZ_REQUIRE(frames >= 3);
+                const long n = std::min(frames - 2, kMaxMoves);
+                const auto moves = desktop::drag_moves(c.points, n);
+                FUZZ_REQUIRE(moves.size() == static_cast<std::size_t>(n));
+                FUZZ_REQUIRE(moves.back().x == c.points.back().x &&
+                             moves.back().y == c.points.back().y);
+                break;
+            }
+            case K::Frames:
+                FUZZ_REQUIRE(frames >= 0);
+                break;
+            default:
+                break;
+        }
+    }
+    return 0;
+}
