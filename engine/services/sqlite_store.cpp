@@ -192,8 +192,10 @@ std::unique_ptr<SqliteStore> SqliteStore::try_open(const std::string& path, Open
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
+    // The full check, not quick_check: an index that disagrees with its table passes the
+    // quick one, and then every write fails while opening looked fine.
     std::string check;
-    if (!query_text(db.get(), "PRAGMA quick_check", &check)) return fail();
+    if (!query_text(db.get(), "PRAGMA integrity_check", &check)) return fail();
     if (check != "ok") {
         failure->what = "failed its integrity check: " + check;
         return nullptr;
