@@ -85,6 +85,14 @@ void split_triangle(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& 
     split_triangle(ab, bc, ca, texture_side, out);
 }
 
+// SDL's software renderer (2.26) draws two triangles that make an upright rectangle as one
+// copy of the picture, and gets it transposed when the picture is turned a quarter: its bottom
+// edge runs up the screen. Such a quad goes as four triangles about its centre instead.
+bool picture_turned_square(const SDL_Vertex* corners) {
+    const SDL_FPoint bottom_left = corners[0].position, bottom_right = corners[1].position;
+    return std::fabs(bottom_right.x - bottom_left.x) < 0.5f;
+}
+
 void clear_to_black(SDL_Renderer* renderer) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -149,6 +157,8 @@ void SdlRenderer::draw_scene(const Scene* scene, Size design, int width, int hei
     list_.clear();
     if (scene) append_to_draw_list(*scene, &list_);
     draw_list(list_, design, width, height);
+    // The list holds the pictures; kept, it would keep a left scene's pictures alive.
+    list_.clear();
 }
 
 bool SdlRenderer::draw_scene_into(Target* target, const Scene* scene, Size design, int width,
@@ -237,10 +247,23 @@ void SdlRenderer::draw_list(const DrawList& list, Size design, int width, int he
                  color,
                  kCornerUv[i]});
         }
-        batch.indices.insert(batch.indices.end(),
-                             {first, first + 1, first + 2, first, first + 2, first + 3});
+        if (software_ && texture && picture_turned_square(&batch.vertices[first])) {
+            append_centre_fan(first, &batch);
+        } else {
+            batch.indices.insert(batch.indices.end(),
+                                 {first, first + 1, first + 2, first, first + 2, first + 3});
+        }
     }
     if (!batch.vertices.empty()) flush_batch(batch.texture, batch.blend);
+}
+
+void SdlRenderer::append_centre_fan(int first, Batch* batch) {
+    const SDL_Vertex* corners = &batch->vertices[first];
+    const SDL_Vertex centre = midpoint(corners[0], corners[2]);
+    batch->vertices.push_back(centre);
+    const int middle = first + 4;
+    for (int i = 0; i < 4; ++i)
+        batch->indices.insert(batch->indices.end(), {middle, first + i, first + (i + 1) % 4});
 }
 
 void SdlRenderer::flush_batch(SDL_Texture* texture, BlendMode blend) {

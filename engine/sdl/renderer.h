@@ -70,6 +70,8 @@ class SdlRenderer {
                         int width, int height);
     SDL_Texture* texture_for(const std::shared_ptr<const Image>& image);
     void flush_batch(SDL_Texture* texture, BlendMode blend);
+    struct Batch;
+    void append_centre_fan(int first, Batch* batch);
     void render_geometry(SDL_Texture* texture, const std::vector<SDL_Vertex>& vertices,
                          const std::vector<int>& indices);
 
@@ -84,7 +86,6 @@ class SdlRenderer {
     DrawList list_;
     bool told_no_targets_ = false;
     // The batch being gathered: quads that share a texture and a blend go in one call.
-    struct Batch;
     std::unique_ptr<Batch> batch_;
 };
 

@@ -1,0 +1,142 @@
+// Each transition drawn as its name says, from a red scene to a blue one, at a quarter, half
+// and three quarters of its time, and the new scene alone once it is over.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/director.h"
+#include "tests/display/display_support.h"
+
+namespace display_test {
+namespace {
+
+using eng::Transition;
+
+struct Probe {
+    double x, y;  // design units
+    Rgba color;
+};
+
+struct Case {
+    const char* what;
+    Transition kind;
+    double seconds;
+    int frames;  // stepped since the change was asked for
+    std::vector<Probe> probes;
+};
+
+const Rgba kHalfRed{128, 0, 0}, kHalfBlue{0, 0, 128};
+
+const Case kCases[] = {
+    {"fade: the old scene darkens", Transition::Fade, 1, 15, {{512, 384, kHalfRed}}},
+    {"fade: black half-way", Transition::Fade, 1, 30, {{512, 384, kBlack}, {50, 50, kBlack}}},
+    {"fade: the new scene comes out of black", Transition::Fade, 1, 45, {{512, 384, kHalfBlue}}},
+    {"cross-fade: half of each", Transition::CrossFade, 1, 30, {{512, 384, {128, 0, 128}}}},
+    {"cross-fade over 2 s: a quarter in after 0.5 s",
+     Transition::CrossFade,
+     2,
+     30,
+     {{512, 384, {191, 0, 64}}}},
+    {"horizontal flip: the old scene turns, narrower",
+     Transition::FlipX,
+     1,
+     15,
+     {{512, 384, kRed}, {950, 384, kBlack}}},
+    {"horizontal flip: edge-on half-way",
+     Transition::FlipX,
+     1,
+     30,
+     {{300, 384, kBlack}, {700, 384, kBlack}}},
+    {"horizontal flip: the new scene turns in",
+     Transition::FlipX,
+     1,
+     45,
+     {{512, 384, kBlue}, {100, 384, kBlack}}},
+    {"angular flip: the off-axis corner leaves first",
+     Transition::FlipAngular,
+     1,
+     15,
+     {{512, 384, kRed}, {40, 730, kBlack}}},
+    {"angular flip: edge-on about the diagonal half-way",
+     Transition::FlipAngular,
+     1,
+     30,
+     {{200, 600, kBlack}, {824, 168, kBlack}}},
+    {"angular flip: the new scene turns in",
+     Transition::FlipAngular,
+     1,
+     45,
+     {{512, 384, kBlue}, {40, 730, kBlack}}},
+    {"fade-down tiles: the top row's tiles shrink and fade",
+     Transition::FadeDownTiles,
+     1,
+     15,
+     {{32, 736, {96, 0, 159}}, {3, 765, kBlue}, {512, 20, kRed}}},
+    {"fade-down tiles: gone from the top, still there at the bottom",
+     Transition::FadeDownTiles,
+     1,
+     30,
+     {{512, 740, kBlue}, {512, 20, kRed}}},
+    {"radial wipe: to 3 o'clock",
+     Transition::RadialCW,
+     1,
+     15,
+     {{800, 600, kBlue}, {200, 600, kRed}, {800, 150, kRed}}},
+    {"radial wipe: to 6 o'clock",
+     Transition::RadialCW,
+     1,
+     30,
+     {{800, 150, kBlue}, {200, 150, kRed}, {200, 600, kRed}}},
+    {"radial wipe: to 9 o'clock",
+     Transition::RadialCW,
+     1,
+     45,
+     {{200, 150, kBlue}, {200, 600, kRed}}},
+};
+
+class TransitionTest : public DisplayTest {
+  protected:
+    void start(Transition kind, double seconds) {
+        show(color_scene(kRed));
+        step(1);
+        ASSERT_TRUE(director().replace_scene([] { return color_scene(kBlue); }, kind, seconds));
+    }
+    void finish() {
+        while (director().transition_active()) step(1);
+    }
+};
+
+TEST_F(TransitionTest, EachTransitionLooksAsItsNameSays) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        start(c.kind, c.seconds);
+        step(c.frames);
+        ASSERT_TRUE(director().transition_active());
+        const eng::Image f = frame();
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near_color(color_at(f, p.x, p.y), p.color, 12))
+                << "at " << p.x << ", " << p.y;
+        finish();
+    }
+}
+
+TEST_F(TransitionTest, OnceOverOnlyTheNewSceneIsDrawn) {
+    for (Transition kind :
+         {Transition::Fade, Transition::CrossFade, Transition::FlipX, Transition::FlipAngular,
+          Transition::FadeDownTiles, Transition::RadialCW}) {
+        SCOPED_TRACE(eng::transition_name(kind));
+        start(kind, 1);
+        step(59);
+        EXPECT_TRUE(director().transition_active());
+        step(1);
+        ASSERT_FALSE(director().transition_active());
+        const eng::Image f = frame();
+        for (const Probe& p : {Probe{5, 5, kBlue}, Probe{512, 384, kBlue}, Probe{1019, 763, kBlue},
+                               Probe{5, 763, kBlue}, Probe{1019, 5, kBlue}})
+            EXPECT_TRUE(near_color(color_at(f, p.x, p.y), p.color)) << "at " << p.x << ", " << p.y;
+    }
+}
+
+}  // namespace
+}  // namespace display_test
