@@ -72,6 +72,7 @@ class Window final : public FramePlatform {
     void play_until_closed(Runner& runner);
     // Seconds from opening the window to the first frame shown; negative before it.
     double seconds_to_first_frame() const { return first_frame_seconds_; }
+    SDL_Window* sdl_window() const { return window_; }
 
   private:
     Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame);
