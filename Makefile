@@ -43,8 +43,12 @@ test: deps
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_TSAN=ON \
 	    -DCARWASH_BUILD_BENCH=OFF
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target bridge_threads_test
+	cmake --build $(TSAN_BUILD) -j $(JOBS) \
+	    --target bridge_threads_test engine_tests runner_tests carwash
 	$(TSAN_BUILD)/tests/bridge_threads_test
+	$(TSAN_BUILD)/tests/engine_tests --gtest_filter='CurlHttp*:ServicesTest.WorkPosted*'
+	$(TSAN_BUILD)/tests/runner_tests \
+	    --gtest_filter='CarSelection.RewardRewritesEveryRequestedKey:WholeGame.*'
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
 # The libFuzzer targets in a clang tree of their own, each run FUZZ_SECONDS side by side.
@@ -57,11 +61,11 @@ fuzz: deps
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
-	$(BUILD)/bench/engine_bench
+	for b in $(BUILD)/bench/*_bench; do $$b; done
 
 format:
 	find engine desktop tests bench app bridge screens -name '*.h' -o -name '*.cpp' 2>/dev/null \
 	    | xargs -r clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
