@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 
 #include "engine/log.h"
 
@@ -11,12 +13,40 @@ namespace eng {
 
 namespace {
 
+// SDL_image's PNG reader takes a short read for a whole one, so a file that ends inside a
+// chunk, or before its end chunk, has libpng read the same stale bytes for ever and the game
+// freezes. Such a file is turned away first; what is not a PNG at all is left to SDL_image.
+bool png_cut_short(const std::string& path) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[8];
+    if (!in.read(reinterpret_cast<char*>(head), 8) || std::memcmp(head, kSignature, 8) != 0)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    // Each chunk: length, type, the data, a checksum.
+    for (std::streamoff at = 8; at + 12 <= size;) {
+        in.seekg(at);
+        if (!in.read(reinterpret_cast<char*>(head), 8)) return true;
+        const std::uint32_t length = std::uint32_t{head[0]} << 24 | std::uint32_t{head[1]} << 16 |
+                                     std::uint32_t{head[2]} << 8 | std::uint32_t{head[3]};
+        at += 12 + static_cast<std::streamoff>(length);
+        if (at > size) return true;
+        if (std::memcmp(head + 4, "IEND", 4) == 0) return false;
+    }
+    return true;
+}
+
 class SdlImageLoader final : public ImageLoader {
   public:
     SdlImageLoader() { IMG_Init(IMG_INIT_PNG); }
     ~SdlImageLoader() override { IMG_Quit(); }
 
     std::shared_ptr<const Image> load(const std::string& path) override {
+        if (png_cut_short(path)) {
+            platform_log("assets", "cannot decode %s: the PNG file is cut short", path.c_str());
+            return nullptr;
+        }
         SDL_Surface* loaded = IMG_Load(path.c_str());
         if (!loaded) {
             platform_log("assets", "cannot decode %s: %s", path.c_str(), IMG_GetError());
