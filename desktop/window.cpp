@@ -245,8 +245,8 @@ bool Window::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* inp
     release_pictures_after_scene_change(engine);
     if (!started_) {
         started_ = true;
-        next_step_due_ = SDL_GetPerformanceCounter();
-        // Frame 0 (the launch) is drawn before frame 1 runs.
+        // Frame 0 (the launch) is drawn first; frame 1 is due one step later.
+        next_step_due_ = SDL_GetPerformanceCounter() + ticks_per_step_;
         steps_since_draw_ = 1;
     }
     for (;;) {

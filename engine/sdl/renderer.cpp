@@ -228,10 +228,17 @@ void SdlRenderer::draw_list(const DrawList& list, Size design, int width, int he
     const float to_y = static_cast<float>(height / design.height);
     const float top = static_cast<float>(design.height);
     Batch& batch = *batch_;
+    // Pictures come in runs (a screen's pieces, a particle system): one lookup a run.
+    const Image* last_image = nullptr;
+    SDL_Texture* last_texture = nullptr;
     for (const Quad& quad : list.quads) {
         SDL_Texture* texture = nullptr;
         if (quad.image) {
-            texture = texture_for(quad.image);
+            if (quad.image.get() != last_image) {
+                last_image = quad.image.get();
+                last_texture = texture_for(quad.image);
+            }
+            texture = last_texture;
             if (!texture) continue;
         }
         if (!batch.vertices.empty() && (texture != batch.texture || quad.blend != batch.blend))
