@@ -3,9 +3,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -151,6 +153,15 @@ std::optional<ParticleDefinition> parse_particle_definition(const std::string& t
         !in.number("blendFuncDestination", &blend_destination, error) ||
         !in.text("textureFileName", &d.texture_name, error))
         return std::nullopt;
+    // Blend factors are GL enumerants held in an int; casting a number past that is undefined.
+    const std::pair<const char*, double> factors[] = {{"blendFuncSource", blend_source},
+                                                      {"blendFuncDestination", blend_destination}};
+    for (const auto& [key, factor] : factors) {
+        if (!(factor >= INT_MIN && factor <= INT_MAX)) {
+            *error = std::string("\"") + key + "\" out of range";
+            return std::nullopt;
+        }
+    }
     d.blend_source = static_cast<int>(blend_source);
     d.blend_destination = static_cast<int>(blend_destination);
     if (d.lifespan < 0) d.lifespan = 0;
