@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::unique_ptr<eng::ImageLoader> loader = eng::make_sdl_image_loader();
-    // The game's pictures are all .png; the name is the loader's hint for the format.
+    // Named like the game's own pictures.
     static const std::string path = fuzz::scratch_dir() + "/picture.png";
     if (!fuzz::write_file(path, data, size)) return 0;
     const std::shared_ptr<const eng::Image> image = loader->load(path);

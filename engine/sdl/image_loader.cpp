@@ -15,7 +15,7 @@ namespace {
 
 // SDL_image's PNG reader takes a short read for a whole one, so a file that ends inside a
 // chunk, or before its end chunk, has libpng read the same stale bytes for ever and the game
-// freezes. Such a file is turned away first; what is not a PNG at all is left to SDL_image.
+// freezes. Such a file is turned away first; what is not a PNG at all is the decoder's to refuse.
 bool png_cut_short(const std::string& path) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::ifstream in(path, std::ios::binary);
@@ -47,7 +47,12 @@ class SdlImageLoader final : public ImageLoader {
             platform_log("assets", "cannot decode %s: the PNG file is cut short", path.c_str());
             return nullptr;
         }
-        SDL_Surface* loaded = IMG_Load(path.c_str());
+        // The game's pictures are all PNG. Left to itself SDL_image picks a decoder from the
+        // bytes whatever the name, and some of those believe a damaged header: a file that
+        // merely began like a GIMP picture asked for gigabytes.
+        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+        SDL_Surface* loaded = file ? IMG_LoadPNG_RW(file) : nullptr;
+        if (file) SDL_RWclose(file);
         if (!loaded) {
             platform_log("assets", "cannot decode %s: %s", path.c_str(), IMG_GetError());
             return nullptr;
