@@ -305,8 +305,10 @@ void SdlRenderer::render_geometry(SDL_Texture* texture, const std::vector<SDL_Ve
             for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
                 split_triangle(vertices[indices[i]], vertices[indices[i + 1]],
                                vertices[indices[i + 2]], side, &pieces);
-            SDL_RenderGeometry(renderer_, texture, pieces.data(), static_cast<int>(pieces.size()),
-                               nullptr, 0);
+            // One call a piece: given them together, the software renderer takes neighbouring
+            // pieces for halves of rectangles and loses some.
+            for (std::size_t i = 0; i + 2 < pieces.size(); i += 3)
+                SDL_RenderGeometry(renderer_, texture, &pieces[i], 3, nullptr, 0);
             return;
         }
     }

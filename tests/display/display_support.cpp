@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,10 @@
 #include <ostream>
 
 #include "engine/layer.h"
+
+// D-Bus, which SDL's video asks about the desktop, keeps a buffer it never frees; the leak
+// checker of sanitizer builds is told so (the hook is unused in other builds).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace display_test {
 
@@ -54,6 +60,11 @@ eng::Image quadrant_picture(int width, int height) {
         }
     }
     return image;
+}
+
+Rgba expected_quadrant(double x, double y) {
+    const bool left = x < 512, top = y >= 384;
+    return top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite);
 }
 
 Rgba color_at(const eng::Image& frame, double x, double y) {
@@ -224,8 +235,11 @@ bool ensure_x_display() {
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         if (driver && std::string(driver) != "x11") ::unsetenv("SDL_VIDEODRIVER");
         const char* display = std::getenv("DISPLAY");
-        if (display && *display) return true;
-        return on_path("Xvfb") && start_xvfb();
+        if (!(display && *display) && !(on_path("Xvfb") && start_xvfb())) return false;
+        // Held for the rest of the program: the X and GL libraries SDL loads stay loaded and
+        // what they keep for their life stays reachable, instead of showing as leaks of
+        // unloaded code under LeakSanitizer when each window's SDL video is shut down.
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }();
     return available;
 }

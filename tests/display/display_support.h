@@ -39,6 +39,8 @@ eng::Image solid_picture(int width, int height, Rgba color);
 // A picture whose quarters are red (top left), green (top right), blue (bottom left) and
 // white (bottom right), so a turned or mirrored drawing shows.
 eng::Image quadrant_picture(int width, int height);
+// The colour of the quadrant picture shown full-screen at a point of the design space.
+Rgba expected_quadrant(double x, double y);
 constexpr Rgba kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
     kBlack{0, 0, 0};
 

@@ -154,6 +154,18 @@ TEST_F(RenderTest, AFrameAnimationChangesTheDrawnPicture) {
     EXPECT_TRUE(near_color(color_at(frame(), 512, 384), kBlue));
 }
 
+// A picture as large as the screen, at every point of a grid: large triangles are where a
+// software rasteriser's sums run out.
+TEST_F(RenderTest, AFullScreenPictureIsDrawnWhole) {
+    add_picture("screen.png", quadrant_picture(1024, 768));
+    sprite_at(ground_scene(), "screen.png", {512, 384});
+    const eng::Image f = frame();
+    for (double x = 64; x < 1024; x += 128)
+        for (double y = 48; y < 768; y += 96)
+            EXPECT_TRUE(near_color(color_at(f, x, y), expected_quadrant(x, y)))
+                << "at " << x << ", " << y;
+}
+
 TEST_F(RenderTest, MissingPicturesDrawNothing) {
     eng::Scene* scene = ground_scene();
     sprite_at(scene, "no-such-picture.png", {512, 384});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/director.h"
+#include "engine/sprite.h"
 #include "tests/display/display_support.h"
 
 namespace display_test {
@@ -118,6 +119,26 @@ TEST_F(TransitionTest, EachTransitionLooksAsItsNameSays) {
             EXPECT_TRUE(near_color(color_at(f, p.x, p.y), p.color, 12))
                 << "at " << p.x << ", " << p.y;
         finish();
+    }
+}
+
+// The old scene, a full-screen picture, stays whole where the hand has not yet been.
+TEST_F(TransitionTest, TheOldScenesPictureIsWholeWhereItStillShows) {
+    add_picture("screen.png", quadrant_picture(1024, 768));
+    auto old_scene = eng::Scene::create();
+    old_scene->add_child(eng::Sprite::create("screen.png"))->set_position({512, 384});
+    show(std::move(old_scene));
+    step(1);
+    ASSERT_TRUE(
+        director().replace_scene([] { return color_scene(kBlack); }, Transition::RadialCW, 1));
+    step(15);  // the hand at 3 o'clock: the top-right quarter is the new scene's
+    const eng::Image f = frame();
+    for (double x = 64; x < 1024; x += 128) {
+        for (double y = 48; y < 768; y += 96) {
+            if (x > 512 && y > 384) continue;
+            EXPECT_TRUE(near_color(color_at(f, x, y), expected_quadrant(x, y)))
+                << "at " << x << ", " << y;
+        }
     }
 }
 
