@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "engine/log.h"
 
@@ -13,28 +14,49 @@ namespace eng {
 
 namespace {
 
-// SDL_image's PNG reader takes a short read for a whole one, so a file that ends inside a
-// chunk, or before its end chunk, has libpng read the same stale bytes for ever and the game
-// freezes. Such a file is turned away first; what is not a PNG at all is the decoder's to refuse.
-bool png_cut_short(const std::string& path) {
+// The game's largest pictures are 1024 a side, and many phones take no bigger texture than
+// this. Decoding asks for width x height x 4 bytes first, which a damaged header of a
+// hundred-byte file can make gigabytes.
+constexpr std::uint32_t kMaxPictureSide = 8192;
+
+std::uint32_t big_endian(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+           std::uint32_t{p[3]};
+}
+
+// Why the PNG at path must not reach SDL_image; empty when nothing is wrong, and for a file
+// that is no PNG at all, which the decoder refuses itself. SDL_image's reader takes a short
+// read for a whole one, so a file that ends inside a chunk, or before its end chunk, has
+// libpng read the same stale bytes for ever and the game freezes.
+std::string png_problem(const std::string& path) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::string cut_short = "the PNG file is cut short";
     std::ifstream in(path, std::ios::binary);
     unsigned char head[8];
     if (!in.read(reinterpret_cast<char*>(head), 8) || std::memcmp(head, kSignature, 8) != 0)
-        return false;
+        return {};
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     // Each chunk: length, type, the data, a checksum.
     for (std::streamoff at = 8; at + 12 <= size;) {
         in.seekg(at);
-        if (!in.read(reinterpret_cast<char*>(head), 8)) return true;
-        const std::uint32_t length = std::uint32_t{head[0]} << 24 | std::uint32_t{head[1]} << 16 |
-                                     std::uint32_t{head[2]} << 8 | std::uint32_t{head[3]};
+        if (!in.read(reinterpret_cast<char*>(head), 8)) return cut_short;
+        const std::uint32_t length = big_endian(head);
+        if (std::memcmp(head + 4, "IHDR", 4) == 0 && length >= 8) {
+            unsigned char dimensions[8];
+            if (!in.read(reinterpret_cast<char*>(dimensions), 8)) return cut_short;
+            const std::uint32_t width = big_endian(dimensions);
+            const std::uint32_t height = big_endian(dimensions + 4);
+            if (width > kMaxPictureSide || height > kMaxPictureSide)
+                return format("it is %lu x %lu pixels, more than %lu a side",
+                              static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                              static_cast<unsigned long>(kMaxPictureSide));
+        }
         at += 12 + static_cast<std::streamoff>(length);
-        if (at > size) return true;
-        if (std::memcmp(head + 4, "IEND", 4) == 0) return false;
+        if (at > size) return cut_short;
+        if (std::memcmp(head + 4, "IEND", 4) == 0) return {};
     }
-    return true;
+    return cut_short;
 }
 
 class SdlImageLoader final : public ImageLoader {
@@ -43,8 +65,8 @@ class SdlImageLoader final : public ImageLoader {
     ~SdlImageLoader() override { IMG_Quit(); }
 
     std::shared_ptr<const Image> load(const std::string& path) override {
-        if (png_cut_short(path)) {
-            platform_log("assets", "cannot decode %s: the PNG file is cut short", path.c_str());
+        if (const std::string problem = png_problem(path); !problem.empty()) {
+            platform_log("assets", "cannot decode %s: %s", path.c_str(), problem.c_str());
             return nullptr;
         }
         // The game's pictures are all PNG. Left to itself SDL_image picks a decoder from the
