@@ -18,7 +18,9 @@
 
 // D-Bus, which SDL's video asks about the desktop, keeps a buffer it never frees; the leak
 // checker of sanitizer builds is told so (the hook is unused in other builds).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace display_test {
 
