@@ -37,7 +37,6 @@ struct IgnoreSystemLibraryLeaks {
 };
 #endif
 
-
 namespace fs = std::filesystem;
 
 const Rgba kGround{30, 60, 90};
@@ -129,7 +128,7 @@ class ShotTest : public ::testing::Test {
         {
             // The X client, D-Bus and the GL driver behind SDL keep what they allocate at
             // connection for the life of the process; the leak check is for our code.
-            IgnoreSystemLibraryLeaks ignore;
+            [[maybe_unused]] IgnoreSystemLibraryLeaks ignore;
             window_ = desktop::Window::open(options_);
         }
         ASSERT_TRUE(window_);
