@@ -1,6 +1,7 @@
 #include "desktop/runner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -67,7 +68,9 @@ void Runner::set_up_services() {
     trace_ = std::make_unique<TraceWriter>(trace_file_, director);
     if (event_observer_) trace_->set_observer(event_observer_);
     engine.set_trace(trace_.get());
-    if (!options_.headless) engine.set_log_echo(stdout);
+    // The game's log (as a phone's system log would show it) on stdout when asked for: the
+    // view-scale polling alone writes a line a frame.
+    if (!options_.headless && std::getenv("CARWASH_LOG")) engine.set_log_echo(stdout);
 
     engine.set_device_language(options_.lang.empty() ? language_from_environment() : options_.lang);
     engine.set_assets_root(options_.assets.empty() ? default_assets_dir() : options_.assets);
@@ -249,13 +252,6 @@ void Runner::save_shot(const std::string& name) {
     const std::string path = (fs::path(options_.shots) / (name + ".png")).string();
     if (!renderer || !renderer->save_screenshot(app_->engine().director(), path))
         std::fprintf(stderr, "carwash: the shot %s was not saved\n", path.c_str());
-}
-
-void Runner::not_built_yet(const char* what) {
-    if (std::find(told_not_built_.begin(), told_not_built_.end(), what) != told_not_built_.end())
-        return;
-    told_not_built_.push_back(what);
-    std::fprintf(stderr, "carwash: %s is not built yet; ignored\n", what);
 }
 
 }  // namespace desktop

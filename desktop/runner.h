@@ -63,7 +63,6 @@ private:
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
     void save_shot(const std::string& name);
-    void not_built_yet(const char* what);
     // The host's call into the game, from a thread of its own; returns once it has posted.
     void call_cpp_method_from_host_thread();
 
@@ -73,7 +72,6 @@ private:
     bool owns_trace_file_ = false;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<eng::FrameDriver> driver_;
-    std::vector<std::string> told_not_built_;
     // Owned by the engine, which outlives every use here; null with --no-host.
     DesktopHost* host_ = nullptr;
     eng::Vec2 last_touch_{0, 0};
