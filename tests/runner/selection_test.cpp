@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "app/game_state.h"
+#include "engine/application.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "screens/drive/walk_car.h"
 #include "tests/runner/run_support.h"
 
 namespace {
@@ -257,6 +263,34 @@ TEST(DriveIn, BackKeyIsDeafDuringTheIncomingTransitionThenFadesToTheMainScreen) 
     const auto scenes = events_of(on_car_selection(run.trace), "scene");
     EXPECT_EQ(count(scenes, "replace MainScreen fade 1.00"), 1);
     EXPECT_EQ(scenes.back(), "entered MainScreen");
+}
+
+}  // namespace
+
+// ---- in-process ---------------------------------------------------------------------------
+
+namespace {
+
+TEST(DriveIn, ACarNumberOutsideOneToEightLeavesTheEmptyRoad) {
+    for (int car : {0, 9, -3}) {
+        reset_game_state();
+        car_level = car;
+        eng::set_platform_log_sink([](const std::string&, const std::string&) {});
+        eng::Application app;
+        eng::Director& director = app.engine().director();
+        director.run_with_scene(Walk_car::createScene());
+        for (int frame = 0; frame < 13 * 60; ++frame) {
+            director.begin_frame();
+            director.step(1.0f / 60);
+        }
+        const auto* screen =
+            static_cast<const Walk_car*>(director.running_scene()->children().front().get());
+        EXPECT_EQ(screen->car, nullptr) << car;
+        EXPECT_TRUE(screen->drive_layer->children().empty()) << car;
+        EXPECT_FALSE(director.change_in_progress()) << car << ": the road does not move on";
+        EXPECT_STREQ(screen->class_name(), "Walk_car");
+        eng::set_platform_log_sink(nullptr);
+    }
 }
 
 }  // namespace
