@@ -7,6 +7,7 @@
 
 #include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
+#include "desktop/settled_http.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -18,7 +19,6 @@
 #include "engine/services/curl_http.h"
 #include "engine/services/headless_audio.h"
 #include "engine/services/sqlite_store.h"
-#include "desktop/settled_http.h"
 
 #ifndef CARWASH_BUILT_ASSETS_DIR
 #define CARWASH_BUILT_ASSETS_DIR ""
@@ -114,7 +114,9 @@ bool Runner::launch() {
     return driver_->launch();
 }
 
-long long Runner::frames_run() const { return app_->engine().director().frame(); }
+long long Runner::frames_run() const {
+    return app_->engine().director().frame();
+}
 
 bool Runner::finished() const {
     return closed_ || app_->engine().director().end_requested();
@@ -135,8 +137,8 @@ void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
         host_->set_current_frame(next);
     }
     for (const eng::InputEvent& e : input)
-        if (e.kind == eng::InputEvent::Kind::TouchDown || e.kind == eng::InputEvent::Kind::TouchMove ||
-            e.kind == eng::InputEvent::Kind::TouchUp)
+        if (e.kind == eng::InputEvent::Kind::TouchDown ||
+            e.kind == eng::InputEvent::Kind::TouchMove || e.kind == eng::InputEvent::Kind::TouchUp)
             last_touch_ = e.view_point;
     driver_->run_frame(input);
     if (frame_observer_) frame_observer_();
@@ -177,10 +179,18 @@ void Runner::run_command(const Command& c) {
     };
     switch (c.kind) {
         case K::Wait:
-        case K::Frames: idle(frames_of(c)); break;
-        case K::Down: frame({touch(IK::TouchDown, c.points[0])}); break;
-        case K::Move: frame({touch(IK::TouchMove, c.points[0])}); break;
-        case K::Up: frame({touch(IK::TouchUp, c.points[0])}); break;
+        case K::Frames:
+            idle(frames_of(c));
+            break;
+        case K::Down:
+            frame({touch(IK::TouchDown, c.points[0])});
+            break;
+        case K::Move:
+            frame({touch(IK::TouchMove, c.points[0])});
+            break;
+        case K::Up:
+            frame({touch(IK::TouchUp, c.points[0])});
+            break;
         case K::Cancel: {
             eng::InputEvent e;
             e.kind = IK::TouchCancel;
@@ -232,15 +242,20 @@ void Runner::run_command(const Command& c) {
         case K::HostScale:
             if (host_) host_->set_scale(static_cast<float>(c.value));
             break;
-        case K::Shot: save_shot(c.name); break;
-        case K::Dump: write_dump(); break;
+        case K::Shot:
+            save_shot(c.name);
+            break;
+        case K::Dump:
+            write_dump();
+            break;
     }
 }
 
 void Runner::write_dump() {
     eng::Scene* scene = app_->engine().director().running_scene();
     if (!scene) return;
-    for (const std::string& line : eng::dump_tree(*scene)) app_->engine().trace().event("node", line);
+    for (const std::string& line : eng::dump_tree(*scene))
+        app_->engine().trace().event("node", line);
 }
 
 void Runner::save_shot(const std::string& name) {
@@ -249,6 +264,8 @@ void Runner::save_shot(const std::string& name) {
         if (!offscreen_) offscreen_ = eng::SdlRenderer::create_offscreen(1024, 768);
         renderer = offscreen_.get();
     }
+    std::error_code ignored;
+    fs::create_directories(options_.shots, ignored);
     const std::string path = (fs::path(options_.shots) / (name + ".png")).string();
     if (!renderer || !renderer->save_screenshot(app_->engine().director(), path))
         std::fprintf(stderr, "carwash: the shot %s was not saved\n", path.c_str());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -159,6 +161,17 @@ std::unique_ptr<Window> Window::open(const Options& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "carwash: cannot open a window (%s); use --headless\n",
                      SDL_GetError());
+        return nullptr;
+    }
+    // Without a desktop SDL falls back to drivers that show nothing; a player would wait in
+    // front of an empty screen. Asked for by name (SDL_VIDEODRIVER), they are fine.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!std::getenv("SDL_VIDEODRIVER") && driver != "x11" && driver != "wayland") {
+        std::fprintf(stderr,
+                     "carwash: no display to open a window on (video driver \"%s\"); "
+                     "use --headless\n",
+                     driver.c_str());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
     const int width = static_cast<int>(options.window.width);
