@@ -200,6 +200,12 @@ std::unique_ptr<SqliteStore> SqliteStore::try_open(const std::string& path, Open
         failure->what = "failed its integrity check: " + check;
         return nullptr;
     }
+    // SQLite opens a file whose header asks for a newer format read-only, and then every
+    // write fails while opening looked fine.
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        failure->what = "can be read but not written: its header asks for a newer format";
+        return nullptr;
+    }
     std::map<std::string, int> values;
     sqlite3_stmt* raw_upsert = nullptr;
     if (sqlite3_exec(db.get(), kTableSql, nullptr, nullptr, nullptr) != SQLITE_OK ||
