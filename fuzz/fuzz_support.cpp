@@ -1,9 +1,12 @@
 #include "fuzz/fuzz_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,11 +29,28 @@ void quiet_platform_log() {
 
 namespace {
 
+constexpr const char* kScratchPrefix = "carwash-fuzz-";
+
+// A run that crashed, hung or ran out of memory leaves without its exit handlers. Its folder
+// carries its process id, so the next run can tell it is nobody's any more.
+void remove_abandoned(const std::filesystem::path& base) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(kScratchPrefix), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            fs::remove_all(entry.path(), error);
+    }
+}
+
 std::string make_scratch_dir() {
     std::error_code error;
-    std::string pattern =
-        (std::filesystem::temp_directory_path(error) / "carwash-fuzz-XXXXXX").string();
-    if (error) pattern = "/tmp/carwash-fuzz-XXXXXX";
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) base = "/tmp";
+    remove_abandoned(base);
+    std::string pattern = (base / (kScratchPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         std::perror("carwash fuzz: cannot make a scratch folder");
         std::exit(1);
