@@ -10,6 +10,9 @@ namespace desktop {
 
 namespace {
 
+constexpr double kLongestWait = 365.0 * 24 * 3600;
+constexpr double kLongestDrag = 3600;
+
 bool number(const std::string& text, double* out) {
     char* end = nullptr;
     errno = 0;
@@ -86,6 +89,7 @@ bool parse_arguments(Command& c, LineParser& p) {
         case K::Wait:
             if (!p.count(1) || !p.number_at(0, &c.seconds)) return false;
             if (c.seconds < 0) return p.fail("cannot wait a negative time");
+            if (c.seconds > kLongestWait) return p.fail("waits longer than a year");
             return true;
         case K::Frames: {
             double n = 0;
@@ -110,6 +114,8 @@ bool parse_arguments(Command& c, LineParser& p) {
                 return p.fail("takes a duration and two or more points");
             if (!p.number_at(0, &c.seconds)) return false;
             if (c.seconds < 0) return p.fail("cannot last a negative time");
+            // Every move of a drag is made up front; an hour of them is plenty.
+            if (c.seconds > kLongestDrag) return p.fail("lasts longer than an hour");
             for (size_t i = 1; i < a.size(); i += 2) {
                 eng::Vec2 at;
                 if (!p.point_at(i, &at)) return false;

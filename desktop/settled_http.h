@@ -21,8 +21,7 @@ class SettledHttp final : public eng::HttpClient {
     eng::HttpRequestId get(const std::string& url, eng::HttpCallback on_answer) override {
         auto pending = std::make_shared<bool>(true);
         const eng::HttpRequestId id = inner_->get(
-            url,
-            [this, pending, on_answer = std::move(on_answer)](const eng::HttpResponse* response) {
+            url, [pending, on_answer = std::move(on_answer)](const eng::HttpResponse* response) {
                 *pending = false;
                 if (on_answer) on_answer(response);
             });

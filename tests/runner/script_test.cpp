@@ -64,6 +64,8 @@ TEST(Script, MistakesNameTheLineAndTheCommand) {
         {"frames 1.5\n", 1, "frames:"},
         {"shot ../escape\n", 1, "shot:"},
         {"wait nan\n", 1, "wait: bad number"},
+        {"wait 1e300\n", 1, "wait: waits longer than a year"},
+        {"drag 1e9 0 0 1 1\n", 1, "drag: lasts longer than an hour"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.script);
