@@ -30,12 +30,12 @@ bool safe_file_name(const std::string& name) {
     });
 }
 
-struct Spec {
+struct CommandWord {
     const char* word;
     Command::Kind kind;
 };
 
-constexpr Spec kCommands[] = {
+constexpr CommandWord kCommands[] = {
     {"wait", Command::Kind::Wait},
     {"frames", Command::Kind::Frames},
     {"down", Command::Kind::Down},
@@ -161,16 +161,16 @@ std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* 
         if (!(words >> word)) continue;
         std::vector<std::string> args;
         for (std::string a; words >> a;) args.push_back(a);
-        const Spec* spec = nullptr;
-        for (const Spec& s : kCommands)
-            if (word == s.word) spec = &s;
+        const CommandWord* known = nullptr;
+        for (const CommandWord& s : kCommands)
+            if (word == s.word) known = &s;
         error->line = line;
-        if (!spec) {
+        if (!known) {
             error->message = "unknown command \"" + word + "\"";
             return std::nullopt;
         }
         Command c;
-        c.kind = spec->kind;
+        c.kind = known->kind;
         c.line = line;
         LineParser parser(word, std::move(args), error);
         if (!parse_arguments(c, parser)) return std::nullopt;
