@@ -80,6 +80,10 @@ void Screen::getscale_method(float) {
         eng::log("continues call= %f", scale_view);
         return;
     }
+    use_known_view_scale();
+}
+
+void Screen::use_known_view_scale() {
     unschedule("getscale_method");
     eng::log("not zero call= %f", scale_view);
     schedule("view_scale", [this](float dt) { view_scale(dt); });

@@ -61,6 +61,8 @@ class Screen : public eng::Layer {
     void delay_5_second(float dt);
     void getscale_method(float dt);
     void view_scale(float dt);
+    // The host's factor is known: stop asking and scale the screen from the next frame.
+    void use_known_view_scale();
 
     // The last touch, in this layer's space.
     eng::Vec2 touch_point;

@@ -2,21 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
+
+#include "desktop/script.h"
 
 namespace desktop {
 
 namespace {
-
-bool parse_float(const std::string& text, float* out) {
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-    *out = static_cast<float>(v);
-    return true;
-}
 
 bool parse_long(const std::string& text, long* out) {
     char* end = nullptr;
@@ -108,10 +100,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             }
         } else if (a == "--host-scale") {
             if (!value(&v)) return std::nullopt;
-            if (!parse_float(v, &o.host_scale)) {
+            double scale = 0;
+            if (!parse_number(v, &scale)) {
                 *error = "--host-scale wants a number, not \"" + v + "\"";
                 return std::nullopt;
             }
+            o.host_scale = static_cast<float>(scale);
         } else if (a == "--set") {
             if (!value(&v)) return std::nullopt;
             PresetKey preset;

@@ -24,7 +24,7 @@ namespace desktop {
 // A window around the runner: it paces the frames in real time, adds the player's input and
 // draws; shots are taken with its renderer.
 class FramePlatform {
-public:
+  public:
     virtual ~FramePlatform() = default;
     // Before each frame: waits until the frame is due and adds the player's input. False once
     // the player has closed the window: no more frames run.
@@ -33,7 +33,7 @@ public:
 };
 
 class Runner {
-public:
+  public:
     // Takes the application the start hook made.
     Runner(const Options& options, std::unique_ptr<eng::Application> app);
     ~Runner();
@@ -47,7 +47,9 @@ public:
     // Runs one command's frames.
     void run_command(const Command& command);
     // Called after every frame (the soak checks the game there).
-    void set_frame_observer(std::function<void()> observer) { frame_observer_ = std::move(observer); }
+    void set_frame_observer(std::function<void()> observer) {
+        frame_observer_ = std::move(observer);
+    }
     // Told of every traced event as it is written.
     void set_event_observer(TraceWriter::Observer observer);
     eng::Application& app() { return *app_; }
@@ -56,9 +58,8 @@ public:
     // The window was closed or the game asked to end.
     bool finished() const;
     long long frames_run() const;
-    long events_traced() const { return trace_ ? trace_->events() : 0; }
 
-private:
+  private:
     void set_up_services();
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();

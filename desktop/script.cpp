@@ -13,15 +13,6 @@ namespace {
 constexpr double kLongestWait = 365.0 * 24 * 3600;
 constexpr double kLongestDrag = 3600;
 
-bool number(const std::string& text, double* out) {
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
-}
-
 // A screenshot name becomes a file name inside --shots: keep it a plain name.
 bool safe_file_name(const std::string& name) {
     if (name.empty() || name[0] == '.' || name.size() > 200) return false;
@@ -69,7 +60,7 @@ class LineParser {
                            : "takes " + std::to_string(n) + " argument" + (n > 1 ? "s" : ""));
     }
     bool number_at(size_t i, double* out) {
-        if (number(args_[i], out)) return true;
+        if (parse_number(args_[i], out)) return true;
         return fail("bad number \"" + args_[i] + "\"");
     }
     bool point_at(size_t i, eng::Vec2* out) {
@@ -148,6 +139,15 @@ bool parse_arguments(Command& c, LineParser& p) {
 }
 
 }  // namespace
+
+bool parse_number(const std::string& text, double* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
 
 std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error) {
     std::vector<Command> commands;

@@ -43,6 +43,9 @@ struct ScriptError {
     std::string message;
 };
 
+// A whole, finite number in the C locale; false for anything else.
+bool parse_number(const std::string& text, double* out);
+
 // Reads the whole script; the first mistake stops it.
 std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error);
 

@@ -10,7 +10,6 @@ std::string frame_time(long long frame) {
 }
 
 void TraceWriter::event(std::string_view kind, std::string_view payload) {
-    ++events_;
     if (observer_) observer_(kind, payload);
     if (!out_) return;
     const std::string t = frame_time(director_.frame());

@@ -21,13 +21,10 @@ class TraceWriter final : public eng::TraceSink {
     using Observer = std::function<void(std::string_view kind, std::string_view payload)>;
     // Also told of every event, whether or not it is written anywhere.
     void set_observer(Observer observer) { observer_ = std::move(observer); }
-    // Events are also counted, so a run can report how much it traced.
-    long events() const { return events_; }
 
   private:
     std::FILE* out_;
     const eng::Director& director_;
-    long events_ = 0;
     Observer observer_;
 };
 

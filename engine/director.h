@@ -101,7 +101,6 @@ class Director {
     Size window_size() const;
     // What the scenes see: the design size (exact fit shows all of it).
     Size visible_size() const;
-    Vec2 visible_origin() const { return {0, 0}; }
     // View pixels (top-left origin) to world design units (bottom-left origin), and back.
     Vec2 view_to_world(Vec2 view_point) const;
     Vec2 world_to_view(Vec2 world_point) const;

@@ -58,9 +58,8 @@ class Engine {
     void set_audio(std::unique_ptr<Audio> audio);
     void set_http(std::unique_ptr<HttpClient> http);
     void set_host(std::unique_ptr<HostCalls> host);
-    // The implementation behind the recorder, for the platform (e.g. a host stand-in).
+    // The store behind the recorder: what the platform reads or presets is not traced.
     KeyValueStore& raw_store() { return *store_; }
-    HostCalls& raw_host() { return *host_; }
 
     // Where events go; the sink must outlive its use (the runner's trace writer does).
     void set_trace(TraceSink* sink) { trace_.target = sink ? sink : &null_trace_; }

@@ -24,9 +24,7 @@ ImageButton::ImageButton(const std::string& normal, const std::string& pressed,
 void ImageButton::set_normal_picture(const std::string& picture) {
     normal_name_ = picture;
     normal_ = load_picture(picture);
-    set_content_size(
-        normal_ ? Size{static_cast<double>(normal_->width), static_cast<double>(normal_->height)}
-                : Size{0, 0});
+    set_content_size(picture_size(normal_));
 }
 
 void ImageButton::set_pressed_picture(const std::string& picture) {

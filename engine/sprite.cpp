@@ -21,9 +21,12 @@ Sprite::Sprite(const std::string& picture) {
 void Sprite::set_picture(const std::string& picture) {
     picture_name_ = picture;
     image_ = load_picture(picture);
-    set_content_size(
-        image_ ? Size{static_cast<double>(image_->width), static_cast<double>(image_->height)}
-               : Size{0, 0});
+    set_content_size(picture_size(image_));
+}
+
+Size picture_size(const std::shared_ptr<const Image>& image) {
+    if (!image) return {0, 0};
+    return {static_cast<double>(image->width), static_cast<double>(image->height)};
 }
 
 }  // namespace eng

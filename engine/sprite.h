@@ -33,5 +33,7 @@ class Sprite : public Node {
 
 // The picture of `name` from the running engine's cache; null when it cannot be loaded.
 std::shared_ptr<const Image> load_picture(const std::string& name);
+// A picture's size in design units; 0 × 0 for a picture that could not be loaded.
+Size picture_size(const std::shared_ptr<const Image>& image);
 
 }  // namespace eng

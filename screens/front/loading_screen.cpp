@@ -152,9 +152,7 @@ void Loading_Screen::onHttpRequestCompleted(eng::HttpClient&, const eng::HttpRes
     eng::log("Internet available");
     if (scale_view == 1.0f) return;
     // The factor is already known: apply it now rather than after the polling's delay.
-    unschedule("getscale_method");
-    eng::log("not zero call= %f", scale_view);
-    schedule("view_scale", [this](float dt) { view_scale(dt); });
+    use_known_view_scale();
 }
 
 bool Loading_Screen::on_touch_began(const eng::Touch&) {

@@ -156,20 +156,21 @@ void request_unlock(LevelScreen& screen, int car) {
     *free_car_video_flag(car) = 1;
 }
 
+void LevelScreen::put_badge_away(int car) {
+    getfree_pic[car]->set_position(kBadgeAway);
+    getfree_pic[car]->set_visible(false);
+}
+
 void LevelScreen::apply_stored_locks() {
-    for (int n = 2; n <= 7; ++n) {
-        if (!store().get_bool(keys::unlock_key(n))) continue;
-        getfree_pic[n]->set_position(kBadgeAway);
-        getfree_pic[n]->set_visible(false);
-    }
+    for (int n = 2; n <= 7; ++n)
+        if (store().get_bool(keys::unlock_key(n))) put_badge_away(n);
 }
 
 void LevelScreen::lock_open(float) {
     // Reads stop at the first unlocked car; the others were put away when built or unlocked.
     for (int n = 2; n <= 7; ++n) {
         if (!store().get_bool(keys::unlock_key(n))) continue;
-        getfree_pic[n]->set_position(kBadgeAway);
-        getfree_pic[n]->set_visible(false);
+        put_badge_away(n);
         return;
     }
 }

@@ -44,6 +44,8 @@ class LevelScreen : public Screen {
     void build_buttons();
     void build_strip();
     void apply_stored_locks();
+    // An unlocked car's badge goes out of the way, unseen.
+    void put_badge_away(int car);
     bool try_arrows();
     void test_strip(eng::Vec2 strip_point);
     void start_car();

@@ -114,21 +114,20 @@ void SettingsPanel::open_or_close(int mode, int step) {
 
 void SettingsPanel::toggle_sound() {
     eng::ImageButton* sound = panel_item[3];
+    const auto show = [sound](const char* picture) {
+        if (!sound) return;
+        sound->set_normal_picture(picture);
+        sound->set_pressed_picture(picture);
+    };
     if (!Music) {
         Music = true;
-        if (sound) {
-            sound->set_normal_picture("Setting_Sound-On.png");
-            sound->set_pressed_picture("Setting_Sound-On.png");
-        }
+        show("Setting_Sound-On.png");
         audio().set_effects_volume(1.0f);
         audio().set_background_music_volume(0.3f);
         play_tap();
     } else {
         Music = false;
-        if (sound) {
-            sound->set_normal_picture("Setting_Sound-Off.png");
-            sound->set_pressed_picture("Setting_Sound-Off.png");
-        }
+        show("Setting_Sound-Off.png");
         audio().set_effects_volume(0);
         audio().set_background_music_volume(0);
     }
