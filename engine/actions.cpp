@@ -195,6 +195,9 @@ class Sequence final : public Action {
         }
     }
     bool done() const override { return index_ >= actions_.size(); }
+    void apply_start_state() override {
+        if (!done()) actions_[index_]->apply_start_state();
+    }
 
   private:
     // Starts the current action and runs on through every one that takes no time.
@@ -224,6 +227,10 @@ class Spawn final : public Action {
         return std::all_of(actions_.begin(), actions_.end(),
                            [](const ActionPtr& a) { return a->done(); });
     }
+    void apply_start_state() override {
+        for (auto& a : actions_)
+            if (!a->done()) a->apply_start_state();
+    }
 
   private:
     std::vector<ActionPtr> actions_;
@@ -238,9 +245,14 @@ class RepeatForever final : public Action {
     }
     void step() override {
         inner_->step();
-        if (inner_->done()) inner_->start(*target_);
+        if (!inner_->done()) return;
+        // The frame that ends one cycle is the first of the next: without showing its start
+        // here, the last state of every cycle would last a frame longer than the others.
+        inner_->start(*target_);
+        inner_->apply_start_state();
     }
     bool done() const override { return false; }
+    void apply_start_state() override { inner_->apply_start_state(); }
 
   private:
     ActionPtr inner_;

@@ -22,6 +22,9 @@ class Action {
     // Advances one frame.
     virtual void step() = 0;
     virtual bool done() const = 0;
+    // Puts the target in the state of the action's first moment (progress 0). A repeat calls
+    // it when it starts a new cycle, so the boundary frame already shows that cycle's start.
+    virtual void apply_start_state() {}
 };
 
 // An action with a fixed length that maps its progress 0..1 to the target.
@@ -32,6 +35,9 @@ class IntervalAction : public Action {
     void step() override;
     bool done() const override { return elapsed_ >= frames_; }
     int frames() const { return frames_; }
+    void apply_start_state() override {
+        if (frames_ > 0) update(0.0);
+    }
     // Sets the target for progress t (0 at the start, 1 at the end; easing may overshoot).
     virtual void update(double t) = 0;
     // Takes the start values from the target.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/sprite.h"
@@ -340,6 +341,32 @@ TEST_F(AnimateTest, ShowsEachPictureForItsDelay) {
     }
 }
 
+// A repeating animation: in every cycle, the boundary frames included, each picture is on
+// screen for exactly its own time (the loading indicator once showed its last picture for 31
+// frames and its first for 29).
+TEST_F(AnimateTest, RepeatedShowsEachPictureForItsDelayInEveryCycle) {
+    const std::vector<std::string> names = {"Loading-1.png", "Loading-2.png", "Loading-3.png",
+                                            "Loading-4.png"};
+    Sprite* sprite = screen_->add_child(Sprite::create(names.front()));
+    sprite->run_action(repeat_forever(animate(names, 0.5)));
+    // Runs of one picture, in the order shown, over four cycles and the frame of the start.
+    std::vector<std::pair<std::string, int>> runs = {{sprite->picture_name(), 1}};
+    for (int frame = 1; frame < 4 * 120; ++frame) {
+        step_frame();
+        if (sprite->picture_name() == runs.back().first) {
+            ++runs.back().second;
+        } else {
+            runs.push_back({sprite->picture_name(), 1});
+        }
+    }
+    ASSERT_EQ(runs.size(), 16u);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "run " << i);
+        EXPECT_EQ(runs[i].first, names[i % 4]);
+        EXPECT_EQ(runs[i].second, 30);
+    }
+}
+
 TEST_F(AnimateTest, TakesEachPicturesSize) {
     use_pictures({{"wash_1.png", 40, 30}, {"wash_2.png", 64, 16}});
     Sprite* sprite = screen_->add_child(Sprite::create("wash_1.png"));
@@ -347,7 +374,7 @@ TEST_F(AnimateTest, TakesEachPicturesSize) {
     sprite->run_action(repeat_forever(animate({"wash_1.png", "wash_2.png"}, 0.5)));
     step_frames(30);
     EXPECT_EQ(sprite->content_size(), Size(64, 16));
-    step_frames(31);  // the last picture holds until the animation starts over
+    step_frames(30);  // the frame that ends a cycle starts the next one
     EXPECT_EQ(sprite->content_size(), Size(40, 30));
     EXPECT_EQ(sprite->position(), Vec2(512, 384));
 }
