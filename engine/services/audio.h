@@ -6,7 +6,7 @@
 namespace eng {
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     virtual void play_background_music(const std::string& file, bool loop) = 0;
     // 0..1.
@@ -23,7 +23,7 @@ public:
 
 // Plays nothing; used headless and in tests.
 class SilentAudio final : public Audio {
-public:
+  public:
     void play_background_music(const std::string&, bool) override {}
     void set_background_music_volume(float) override {}
     void set_effects_volume(float) override {}

@@ -20,7 +20,7 @@ using HttpRequestId = std::uint64_t;
 using HttpCallback = std::function<void(const HttpResponse* response)>;
 
 class HttpClient {
-public:
+  public:
     virtual ~HttpClient() = default;
     // Starts a GET; the callback runs later, from pump(), on the game thread.
     virtual HttpRequestId get(const std::string& url, HttpCallback on_answer) = 0;
@@ -32,12 +32,12 @@ public:
 
 // Answers every request with "no answer" on the next pump: there is no network.
 class OfflineHttp final : public HttpClient {
-public:
+  public:
     HttpRequestId get(const std::string& url, HttpCallback on_answer) override;
     void cancel(HttpRequestId id) override;
     void pump() override;
 
-private:
+  private:
     struct Pending {
         HttpRequestId id;
         HttpCallback callback;

@@ -1,17 +1,6 @@
 #include "engine/services/http.h"
-#include "engine/services/store.h"
 
 namespace eng {
-
-int MemoryStore::get_int(const std::string& key) {
-    auto it = ints_.find(key);
-    return it == ints_.end() ? 0 : it->second;
-}
-
-bool MemoryStore::get_bool(const std::string& key) {
-    auto it = bools_.find(key);
-    return it != bools_.end() && it->second;
-}
 
 HttpRequestId OfflineHttp::get(const std::string&, HttpCallback on_answer) {
     pending_.push_back({next_id_, std::move(on_answer)});

@@ -18,7 +18,7 @@ namespace eng {
 
 namespace {
 
-// Which setter wrote a key last; reads ignore it.
+// The type a key was written with, as the file keeps it.
 constexpr int kKindInt = 0;
 constexpr int kKindBool = 1;
 
@@ -87,18 +87,21 @@ bool query_text(sqlite3* db, const char* sql, std::string* out) {
 }
 
 // Every row of the table; false when it cannot be read, which includes a table of another
-// shape.
-bool load_values(sqlite3* db, std::map<std::string, int>* values) {
+// shape. A row of a kind this build does not know holds nothing it can read.
+bool load_values(sqlite3* db, std::map<std::string, CachedStore::Value>* values) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &raw, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM kv", -1, &raw, nullptr) != SQLITE_OK)
         return false;
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         const unsigned char* key = sqlite3_column_text(raw, 0);
         int key_size = sqlite3_column_bytes(raw, 0);
-        if (key)
-            (*values)[std::string(reinterpret_cast<const char*>(key), key_size)] =
-                sqlite3_column_int(raw, 1);
+        const int kind = sqlite3_column_int(raw, 1);
+        if (!key || (kind != kKindInt && kind != kKindBool)) continue;
+        const CachedStore::Type type =
+            kind == kKindBool ? CachedStore::Type::Bool : CachedStore::Type::Int;
+        (*values)[std::string(reinterpret_cast<const char*>(key), key_size)] = {
+            type, sqlite3_column_int(raw, 2)};
     }
     sqlite3_finalize(raw);
     return rc == SQLITE_DONE;
@@ -167,11 +170,11 @@ void SqliteStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
 }
 
 SqliteStore::SqliteStore(std::string path, Database db, Statement upsert,
-                         std::map<std::string, int> values)
-    : path_(std::move(path)),
+                         std::map<std::string, Value> values)
+    : CachedStore(std::move(values)),
+      path_(std::move(path)),
       db_(std::move(db)),
-      upsert_(std::move(upsert)),
-      values_(std::move(values)) {}
+      upsert_(std::move(upsert)) {}
 
 std::unique_ptr<SqliteStore> SqliteStore::try_open(const std::string& path, OpenFailure* failure) {
     failure->what = file_problem(path);
@@ -206,7 +209,7 @@ std::unique_ptr<SqliteStore> SqliteStore::try_open(const std::string& path, Open
         failure->what = "can be read but not written: its header asks for a newer format";
         return nullptr;
     }
-    std::map<std::string, int> values;
+    std::map<std::string, Value> values;
     sqlite3_stmt* raw_upsert = nullptr;
     if (sqlite3_exec(db.get(), kTableSql, nullptr, nullptr, nullptr) != SQLITE_OK ||
         !load_values(db.get(), &values) ||
@@ -263,30 +266,11 @@ std::unique_ptr<KeyValueStore> SqliteStore::open(const std::string& path) {
     return memory_store();
 }
 
-int SqliteStore::get_int(const std::string& key) {
-    auto it = values_.find(key);
-    return it == values_.end() ? 0 : it->second;
-}
-
-bool SqliteStore::get_bool(const std::string& key) {
-    return get_int(key) != 0;
-}
-
-void SqliteStore::set_int(const std::string& key, int value) {
-    values_[key] = value;
-    write(key, kKindInt, value);
-}
-
-void SqliteStore::set_bool(const std::string& key, bool value) {
-    values_[key] = value ? 1 : 0;
-    write(key, kKindBool, value ? 1 : 0);
-}
-
-void SqliteStore::write(const std::string& key, int kind, int value) {
+void SqliteStore::keep(const std::string& key, const Value& value) {
     sqlite3_stmt* statement = upsert_.get();
     sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(statement, 2, kind);
-    sqlite3_bind_int(statement, 3, value);
+    sqlite3_bind_int(statement, 2, value.type == Type::Bool ? kKindBool : kKindInt);
+    sqlite3_bind_int(statement, 3, value.value);
     // Outside a transaction each step commits on its own, synced before it returns.
     if (sqlite3_step(statement) != SQLITE_DONE) {
         platform_log("store",

@@ -12,23 +12,19 @@ struct sqlite3_stmt;
 
 namespace eng {
 
-// Ints and bools share one value per key: a bool is kept as 0 or 1, and an int reads as true
-// when it is nonzero. The file also records which setter wrote a key last, for whoever opens
-// it by hand; reads ignore that.
-class SqliteStore final : public KeyValueStore {
+// Each key's row keeps its type beside its value, so a key reads back as the type it was
+// written with, and as the absent value in the other type.
+class SqliteStore final : public CachedStore {
   public:
     // The store at path. A file that cannot be used is logged, kept aside as path.damaged-N
     // and replaced by a fresh store; when not even that works, the game gets a MemoryStore.
     // Never null, never throws.
     static std::unique_ptr<KeyValueStore> open(const std::string& path);
 
-    int get_int(const std::string& key) override;
-    bool get_bool(const std::string& key) override;
-    // A write that fails is logged; the value still holds until the game quits.
-    void set_int(const std::string& key, int value) override;
-    void set_bool(const std::string& key, bool value) override;
-    // Nothing to do: every set has been committed before it returned.
-    void flush() override {}
+  protected:
+    // Committed to disk before it returns; a write that fails is logged, and the value still
+    // holds until the game quits.
+    void keep(const std::string& key, const Value& value) override;
 
   private:
     struct CloseDatabase {
@@ -41,15 +37,14 @@ class SqliteStore final : public KeyValueStore {
     using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
     struct OpenFailure;
 
-    SqliteStore(std::string path, Database db, Statement upsert, std::map<std::string, int> values);
+    SqliteStore(std::string path, Database db, Statement upsert,
+                std::map<std::string, Value> values);
     // Null when the file at path cannot serve as the store; failure says why.
     static std::unique_ptr<SqliteStore> try_open(const std::string& path, OpenFailure* failure);
-    void write(const std::string& key, int kind, int value);
 
     std::string path_;
     Database db_;
     Statement upsert_;
-    std::map<std::string, int> values_;
 };
 
 // Where the game keeps its store: $XDG_DATA_HOME/carwash/store.sqlite, else

@@ -122,8 +122,8 @@ TEST_F(SqliteStoreTest, ValuesSurviveReopening) {
         bool as_bool;
     };
     const Case kCases[] = {
-        {"car_level", 5, true},      {"lowest", INT_MIN, true}, {"highest", INT_MAX, true},
-        {"sound_on", 1, true},       {"music_on", 0, false},    {kTrickyKey, 42, true},
+        {"car_level", 5, false},     {"lowest", INT_MIN, false}, {"highest", INT_MAX, false},
+        {"sound_on", 0, true},       {"music_on", 0, false},     {kTrickyKey, 42, false},
         {"never_written", 0, false},
     };
     for (const Case& c : kCases) {
@@ -133,6 +133,65 @@ TEST_F(SqliteStoreTest, ValuesSurviveReopening) {
     }
     EXPECT_EQ(raw_query(path_, "SELECT count(*) FROM kv"), "6");
     EXPECT_TRUE(logged_.empty()) << all_logged();
+}
+
+// The contract every backend keeps, as one table run against each: the memory store, the
+// SQLite store as written, and the SQLite store opened again from its file.
+TEST_F(SqliteStoreTest, EveryBackendKeepsOneValueOfTheTypeLastWritten) {
+    enum class Write { None, Int, Bool };
+    struct Step {
+        Write kind;
+        int value;
+    };
+    struct Case {
+        const char* rule;
+        std::vector<Step> writes;
+        int as_int;
+        bool as_bool;
+    };
+    const Case kCases[] = {
+        {"never written: absent in both types", {}, 0, false},
+        {"an integer reads as itself, and as false", {{Write::Int, 7}}, 7, false},
+        {"an integer 1 is not a true boolean", {{Write::Int, 1}}, 1, false},
+        {"the smallest integer", {{Write::Int, INT_MIN}}, INT_MIN, false},
+        {"the largest integer", {{Write::Int, INT_MAX}}, INT_MAX, false},
+        {"true reads as itself, and as 0", {{Write::Bool, 1}}, 0, true},
+        {"false reads as itself, and as 0", {{Write::Bool, 0}}, 0, false},
+        {"a boolean over an integer replaces it", {{Write::Int, 5}, {Write::Bool, 1}}, 0, true},
+        {"an integer over a boolean replaces it", {{Write::Bool, 1}, {Write::Int, 3}}, 3, false},
+        {"the last of two integers wins", {{Write::Int, 3}, {Write::Int, 4}}, 4, false},
+    };
+    auto write_all = [&](KeyValueStore& store) {
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            for (const Step& step : kCases[i].writes) {
+                const std::string key = "key" + std::to_string(i);
+                if (step.kind == Write::Int) store.set_int(key, step.value);
+                if (step.kind == Write::Bool) store.set_bool(key, step.value != 0);
+                store.flush();
+            }
+        }
+    };
+    auto check_all = [&](KeyValueStore& store, const char* backend) {
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            SCOPED_TRACE(std::string(backend) + ": " + kCases[i].rule);
+            const std::string key = "key" + std::to_string(i);
+            EXPECT_EQ(store.get_int(key), kCases[i].as_int);
+            EXPECT_EQ(store.get_bool(key), kCases[i].as_bool);
+        }
+    };
+
+    MemoryStore memory;
+    write_all(memory);
+    check_all(memory, "memory");
+    {
+        auto sqlite = SqliteStore::open(path_);
+        ASSERT_TRUE(is_sqlite_store(sqlite)) << all_logged();
+        write_all(*sqlite);
+        check_all(*sqlite, "sqlite as written");
+    }
+    auto reopened = SqliteStore::open(path_);
+    ASSERT_TRUE(is_sqlite_store(reopened)) << all_logged();
+    check_all(*reopened, "sqlite reopened");
 }
 
 TEST_F(SqliteStoreTest, ReadsComeFromTheCopyTakenAtOpen) {

@@ -45,10 +45,10 @@ TEST(Launch, FirstRunDefaultsUnlessTempIsOne) {
         bool writes_defaults;
     };
     const Case cases[] = {
-        {{}, true},                            // fresh store
-        {{"--set", "temp=int:1"}, false},      // a later launch
-        {{"--set", "temp=int:2"}, true},       // anything but 1 is a first run
-        {{"--set", "temp=bool:true"}, false},  // a true boolean reads as 1
+        {{}, true},                           // fresh store
+        {{"--set", "temp=int:1"}, false},     // a later launch
+        {{"--set", "temp=int:2"}, true},      // anything but 1 is a first run
+        {{"--set", "temp=bool:true"}, true},  // a boolean is not the integer 1
     };
     for (const Case& c : cases) {
         const auto run = run_carwash("frames 1\n", c.args);
