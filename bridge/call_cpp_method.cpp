@@ -1,10 +1,10 @@
 #include "bridge/call_cpp_method.h"
 
 #include "app/game_state.h"
+#include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/store.h"
-#include "engine/task_queue.h"
 
 namespace bridge {
 
@@ -26,11 +26,8 @@ void call_cpp_method_from_host() {
 }  // namespace bridge
 
 extern "C" JNIEXPORT void JNICALL CARWASH_CALLCPP_SYMBOL(JNIEnv*, jobject) {
-    // The store and the flags belong to the game thread: the host's thread only posts.
-    eng::Engine* engine = eng::Engine::current();
-    if (!engine) {
-        eng::platform_log("bridge", "callCppMethod before the game started; ignored");
-        return;
-    }
-    engine->tasks().post(bridge::grant_pending_rewards);
+    // The store and the flags belong to the game thread: the host's thread only posts, and
+    // touches nothing else of the game.
+    if (!eng::Application::post_to_game_thread(bridge::grant_pending_rewards))
+        eng::platform_log("bridge", "callCppMethod while no game runs; ignored");
 }

@@ -2,6 +2,7 @@
 // The application: the one object the platform starts, owner of the engine, with the entry
 // points a game overrides.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,12 @@ class Application {
     Application& operator=(const Application&) = delete;
 
     // The running application: the engine's one registered object. Null before start and
-    // after the application is gone.
+    // after the application is gone. Game thread only.
     static Application* instance();
+    // Any thread: hands `task` to the running game's thread, to run at the start of its next
+    // frame. False, and the task dropped, when no game runs: before the start, or once the
+    // application has begun to go. This is the one way in from another thread.
+    static bool post_to_game_thread(std::function<void()> task);
     Engine& engine() { return *engine_; }
     // Null while the engine is being built or torn down.
     Engine* engine_if_running() const { return engine_alive_ ? engine_.get() : nullptr; }
