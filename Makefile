@@ -11,13 +11,18 @@ JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 PLAY_OUT   := $(BUILD)/play
 
-.PHONY: play test build deps bench format clean fuzz
+.PHONY: play test build deps test-deps bench format clean fuzz
 
 deps:
-	@sh tools/install-deps.sh
+	@sh tools/install-deps.sh tools/debian-packages.txt
 
+test-deps:
+	@sh tools/install-deps.sh tools/debian-packages.txt tools/debian-packages-test.txt
+
+# The game alone: no tests, no benchmarks, and no JDK (only the phone's library needs one).
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCARWASH_BUILD_TESTS=OFF -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 # With a display the game opens in a window; without one the bundled demo script plays
@@ -36,9 +41,9 @@ play: build
 	    echo "  screenshots: $(PLAY_OUT)/shots/"; \
 	fi
 
-test: deps
+test: test-deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_SANITIZE=ON \
-	    -DCARWASH_BUILD_BENCH=OFF
+	    -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_TSAN=ON \
@@ -52,15 +57,18 @@ test: deps
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
 # The libFuzzer targets in a clang tree of their own, each run FUZZ_SECONDS side by side.
-fuzz: deps
+fuzz: test-deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARWASH_FUZZ=ON -DCARWASH_SANITIZE=ON \
-	    -DCARWASH_BUILD_TESTS=OFF -DCARWASH_BUILD_BENCH=OFF
+	    -DCARWASH_BUILD_TESTS=OFF -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) \
 	    --target fuzz_particles fuzz_picture fuzz_script fuzz_store
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-bench: build
+bench: test-deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCARWASH_BUILD_TESTS=OFF -DCARWASH_BUILD_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	for b in $(BUILD)/bench/*_bench; do $$b; done
 
 format:

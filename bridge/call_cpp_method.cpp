@@ -20,14 +20,10 @@ void grant_pending_rewards() {
 }
 
 void call_cpp_method_from_host() {
-    CARWASH_CALLCPP_SYMBOL(nullptr, nullptr);
+    // The store and the flags belong to the game thread: the host's thread only posts, and
+    // touches nothing else of the game.
+    if (!eng::Application::post_to_game_thread(grant_pending_rewards))
+        eng::platform_log("bridge", "callCppMethod while no game runs; ignored");
 }
 
 }  // namespace bridge
-
-extern "C" JNIEXPORT void JNICALL CARWASH_CALLCPP_SYMBOL(JNIEnv*, jobject) {
-    // The store and the flags belong to the game thread: the host's thread only posts, and
-    // touches nothing else of the game.
-    if (!eng::Application::post_to_game_thread(bridge::grant_pending_rewards))
-        eng::platform_log("bridge", "callCppMethod while no game runs; ignored");
-}

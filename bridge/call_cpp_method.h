@@ -1,15 +1,8 @@
 #pragma once
 // The one call from the host into the game: grant the rewards of the videos asked for so far.
-// The host may call it on any thread; its store writes run on the game thread.
-
-#include <jni.h>
-
-// The export's name follows the JNI rule for the host class; the build spells it out.
-#ifndef CARWASH_CALLCPP_SYMBOL
-#error "CARWASH_CALLCPP_SYMBOL (the JNI export name of callCppMethod) is set by the build"
-#endif
-
-extern "C" JNIEXPORT void JNICALL CARWASH_CALLCPP_SYMBOL(JNIEnv* env, jobject host);
+// The host may call it on any thread; its store writes run on the game thread. On a phone the
+// call arrives through the library's JNI export (bridge/jni/); the desktop and the web host
+// make it in-process.
 
 namespace bridge {
 
@@ -17,8 +10,8 @@ namespace bridge {
 // was asked for gets its unlock key written true, and flushed.
 void grant_pending_rewards();
 
-// The host's call from this process (the desktop host and the runner's `reward`): posts the
-// work to the game thread and returns once it is posted.
+// The host's call, from any thread: posts the work to the game thread and returns once it is
+// posted. While no game runs the call is dropped, with a line in the log.
 void call_cpp_method_from_host();
 
 }  // namespace bridge

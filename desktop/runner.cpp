@@ -16,9 +16,9 @@
 #include "engine/sdl/audio.h"
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
-#include "engine/services/curl_http.h"
+#include "engine/curl/curl_http.h"
 #include "engine/services/headless_audio.h"
-#include "engine/services/sqlite_store.h"
+#include "engine/sqlite/sqlite_store.h"
 
 #ifndef CARWASH_BUILT_ASSETS_DIR
 #define CARWASH_BUILT_ASSETS_DIR ""

@@ -11,10 +11,10 @@
 #include "desktop/runner.h"
 #include "engine/math.h"
 #include "engine/platform.h"
+#include "engine/sdl/input.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
-union SDL_Event;
 
 namespace eng {
 class Scene;
@@ -22,40 +22,6 @@ class SdlRenderer;
 }  // namespace eng
 
 namespace desktop {
-
-// SDL events as the game's input: the left mouse button is one finger, SDL fingers are
-// fingers, Escape, Backspace and the Android back key are the back key, and the window being
-// minimised or losing focus is the app going to the background.
-class InputTranslator {
-  public:
-    // `device_frame` is the frame size the director knows (the --window size); the window may
-    // since have been resized, and touches are scaled back into that frame.
-    explicit InputTranslator(eng::Size device_frame) : device_frame_(device_frame) {}
-    // Appends what `event` means to the game; `window_size` is the window's size now, in the
-    // units of mouse coordinates.
-    void translate(const SDL_Event& event, eng::Size window_size,
-                   std::vector<eng::InputEvent>* out);
-    // The player closed the window.
-    bool quit_requested() const { return quit_; }
-    bool in_background() const { return minimised_ || !focused_; }
-
-  private:
-    eng::Vec2 from_window(double x, double y, eng::Size window_size) const;
-    void push_touch(eng::InputEvent::Kind kind, int id, eng::Vec2 at,
-                    std::vector<eng::InputEvent>* out);
-    void set_window_state(bool minimised, bool focused, std::vector<eng::InputEvent>* out);
-    int finger_id(std::int64_t sdl_finger, bool create);
-
-    eng::Size device_frame_;
-    bool mouse_held_ = false;
-    eng::Vec2 last_mouse_;
-    // SDL's finger ids are large numbers; the game gets small ones, after the mouse's 0.
-    std::map<std::int64_t, int> fingers_;
-    int next_finger_ = 1;
-    bool minimised_ = false;
-    bool focused_ = true;
-    bool quit_ = false;
-};
 
 class Window final : public FramePlatform {
   public:
@@ -84,7 +50,7 @@ class Window final : public FramePlatform {
     SDL_Window* window_;
     SDL_Renderer* sdl_renderer_;
     std::unique_ptr<eng::SdlRenderer> renderer_;
-    InputTranslator input_;
+    eng::SdlInputTranslator input_;
     std::vector<eng::InputEvent> pending_;
     std::uint64_t opened_at_ = 0;
     std::uint64_t ticks_per_step_ = 0;

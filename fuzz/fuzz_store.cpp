@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "engine/services/sqlite_store.h"
+#include "engine/sqlite/sqlite_store.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -1,11 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages of tools/debian-packages.txt that are missing.
+# Installs the Debian packages of the given lists (default: tools/debian-packages.txt) that
+# are missing.
 # As root it runs apt-get; otherwise it prints the exact command and stops, so that
 # nobody is asked for a password by a build.
 set -eu
 here=$(dirname "$0")
 missing=""
-for pkg in $(grep -v '^#' "$here/debian-packages.txt" | grep -v '^$'); do
+[ $# -gt 0 ] || set -- "$here/debian-packages.txt"
+for pkg in $(cat "$@" | grep -v '^#' | grep -v '^$'); do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     case "$status" in
         *"install ok installed"*) ;;

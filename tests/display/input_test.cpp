@@ -88,7 +88,7 @@ struct Case {
     std::vector<std::string> input;
 };
 
-TEST(InputTranslator, TurnsSdlEventsIntoTheGamesInput) {
+TEST(SdlInputTranslator, TurnsSdlEventsIntoTheGamesInput) {
     const Case cases[] = {
         {"the left button is one finger: down, moves while held, up",
          {1024, 768},
@@ -134,7 +134,7 @@ TEST(InputTranslator, TurnsSdlEventsIntoTheGamesInput) {
          {"down 0 100,100", "move 0 150,120", "cancel 0 150,120", "background"}},
     };
     for (const Case& c : cases) {
-        desktop::InputTranslator translator({1024, 768});
+        eng::SdlInputTranslator translator({1024, 768});
         std::vector<eng::InputEvent> out;
         for (const SDL_Event& e : c.events) translator.translate(e, c.window, &out);
         std::vector<std::string> described;
@@ -144,13 +144,13 @@ TEST(InputTranslator, TurnsSdlEventsIntoTheGamesInput) {
     }
 }
 
-TEST(InputTranslator, ClosingTheWindowAsksToQuit) {
+TEST(SdlInputTranslator, ClosingTheWindowAsksToQuit) {
     for (const SDL_Event& close : {window_event(SDL_WINDOWEVENT_CLOSE), [] {
                                        SDL_Event e{};
                                        e.type = SDL_QUIT;
                                        return e;
                                    }()}) {
-        desktop::InputTranslator translator({1024, 768});
+        eng::SdlInputTranslator translator({1024, 768});
         std::vector<eng::InputEvent> out;
         translator.translate(close, {1024, 768}, &out);
         EXPECT_TRUE(translator.quit_requested());

@@ -1,4 +1,4 @@
-#include "engine/services/sqlite_store.h"
+#include "engine/sqlite/sqlite_store.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "engine/services/sqlite_store.h"
+#include "engine/sqlite/sqlite_store.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>

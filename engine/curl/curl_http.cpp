@@ -1,4 +1,4 @@
-#include "engine/services/curl_http.h"
+#include "engine/curl/curl_http.h"
 
 #include <curl/curl.h>
 

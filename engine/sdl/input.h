@@ -1,0 +1,47 @@
+#pragma once
+// SDL's events as the game's input, for every program that shows the game through SDL.
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/platform.h"
+
+union SDL_Event;
+
+namespace eng {
+
+// SDL events as the game's input: the left mouse button is one finger, SDL fingers are
+// fingers, Escape, Backspace and the Android back key are the back key, and the window being
+// minimised or losing focus is the app going to the background.
+class SdlInputTranslator {
+  public:
+    // `device_frame` is the frame size the director knows (the --window size); the window may
+    // since have been resized, and touches are scaled back into that frame.
+    explicit SdlInputTranslator(Size device_frame) : device_frame_(device_frame) {}
+    // Appends what `event` means to the game; `window_size` is the window's size now, in the
+    // units of mouse coordinates.
+    void translate(const SDL_Event& event, Size window_size, std::vector<InputEvent>* out);
+    // The player closed the window.
+    bool quit_requested() const { return quit_; }
+    bool in_background() const { return minimised_ || !focused_; }
+
+  private:
+    Vec2 from_window(double x, double y, Size window_size) const;
+    void push_touch(InputEvent::Kind kind, int id, Vec2 at, std::vector<InputEvent>* out);
+    void set_window_state(bool minimised, bool focused, std::vector<InputEvent>* out);
+    int finger_id(std::int64_t sdl_finger, bool create);
+
+    Size device_frame_;
+    bool mouse_held_ = false;
+    Vec2 last_mouse_;
+    // SDL's finger ids are large numbers; the game gets small ones, after the mouse's 0.
+    std::map<std::int64_t, int> fingers_;
+    int next_finger_ = 1;
+    bool minimised_ = false;
+    bool focused_ = true;
+    bool quit_ = false;
+};
+
+}  // namespace eng
