@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/director.h"
@@ -34,7 +35,7 @@ bool GameApp::application_did_finish_launching() {
     write_first_run_defaults(engine().store());
     director.set_display_stats(false);
     director.set_animation_interval(1.0f / 60);
-    director.set_design_resolution({1024, 768}, eng::ResolutionPolicy::ExactFit);
+    director.set_design_resolution(kDesignSize, eng::ResolutionPolicy::ExactFit);
     eng::Audio& audio = engine().audio();
     audio.play_background_music("celebrity_mainsound.mp3", true);
     audio.set_background_music_volume(0.5f);

@@ -1,5 +1,6 @@
 #include "app/screen.h"
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
@@ -91,9 +92,9 @@ void Screen::use_known_view_scale() {
 
 void Screen::view_scale(float) {
     if (scale_y() != 1.0) return;
-    const eng::Size window = eng::Engine::require().director().window_size();
-    const double sx = window.width / 1024.0;
-    const double sy = window.height / 768.0 * scale_view;
+    const eng::Vec2 factors = window_factors();
+    const double sx = factors.x;
+    const double sy = factors.y * scale_view;
     run_action(eng::sequence(eng::scale_to(view_scale_seconds_, sx, sy)));
     unschedule("view_scale");
     eng::log("velkor_VIEW_SCALE= %f", scale_view);

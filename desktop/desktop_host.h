@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/services/host.h"
 
 namespace desktop {
@@ -30,8 +31,8 @@ class DesktopHost final : public eng::HostCalls {
     // What the exit dialog does; empty: nothing to show (headless).
     void set_exit_dialog(std::function<void()> show) { exit_dialog_ = std::move(show); }
 
-    // Frames between asking for an advert and its reward.
-    static constexpr int kRewardDelayFrames = 60;
+    // Frames between asking for an advert and its reward: a second of game time.
+    static constexpr int kRewardDelayFrames = eng::kFramesPerSecond;
 
   private:
     std::string class_path_;

@@ -12,6 +12,7 @@
 #include "desktop/script.h"
 #include "desktop/window.h"
 #include "engine/application.h"
+#include "engine/clock.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
     const auto started = std::chrono::steady_clock::now();
     desktop::Monkey monkey(runner, options.seed);
     const desktop::MonkeyReport report = monkey.run(*options.monkey_events);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (report.violated) {
         std::fprintf(stderr, "carwash: monkey: %s\ncarwash: monkey: the events so far are in %s\n",
                      report.violation.c_str(), report.script_path.c_str());
@@ -52,7 +54,7 @@ int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
     std::fprintf(stderr,
                  "carwash: monkey: %ld events, %lld frames (%.2f simulated hours) in %.1f s, "
                  "nothing broke\n",
-                 report.events, report.frames, report.frames / 60.0 / 3600.0, wall);
+                 report.events, report.frames, eng::seconds_at(report.frames) / 3600.0, wall);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "engine/director.h"
 #include "engine/dispatcher.h"
@@ -37,7 +38,8 @@ void collect_targets(const eng::Node& node, std::vector<eng::Vec2>* out) {
     const eng::Size size = node.content_size();
     if (pickable && size.width > 0 && size.height > 0 && node.opacity() > 0) {
         const eng::Vec2 centre = node.convert_to_world_space({size.width / 2, size.height / 2});
-        if (centre.x >= 0 && centre.x <= 1024 && centre.y >= 0 && centre.y <= 768)
+        if (centre.x >= 0 && centre.x <= kDesignSize.width && centre.y >= 0 &&
+            centre.y <= kDesignSize.height)
             out->push_back(centre);
     }
     for (const eng::Node* child : node.children_in_draw_order()) collect_targets(*child, out);
@@ -68,7 +70,7 @@ std::vector<eng::Vec2> Monkey::visible_targets() const {
 }
 
 std::string Monkey::random_point() {
-    return exact(uniform(0, 1024)) + " " + exact(uniform(0, 768));
+    return exact(uniform(0, kDesignSize.width)) + " " + exact(uniform(0, kDesignSize.height));
 }
 
 // Half the touches go where something is drawn, so the game really moves through its screens.

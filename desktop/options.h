@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/design.h"
 #include "engine/math.h"
 
 namespace desktop {
@@ -26,7 +27,7 @@ struct Options {
     std::vector<PresetKey> preset;
     std::string assets;  // empty: the pack built with the program
     std::string lang;    // empty: from the environment
-    eng::Size window{1024, 768};
+    eng::Size window = kDesignSize;
     float host_scale = 1.0f;
     bool no_host = false;
     std::string probe_url;  // empty: the build's setting

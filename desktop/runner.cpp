@@ -8,6 +8,7 @@
 #include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
 #include "desktop/settled_http.h"
+#include "engine/curl/curl_http.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -16,9 +17,13 @@
 #include "engine/sdl/audio.h"
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
-#include "engine/curl/curl_http.h"
 #include "engine/services/headless_audio.h"
 #include "engine/sqlite/sqlite_store.h"
+
+// The program's name, as the store's folder and the probe's User-Agent: set by the build.
+#ifndef CARWASH_PROGRAM_NAME
+#error "CARWASH_PROGRAM_NAME is set by the build"
+#endif
 
 #ifndef CARWASH_BUILT_ASSETS_DIR
 #define CARWASH_BUILT_ASSETS_DIR ""
@@ -77,8 +82,8 @@ void Runner::set_up_services() {
     engine.pictures().set_loader(eng::make_sdl_image_loader());
     director.set_device_frame_size(options_.window);
 
-    engine.set_store(eng::SqliteStore::open(options_.store.empty() ? eng::default_store_path()
-                                                                   : options_.store));
+    engine.set_store(eng::SqliteStore::open(
+        options_.store.empty() ? eng::default_store_path(CARWASH_PROGRAM_NAME) : options_.store));
     // Presets are the tester's, not the game's: written past the trace.
     for (const PresetKey& p : options_.preset) {
         if (p.is_bool) {
@@ -93,9 +98,10 @@ void Runner::set_up_services() {
         engine.set_audio(eng::make_sdl_audio(engine));
     }
     if (options_.headless) {
-        engine.set_http(std::make_unique<SettledHttp>(std::make_unique<eng::CurlHttp>()));
+        engine.set_http(
+            std::make_unique<SettledHttp>(std::make_unique<eng::CurlHttp>(CARWASH_PROGRAM_NAME)));
     } else {
-        engine.set_http(std::make_unique<eng::CurlHttp>());
+        engine.set_http(std::make_unique<eng::CurlHttp>(CARWASH_PROGRAM_NAME));
     }
     if (!options_.probe_url.empty()) engine.set_setting("probe-url", options_.probe_url);
     if (options_.no_host) {
@@ -119,7 +125,7 @@ long long Runner::frames_run() const {
 }
 
 bool Runner::finished() const {
-    return closed_ || app_->engine().director().end_requested();
+    return closed_;
 }
 
 void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
@@ -157,10 +163,9 @@ void Runner::call_cpp_method_from_host_thread() {
 eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const {
     // Scripts speak design units; the game gets window pixels, as from a real screen, so that
     // its own conversion is what runs.
-    const eng::Size w = options_.window;
     eng::InputEvent e;
     e.kind = kind;
-    e.view_point = {design_point.x * w.width / 1024.0, (768.0 - design_point.y) * w.height / 768.0};
+    e.view_point = app_->engine().director().world_to_view(design_point);
     return e;
 }
 
@@ -261,7 +266,11 @@ void Runner::write_dump() {
 void Runner::save_shot(const std::string& name) {
     eng::SdlRenderer* renderer = platform_ ? &platform_->renderer() : nullptr;
     if (!renderer) {
-        if (!offscreen_) offscreen_ = eng::SdlRenderer::create_offscreen(1024, 768);
+        // A shot is the whole design space, whatever the window's size.
+        const eng::Size design = app_->engine().director().visible_size();
+        if (!offscreen_)
+            offscreen_ = eng::SdlRenderer::create_offscreen(static_cast<int>(design.width),
+                                                            static_cast<int>(design.height));
         renderer = offscreen_.get();
     }
     std::error_code ignored;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/clock.h"
+
 namespace desktop {
 
 namespace {
@@ -183,13 +185,13 @@ long frames_of(const Command& c) {
     using K = Command::Kind;
     switch (c.kind) {
         case K::Wait:
-            return std::lround(60.0 * c.seconds);
+            return eng::frames_for(c.seconds);
         case K::Frames:
             return c.frames;
         case K::Tap:
             return 2;
         case K::Drag:
-            return 2 + std::max(1L, std::lround(60.0 * c.seconds));
+            return 2 + std::max(1L, static_cast<long>(eng::frames_for(c.seconds)));
         case K::HostScale:
         case K::Shot:
         case K::Dump:

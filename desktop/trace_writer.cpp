@@ -1,12 +1,13 @@
 #include "desktop/trace_writer.h"
 
+#include "engine/clock.h"
 #include "engine/director.h"
 #include "engine/log.h"
 
 namespace desktop {
 
 std::string frame_time(long long frame) {
-    return eng::format("%.3f", static_cast<double>(frame) / 60.0);
+    return eng::format("%.3f", eng::seconds_at(frame));
 }
 
 void TraceWriter::event(std::string_view kind, std::string_view payload) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/clock.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/pictures.h"
@@ -77,7 +78,7 @@ Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_fram
       renderer_(std::make_unique<eng::SdlRenderer>(renderer)),
       input_(device_frame),
       opened_at_(SDL_GetPerformanceCounter()),
-      ticks_per_step_(SDL_GetPerformanceFrequency() / 60) {}
+      ticks_per_step_(SDL_GetPerformanceFrequency() / eng::kFramesPerSecond) {}
 
 Window::~Window() {
     // Textures go before the renderer that made them.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/clock.h"
 #include "engine/node.h"
-#include "engine/scheduler.h"
 #include "engine/sprite.h"
 
 namespace eng {
@@ -153,9 +153,8 @@ class Animate final : public IntervalAction {
 
 class Ease final : public IntervalAction {
   public:
-    // The same number of frames as the inner action: frames_for(n / 60) is n.
     Ease(IntervalPtr inner, double (*curve)(double))
-        : IntervalAction(inner->frames() / 60.0), inner_(std::move(inner)), curve_(curve) {}
+        : IntervalAction(Frames{inner->frames()}), inner_(std::move(inner)), curve_(curve) {}
     void capture(Node& n) override {
         IntervalAction::capture(n);
         inner_->capture(n);

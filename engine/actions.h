@@ -31,6 +31,11 @@ class Action {
 class IntervalAction : public Action {
   public:
     explicit IntervalAction(double seconds);
+    // An action of exactly `frames` frames.
+    struct Frames {
+        int count;
+    };
+    explicit IntervalAction(Frames frames) : frames_(frames.count) {}
     void start(Node& target) override;
     void step() override;
     bool done() const override { return elapsed_ >= frames_; }

@@ -44,6 +44,8 @@ class Application {
     virtual void application_did_enter_background() {}
     virtual void application_will_enter_foreground() {}
 
+    // Kept as the game asks, and read by nothing: SDL's renderer sets up its own surface. A
+    // platform that makes a GL context itself would hand these to it.
     void set_context_attributes(const ContextAttributes& attributes) { attributes_ = attributes; }
     const ContextAttributes& context_attributes() const { return attributes_; }
 

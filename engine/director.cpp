@@ -34,7 +34,7 @@ const char* transition_name(Transition kind) {
 
 std::unique_ptr<GLView> GLView::create(const std::string& name) {
     Engine* e = Engine::current();
-    const Size frame = e ? e->director().device_frame_size() : Size{1024, 768};
+    const Size frame = e ? e->director().device_frame_size() : Size{};
     return std::make_unique<GLView>(name, frame);
 }
 

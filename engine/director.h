@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/clock.h"
 #include "engine/dispatcher.h"
 #include "engine/layer.h"
 #include "engine/math.h"
@@ -75,19 +76,20 @@ class Director {
     // callbacks, actions and the transition; last, the frame's removals take effect.
     void step(float dt);
     int64_t frame() const { return frame_; }
-    // Game time of the current frame: frame / 60.
-    double time() const { return static_cast<double>(frame_) / 60.0; }
+    // Game time of the current frame.
+    double time() const { return seconds_at(frame_); }
     // Freezes callbacks, actions and transitions where they stand.
     void pause();
     void resume();
     bool is_paused() const { return paused_; }
+    // The frame interval the game asks for at launch. Kept as asked, and read by nothing: every
+    // platform steps the fixed 1/60 s (clock.h), since another step would change when every
+    // timed thing happens.
     void set_animation_interval(double seconds) { animation_interval_ = seconds; }
     double animation_interval() const { return animation_interval_; }
+    // The frame-rate statistics overlay the game switches off at launch; no platform draws one.
     void set_display_stats(bool on) { display_stats_ = on; }
     bool display_stats() const { return display_stats_; }
-    // The game asks to quit; the platform ends the loop.
-    void end() { end_requested_ = true; }
-    bool end_requested() const { return end_requested_; }
 
     // ---- view and resolution -------------------------------------------------------------------
     GLView* view() const { return view_.get(); }
@@ -96,7 +98,6 @@ class Director {
     void set_device_frame_size(Size s);
     Size device_frame_size() const { return device_frame_size_; }
     void set_design_resolution(Size design, ResolutionPolicy policy);
-    bool has_design_resolution() const { return has_design_; }
     // The device's frame size until a design resolution is set; then the design size.
     Size window_size() const;
     // What the scenes see: the design size (exact fit shows all of it).
@@ -134,11 +135,11 @@ class Director {
     bool building_ = false;
     int64_t frame_ = 0;
     bool paused_ = false;
-    bool end_requested_ = false;
     bool display_stats_ = false;
-    double animation_interval_ = 1.0 / 60.0;
-    Size device_frame_size_{1024, 768};
-    Size design_size_{1024, 768};
+    double animation_interval_ = kFixedStep;
+    // Both come from outside: the frame from the platform, the design from the game.
+    Size device_frame_size_;
+    Size design_size_;
     bool has_design_ = false;
 };
 

@@ -5,9 +5,10 @@
 
 namespace eng {
 
+// A node made with no engine running has no screen to fill.
 Size visible_size_or_default() {
     if (Engine* e = Engine::current()) return e->director().visible_size();
-    return {1024, 768};
+    return {};
 }
 
 Scene::Scene() {

@@ -61,15 +61,13 @@ class ColorLayer : public Layer {
     }
     NodeType type() const override { return NodeType::ColorLayer; }
     std::string dump_name() const override { return "-"; }
-    void set_color(Color3 c) { color_ = c; }
     Color3 color() const { return color_; }
 
   private:
     Color3 color_;
 };
 
-// The size every full-screen node takes: the engine's visible size (1024 × 768 before the
-// director knows better).
+// The size every full-screen node takes: the engine's visible size; none while no engine runs.
 Size visible_size_or_default();
 
 }  // namespace eng

@@ -41,7 +41,6 @@ struct Rect {
     double min_y() const { return origin.y; }
     double max_x() const { return origin.x + size.width; }
     double max_y() const { return origin.y + size.height; }
-    Vec2 center() const { return {origin.x + size.width / 2, origin.y + size.height / 2}; }
 
     // Edges included.
     bool contains_point(Vec2 p) const;

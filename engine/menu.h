@@ -27,8 +27,6 @@ class ImageButton : public Node {
     void set_normal_picture(const std::string& picture);
     // The picture shown while a finger holds the button.
     void set_pressed_picture(const std::string& picture);
-    const std::string& normal_picture() const { return normal_name_; }
-    const std::string& pressed_picture() const { return pressed_name_; }
     // What to draw now: the pressed picture while held (when it loaded), else the normal one.
     const std::shared_ptr<const Image>& current_image() const;
     void set_callback(ButtonCallback callback) { callback_ = std::move(callback); }

@@ -61,8 +61,6 @@ class Node {
 
     // ---- geometry (setters are absolute) -------------------------------------------------
     void set_position(Vec2 p) { position_ = p; }
-    void set_position_x(double x) { position_.x = x; }
-    void set_position_y(double y) { position_.y = y; }
     Vec2 position() const { return position_; }
     void set_anchor_point(Vec2 a) { anchor_ = a; }
     Vec2 anchor_point() const { return anchor_; }
@@ -79,7 +77,6 @@ class Node {
     // Layers place their bottom-left corner at their position, but still scale and rotate
     // about their anchor.
     void set_ignore_anchor_for_position(bool ignore) { ignore_anchor_ = ignore; }
-    bool ignores_anchor_for_position() const { return ignore_anchor_; }
 
     // ---- appearance (absolute) -----------------------------------------------------------
     // 0..255, kept exactly: the game uses 254 as a mark that looks like 255. Applies to this

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/dispatcher.h"
 #include "engine/math.h"
 
@@ -19,9 +20,6 @@ struct InputEvent {
     int touch_id = 0;
     KeyCode key = KeyCode::Back;
 };
-
-// The fixed step of every simulated frame.
-constexpr float kFixedStep = 1.0f / 60.0f;
 
 class FrameDriver {
   public:

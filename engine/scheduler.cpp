@@ -1,16 +1,10 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/layer.h"
 
 namespace eng {
-
-int frames_for(double seconds) {
-    if (!(seconds > 0)) return 0;
-    return static_cast<int>(std::lround(seconds * 60.0));
-}
 
 void Scheduler::schedule(Node* node, const std::string& key, ScheduleCallback cb, double delay,
                          bool every_frame) {

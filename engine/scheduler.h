@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/node.h"
 
 namespace eng {
@@ -45,8 +46,5 @@ class Scheduler {
     int64_t frame_ = 0;
     bool ticking_ = false;
 };
-
-// Frames that a duration of `seconds` spans at the fixed step: round(60·s).
-int frames_for(double seconds);
 
 }  // namespace eng

@@ -56,7 +56,8 @@ void CurlHttp::CleanupMulti::operator()(void* multi) const {
     curl_multi_cleanup(multi);
 }
 
-CurlHttp::CurlHttp(CurlHttpTimeouts timeouts) : timeouts_(timeouts) {
+CurlHttp::CurlHttp(std::string user_agent, CurlHttpTimeouts timeouts)
+    : timeouts_(timeouts), user_agent_(std::move(user_agent)) {
     init_curl_once();
     multi_.reset(curl_multi_init());
     if (!multi_) platform_log("http", "curl_multi_init failed; every request will get no answer");
@@ -91,7 +92,7 @@ CurlHttp::EasyHandle CurlHttp::start(const std::string& url, Transfer* transfer)
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeouts_.total_ms);
     // The game has other threads; curl must not time name lookups with signals.
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "carwash");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent_.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, discard_body);
     // Map nodes never move, so the transfer's address stays valid while it runs.
     curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(transfer));

@@ -17,10 +17,11 @@ struct CurlHttpTimeouts {
 };
 
 // Game thread only. Follows no redirects: for a probe a 3xx already is an answer. Keeps no
-// body, sends no cookies and no headers beyond curl's own, as User-Agent "carwash".
+// body, sends no cookies and no headers beyond curl's own, with the program's name as its
+// User-Agent.
 class CurlHttp final : public HttpClient {
   public:
-    explicit CurlHttp(CurlHttpTimeouts timeouts = {});
+    explicit CurlHttp(std::string user_agent, CurlHttpTimeouts timeouts = {});
     // Drops every transfer still running; their callbacks never run.
     ~CurlHttp() override;
     CurlHttp(const CurlHttp&) = delete;
@@ -55,6 +56,7 @@ class CurlHttp final : public HttpClient {
     void deliver_finished();
 
     CurlHttpTimeouts timeouts_;
+    std::string user_agent_;
     // Declared before the transfers so it is cleaned up after their handles.
     std::unique_ptr<void, CleanupMulti> multi_;
     std::map<HttpRequestId, Transfer> transfers_;

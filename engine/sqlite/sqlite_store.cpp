@@ -281,7 +281,7 @@ void SqliteStore::keep(const std::string& key, const Value& value) {
     sqlite3_reset(statement);
 }
 
-std::string default_store_path() {
+std::string default_store_path(const std::string& program) {
     namespace fs = std::filesystem;
     fs::path base;
     // The XDG rules say a relative value is to be ignored.
@@ -293,7 +293,7 @@ std::string default_store_path() {
         base = fs::path(home) / ".local" / "share";
     else
         base = ".";  // no home at all: the working directory is the only place left
-    fs::path folder = base / "carwash";
+    fs::path folder = base / program;
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {

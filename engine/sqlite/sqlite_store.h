@@ -47,9 +47,9 @@ class SqliteStore final : public CachedStore {
     Statement upsert_;
 };
 
-// Where the game keeps its store: $XDG_DATA_HOME/carwash/store.sqlite, else
-// ~/.local/share/carwash/store.sqlite. Creates the folder; when that fails it is logged and
-// the path returned anyway, and SqliteStore::open falls back as for any unusable file.
-std::string default_store_path();
+// Where the program named `program` keeps its store: $XDG_DATA_HOME/PROGRAM/store.sqlite,
+// else ~/.local/share/PROGRAM/store.sqlite. Creates the folder; when that fails it is logged
+// and the path returned anyway, and SqliteStore::open falls back as for any unusable file.
+std::string default_store_path(const std::string& program);
 
 }  // namespace eng

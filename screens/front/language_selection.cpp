@@ -1,5 +1,6 @@
 #include "screens/front/language_selection.h"
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -31,8 +32,8 @@ bool LanguageSelection::init() {
     set_input_enabled(true);
     const eng::Size window = eng::Engine::require().director().window_size();
     win_size = window;
-    factor_x = static_cast<float>(window.width / 1024);
-    factor_y = static_cast<float>(window.height / 768);
+    factor_x = static_cast<float>(window_factors().x);
+    factor_y = static_cast<float>(window_factors().y);
     build_background();
     build_close_button();
     build_language_buttons();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
@@ -55,12 +56,13 @@ bool Loading_Screen::init() {
     const eng::Size window = eng::Engine::require().director().window_size();
     W = window.width;
     H = window.height;
+    // Held upright, the design's sides swap.
     if (W > H) {
-        sx = W / 1024;
-        sy = H / 768;
+        sx = W / kDesignSize.width;
+        sy = H / kDesignSize.height;
     } else {
-        sx = W / 768;
-        sy = H / 1024;
+        sx = W / kDesignSize.height;
+        sy = H / kDesignSize.width;
     }
     build_sprites();
     schedule_once(
@@ -72,7 +74,7 @@ bool Loading_Screen::init() {
 }
 
 eng::Vec2 Loading_Screen::place(double x, double y) const {
-    return {x * W / 768, y * H / 1024};
+    return {x * W / kDesignSize.height, y * H / kDesignSize.width};
 }
 
 eng::Sprite* Loading_Screen::add_sprite(const char* picture, double x, double y) {

@@ -1,5 +1,6 @@
 #include "screens/front/main_screen.h"
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
@@ -74,14 +75,14 @@ void MainScreen::IS_LANG_CHANGED(float) {
 }
 
 void MainScreen::build_language_button() {
-    const eng::Size window = eng::Engine::require().director().window_size();
+    const eng::Vec2 factors = window_factors();
     auto button =
         eng::ImageButton::create("Multi_Button.png", "Multi_Button.png",
                                  [this](eng::Node* sender) { MultiLang_clicked(sender); });
-    button->set_scale((window.width / 1024 + window.height / 768) / 2);
+    button->set_scale((factors.x + factors.y) / 2);
     language_button = button.get();
     auto menu = eng::Menu::create(std::move(button));
-    menu->set_position({window.width / 1024 * 60, window.height / 768 * 90});
+    menu->set_position({factors.x * 60, factors.y * 90});
     language_menu = add_child(std::move(menu), 500);
 }
 

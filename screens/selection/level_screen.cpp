@@ -1,5 +1,6 @@
 #include "screens/selection/level_screen.h"
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
@@ -218,7 +219,7 @@ bool LevelScreen::try_arrows() {
 void LevelScreen::slide(int pages) {
     page_index += pages;
     // Relative, so quick taps add up and the strip ends on the page the index names.
-    car_strip->run_action(eng::ease_back_out(eng::move_by(0.5, {-1024.0 * pages, 0})));
+    car_strip->run_action(eng::ease_back_out(eng::move_by(0.5, {-kDesignSize.width * pages, 0})));
 }
 
 void LevelScreen::test_strip(eng::Vec2 strip_point) {

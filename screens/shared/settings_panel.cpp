@@ -1,5 +1,6 @@
 #include "screens/shared/settings_panel.h"
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -21,11 +22,11 @@ eng::Audio& audio() {
 }  // namespace
 
 double SettingsPanel::factor_x() const {
-    return eng::Engine::require().director().window_size().width / 1024;
+    return window_factors().x;
 }
 
 double SettingsPanel::factor_y() const {
-    return eng::Engine::require().director().window_size().height / 768;
+    return window_factors().y;
 }
 
 void SettingsPanel::add_button(int tag, const char* picture, const Layout& layout) {

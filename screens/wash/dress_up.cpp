@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -167,7 +168,7 @@ void Dress_up::build_buttons_and_stands() {
 }
 
 void Dress_up::build_drawer() {
-    decor_drawer = add_child(eng::ColorLayer::create({0, 0, 0}, 0, {1024, 768}), kDrawerZ);
+    decor_drawer = add_child(eng::ColorLayer::create({0, 0, 0}, 0, kDesignSize), kDrawerZ);
     decor_drawer->set_position({0, 0});
     decor_drawer->set_scale(0);
     auto close = eng::ImageButton::create("Setting_Close_new.png", "Setting_Close_new.png",

@@ -22,6 +22,8 @@
 namespace eng {
 namespace {
 
+constexpr const char* kUserAgent = "carwash-tests";
+
 // A socket bound to a free port of 127.0.0.1; listening only when asked.
 int bind_loopback(int* port, bool listening) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -195,7 +197,7 @@ TEST_F(CurlHttpTest, AnswersCarryTheStatusAndNoAnswerIsNull) {
         {"http://127.0.0.1:" + std::to_string(refused_port) + "/", std::nullopt, false},
         {"not a url at all", std::nullopt, false},
     };
-    CurlHttp http;
+    CurlHttp http(kUserAgent);
     std::vector<Answer> answers(std::size(kCases));
     for (size_t i = 0; i < answers.size(); ++i) {
         http.get(kCases[i].url, record(&answers[i]));
@@ -220,7 +222,7 @@ TEST_F(CurlHttpTest, AnswersCarryTheStatusAndNoAnswerIsNull) {
 }
 
 TEST_F(CurlHttpTest, CancelledRequestNeverAnswersAndIsDropped) {
-    CurlHttp http;
+    CurlHttp http(kUserAgent);
     auto token = std::make_shared<int>(0);
     Answer before_pump, in_flight, control;
     http.cancel(http.get(server_.url("/200"), record(&before_pump)));
@@ -240,7 +242,7 @@ TEST_F(CurlHttpTest, CancelledRequestNeverAnswersAndIsDropped) {
 }
 
 TEST_F(CurlHttpTest, CallbacksMayCancelAndStartRequests) {
-    CurlHttp http;
+    CurlHttp http(kUserAgent);
     Answer first, second, started;
     int started_at_pump = -1, first_at_pump = -1;
     HttpRequestId ids[2];
@@ -277,7 +279,7 @@ TEST_F(CurlHttpTest, CallbacksMayCancelAndStartRequests) {
 }
 
 TEST_F(CurlHttpTest, TimeoutIsNoAnswer) {
-    CurlHttp http(CurlHttpTimeouts{1000, 200});
+    CurlHttp http(kUserAgent, CurlHttpTimeouts{1000, 200});
     Answer answer;
     http.get(server_.url("/hold"), record(&answer));
     ASSERT_TRUE(pump_until(http, [&] { return answer.calls == 1; }));
@@ -288,7 +290,7 @@ TEST_F(CurlHttpTest, DestroyingTheClientDropsRequestsInFlight) {
     auto token = std::make_shared<int>(0);
     int calls = 0;
     {
-        CurlHttp http;
+        CurlHttp http(kUserAgent);
         http.get(server_.url("/hold"), [token, &calls](const HttpResponse*) { ++calls; });
         http.get(server_.url("/hold"), [token, &calls](const HttpResponse*) { ++calls; });
         ASSERT_TRUE(pump_until(http, [&] { return server_.holds_seen() == 2; }));

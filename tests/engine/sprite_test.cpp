@@ -80,8 +80,7 @@ TEST_F(SpriteTest, AMissingOrBrokenPictureShowsNothingAndIsReportedOnce) {
     step_frames(2);
     EXPECT_EQ(trace_.texts("asset-missing"),
               (Lines{"asset-missing Getfree.png", "asset-missing not_a_png.png",
-                     "asset-missing empty.png", "asset-missing truncated.png",
-                     "asset-missing "}));
+                     "asset-missing empty.png", "asset-missing truncated.png", "asset-missing "}));
     EXPECT_NE(all_platform_logged().find("Getfree.png"), std::string::npos)
         << all_platform_logged();
 }

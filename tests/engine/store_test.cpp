@@ -337,9 +337,9 @@ TEST(SqliteStoreDefaultPath, FollowsXdgDataHomeElseHome) {
         std::string expected;
     };
     const Case kCases[] = {
-        {"/xdg", root + "/xdg/carwash/store.sqlite"},
-        {nullptr, root + "/home/.local/share/carwash/store.sqlite"},
-        {"relative/ignored", root + "/home/.local/share/carwash/store.sqlite"},
+        {"/xdg", root + "/xdg/a-game/store.sqlite"},
+        {nullptr, root + "/home/.local/share/a-game/store.sqlite"},
+        {"relative/ignored", root + "/home/.local/share/a-game/store.sqlite"},
     };
     setenv("HOME", (root + "/home").c_str(), 1);
     for (const Case& c : kCases) {
@@ -350,7 +350,7 @@ TEST(SqliteStoreDefaultPath, FollowsXdgDataHomeElseHome) {
             setenv("XDG_DATA_HOME", c.xdg, 1);
         else
             unsetenv("XDG_DATA_HOME");
-        EXPECT_EQ(default_store_path(), c.expected);
+        EXPECT_EQ(default_store_path("a-game"), c.expected);
         EXPECT_TRUE(fs::is_directory(fs::path(c.expected).parent_path()));
     }
 

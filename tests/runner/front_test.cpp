@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "engine/application.h"
 #include "engine/director.h"
@@ -256,6 +257,10 @@ class ProbeLifetime : public testing::Test {
     void SetUp() override {
         reset_game_state();
         app_.engine().set_trace(&lines_);
+        // As the platform and the launch would have it.
+        app_.engine().director().set_device_frame_size(kDesignSize);
+        app_.engine().director().set_design_resolution(kDesignSize,
+                                                       eng::ResolutionPolicy::ExactFit);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {

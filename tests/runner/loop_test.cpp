@@ -51,7 +51,8 @@ TEST(WholeGame, TwoCarsWashedFromAFreshLaunchAndKeptAcrossARestart) {
                                "dump\n"
                                "tap 930 406\nwait 1\n"
                                "tap 512 384\nwait 0.5\n" +  // car 2 is locked: ask for it
-                               car_loop(2, false) + "dump\n";
+                               car_loop(2, false) +
+                               "dump\n";
     const auto run = run_carwash(script, store);
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_TRUE(events_of(run.trace, "asset-missing").empty())
@@ -66,10 +67,10 @@ TEST(WholeGame, TwoCarsWashedFromAFreshLaunchAndKeptAcrossARestart) {
         return out;
     }();
     // Car 2's key is written at the tap, and again when the host grants the advert's reward.
-    EXPECT_EQ(progress, (std::vector<std::string>{"set car_level int 1", "set car_level int 2",
-                                                  "set carselection2 bool true",
-                                                  "set carselection2 bool true",
-                                                  "set car_level int 3"}));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"set car_level int 1", "set car_level int 2",
+                                        "set carselection2 bool true",
+                                        "set carselection2 bool true", "set car_level int 3"}));
     const auto scenes = events_of(run.trace, "scene");
     EXPECT_EQ(std::count(scenes.begin(), scenes.end(), "entered Dress_up"), 2);
     EXPECT_EQ(scenes.back(), "entered LevelScreen");

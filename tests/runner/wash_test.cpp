@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/design.h"
 #include "app/game_state.h"
 #include "desktop/runner.h"
 #include "engine/director.h"
@@ -62,8 +63,9 @@ class WashScene : public ::testing::Test {
         eng::Engine& engine = app_->engine();
         trace_.set_director(&engine.director());
         engine.set_trace(&trace_);
+        engine.director().set_device_frame_size(kDesignSize);
         engine.director().set_view(eng::GLView::create("wash tests"));
-        engine.director().set_design_resolution({1024, 768}, eng::ResolutionPolicy::ExactFit);
+        engine.director().set_design_resolution(kDesignSize, eng::ResolutionPolicy::ExactFit);
         const std::string assets = desktop::default_assets_dir();
         EXPECT_TRUE(std::filesystem::exists(assets + "/Dress_up_btn_4.png"))
             << "the asset pack is not built in " << assets;
