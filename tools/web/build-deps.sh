@@ -81,8 +81,9 @@ unpacked_source() {
             tail -n 5 "$log" >&2
             fail "apt-get source could not fetch $package $version, the version the desktop" \
                 "links. Its deb-src entry comes from 'make web-deps' run as root" \
-                "(tools/web/install-web-deps.sh); if the archive no longer has this version," \
-                "upgrade the desktop package first."
+                "(tools/web/install-web-deps.sh), which leaves out the security suite's" \
+                "sources: if the version came from there, or the archive no longer has it," \
+                "install a version of $package whose source the main suites serve."
         fi
         rm -rf "$dir.partial"
         # apt has checked every file against the archive's signed index; the .dsc signature
