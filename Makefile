@@ -77,3 +77,30 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+
+# The web build's libraries: Emscripten, Chromium and a deb-src entry from Debian's archive,
+# then SDL2, SDL2_image, SDL2_mixer and pugixml built for wasm from Debian's sources of the
+# versions the desktop links, cached in $(WEB_DEPS) so that a second run builds nothing.
+WEB_BUILD  ?= build-web
+WEB_DEPS   := $(WEB_BUILD)/deps
+# Debian's node packages (acorn, which emcc needs from -O1 on) for a node not built by Debian.
+WEB_ENV    := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web-deps web-smoke
+
+web-deps: deps
+	@sh tools/web/install-web-deps.sh
+	JOBS=$(JOBS) sh tools/web/build-deps.sh $(WEB_DEPS)/prefix
+
+# Links a small program against all four through cmake/web-deps.cmake and runs it under Node
+# on files of the asset pack: audio opened, a PNG and an MP3 decoded, a plist parsed.
+web-smoke: web-deps
+	sh tools/web/tests/src-entry-test.sh
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target assets
+	$(WEB_ENV) emcmake cmake -S tools/web/smoke -B $(WEB_BUILD)/smoke $(CMAKE_GEN) \
+	    -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_PREFIX=$(CURDIR)/$(WEB_DEPS)/prefix
+	$(WEB_ENV) cmake --build $(WEB_BUILD)/smoke -j $(JOBS)
+	node --no-experimental-fetch $(WEB_BUILD)/smoke/web_deps_smoke.js \
+	    $(BUILD)/assets/Water_Drop.png $(BUILD)/assets/Particle_sound.mp3 \
+	    $(BUILD)/assets/Drayer.plist
