@@ -299,9 +299,12 @@ void Dress_up::move_dryer(eng::Vec2 world) {
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
         water_drop[i]->run_action(eng::scale_to(2, 0));
-        if (water_drop[i]->opacity() == kActive) ++wash_count;
+        const bool dried_now = water_drop[i]->opacity() == kActive;
+        if (dried_now) ++wash_count;
         water_drop[i]->set_opacity(kMarked);
-        if (wash_count == spot_count) wash_complete();
+        // The count is not reset after the last phase, so it stays at N while this move goes on
+        // over drops already dried: only the drop that brought it to N completes the wash.
+        if (dried_now && wash_count == spot_count) wash_complete();
     }
 }
 

@@ -248,6 +248,62 @@ TEST_F(WashScene, ProgressKeyNeverGoesDown) {
     }
 }
 
+TEST_F(WashScene, TheWashCompletesOnceWhenTheLastDropsMoveGoesOnOverDriedDrops) {
+    // Every drop but one is dried with the dryer's hit area centred on it; the one left lies
+    // apart, so none of those moves touched it. The last move catches it at the edge of the hit
+    // area together with drops numbered after it, which are dried already.
+    struct Case {
+        int car, last;
+        Vec2 caught_at;  // the hit area's centre in the last move
+    };
+    const Case cases[] = {
+        {1, 3, {364, 394}}, {2, 2, {223, 491}},  {3, 11, {655, 244}}, {4, 1, {234, 411}},
+        {5, 5, {538, 413}}, {7, 16, {417, 279}}, {8, 3, {363, 261}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("car " + std::to_string(c.car) + ", drop " + std::to_string(c.last) + " last");
+        Dress_up& d = start(c.car);
+        drag_tool(1, spots_of(c.car));
+        drag_tool(2, spots_of(c.car));
+        step(60);  // the drops have grown to full size
+        std::vector<Vec2> others = spots_of(c.car);
+        others.erase(others.begin() + (c.last - 1));
+        down(kToolHome[3]);
+        for (Vec2 s : others) move(finger_for(3, s));
+
+        // The premise: the last drop is still wet, and the last move's hit area also covers
+        // dried drops numbered after it.
+        ASSERT_EQ(d.water_drop[c.last]->opacity(), 255);
+        ASSERT_EQ(d.wash_count, d.spot_count - 1);
+        const eng::Size hit = d.tool_hit_area[6]->bounding_box().size;
+        const eng::Rect last_hit(c.caught_at.x - hit.width / 2, c.caught_at.y - hit.height / 2,
+                                 hit.width, hit.height);
+        ASSERT_TRUE(last_hit.intersects(d.water_drop[c.last]->bounding_box()));
+        int dried_after = 0;
+        for (int j = c.last + 1; j <= d.spot_count; ++j)
+            if (d.water_drop[j]->opacity() == 254 &&
+                last_hit.intersects(d.water_drop[j]->bounding_box()))
+                ++dried_after;
+        ASSERT_GE(dried_after, 2);
+
+        trace_.clear();
+        move(finger_for(3, c.caught_at));
+        EXPECT_EQ(d.dress_button[6]->opacity(), 254);
+        EXPECT_EQ(lines("audio effect"),
+                  std::vector<std::string>{"audio effect Particle_sound.mp3"});
+        EXPECT_EQ(lines("store"),
+                  (std::vector<std::string>{"store set car_level int " + std::to_string(c.car + 1),
+                                            "store flush"}));
+        EXPECT_EQ(count_in_dump("Particles toolSuccessDiamonds.plist"), 1);
+        EXPECT_EQ(d.next_button->running_action_count(), 1) << "one pulse of Next";
+        for (int j = 1; j <= 6; ++j) {
+            EXPECT_EQ(d.dress_button[j]->running_action_count(), 1) << "button " << j;
+            EXPECT_EQ(d.stand[j]->running_action_count(), 1) << "stand " << j;
+        }
+        up(finger_for(3, c.caught_at));
+    }
+}
+
 TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
     Dress_up& d = start(1);
     // Spots 2 to 5 lie apart: the soap covers one at a time there.
