@@ -441,8 +441,12 @@ void Dress_up::walk_car(float) {
     set_input_enabled(false);
     background->set_picture("road.png");
     car_body->set_scale(0);
+    // Next may come before the buttons have finished growing in or shrinking away; left
+    // running, their actions would bring them back on the road.
     for (int i = 1; i <= 6; ++i) {
+        dress_button[i]->stop_all_actions();
         dress_button[i]->set_scale(0);
+        stand[i]->stop_all_actions();
         stand[i]->set_scale(0);
     }
     // The turning wheels take the tyre layer's place.

@@ -304,6 +304,34 @@ TEST_F(WashScene, TheWashCompletesOnceWhenTheLastDropsMoveGoesOnOverDriedDrops) 
     }
 }
 
+TEST_F(WashScene, NothingOnTheStandsGrowsBackDuringTheDriveOff) {
+    // After the wash the tools shrink away from 2 s to 3 s and the decoration buttons grow in
+    // from 3 s to 4 s; Next can be tapped at any time of it.
+    struct Case {
+        const char* when;
+        int frames_after_wash;
+    };
+    const Case cases[] = {{"before anything moves", 6},
+                          {"while the tools shrink", 150},
+                          {"while the decoration buttons grow", 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Dress_up& d = start(3);
+        wash_whole_car(3);
+        step(c.frames_after_wash);
+        tap(kNext);
+        step(5);
+        ASSERT_EQ(d.background->picture_name(), "road.png");
+        step(600);
+        for (int j = 1; j <= 6; ++j) {
+            EXPECT_EQ(d.dress_button[j]->scale_x(), 0) << "button " << j;
+            EXPECT_EQ(d.dress_button[j]->running_action_count(), 0) << "button " << j;
+            EXPECT_EQ(d.stand[j]->scale_x(), 0) << "stand " << j;
+            EXPECT_EQ(d.stand[j]->running_action_count(), 0) << "stand " << j;
+        }
+    }
+}
+
 TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
     Dress_up& d = start(1);
     // Spots 2 to 5 lie apart: the soap covers one at a time there.
