@@ -304,7 +304,8 @@ TEST(DriveIn, EachCarRidesInWithItsOwnPicturesAndWheels) {
         ASSERT_NE(screen->car, nullptr);
         EXPECT_EQ(screen->car->picture_name(), eng::format("Level_screen_car_%d.png", c.car));
         EXPECT_EQ(where(screen->car), c.body);
-        for (int n = 1; n <= 8; ++n) EXPECT_EQ(screen->dirt[n] != nullptr, n == c.car) << n;
+        for (int n = kFirstCar; n <= kLastCar; ++n)
+            EXPECT_EQ(screen->dirt[n] != nullptr, n == c.car) << n;
         ASSERT_NE(screen->dirt[c.car], nullptr);
         EXPECT_EQ(screen->dirt[c.car]->picture_name(), eng::format("dust_%d-2.png", c.car));
         EXPECT_EQ(where(screen->dirt[c.car]), c.dirt);
