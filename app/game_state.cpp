@@ -31,27 +31,27 @@ void reset_game_state() {
     Setting_Playarea_d = nullptr;
     set_language = nullptr;
     LanguageID = 0;
-    for (int car = 2; car <= 7; ++car) *free_car_video_flag(car) = 0;
+    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car) *free_car_video_flag(car) = 0;
 }
 
 int* free_car_video_flag(int car) {
-    static int* const kFlags[] = {nullptr,
-                                  nullptr,
-                                  &get_free_car2_video,
-                                  &get_free_car3_video,
-                                  &get_free_car4_video,
-                                  &get_free_car5_video,
-                                  &get_free_car6_video,
-                                  &get_free_car7_video};
-    return car >= 2 && car <= 7 ? kFlags[car] : nullptr;
+    static int* const kFlags[kLastLockableCar + 1] = {nullptr,
+                                                      nullptr,
+                                                      &get_free_car2_video,
+                                                      &get_free_car3_video,
+                                                      &get_free_car4_video,
+                                                      &get_free_car5_video,
+                                                      &get_free_car6_video,
+                                                      &get_free_car7_video};
+    return is_lockable_car(car) ? kFlags[car] : nullptr;
 }
 
 namespace keys {
 const char* unlock_key(int car) {
-    static const char* const kKeys[] = {nullptr,        nullptr,        kCarSelection2,
-                                        kCarSelection3, kCarSelection4, kCarSelection5,
-                                        kCarSelection6, kCarSelection7};
-    return car >= 2 && car <= 7 ? kKeys[car] : nullptr;
+    static const char* const kKeys[kLastLockableCar + 1] = {
+        nullptr,        nullptr,        kCarSelection2, kCarSelection3,
+        kCarSelection4, kCarSelection5, kCarSelection6, kCarSelection7};
+    return is_lockable_car(car) ? kKeys[car] : nullptr;
 }
 }  // namespace keys
 
@@ -59,9 +59,9 @@ void write_first_run_defaults(eng::KeyValueStore& store) {
     if (store.get_int(keys::kTemp) == 1) return;
     store.set_int(keys::kTemp, 1);
     store.flush();
-    store.set_int(keys::kCarLevel, 1);
+    store.set_int(keys::kCarLevel, kFirstCar);
     store.flush();
-    for (int car = 2; car <= 7; ++car) {
+    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car) {
         store.set_bool(keys::unlock_key(car), false);
         store.flush();
     }

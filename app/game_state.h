@@ -8,9 +8,25 @@ class KeyValueStore;
 
 class Setting_Playarea;
 
+// ---- the cars --------------------------------------------------------------------------------
+
+// Cars are numbered from the first to the last; tables by car keep index 0 empty.
+constexpr int kFirstCar = 1;
+constexpr int kLastCar = 8;
+// The cars that carry a lock until an advert opens them; the first and the last never do.
+constexpr int kFirstLockableCar = 2;
+constexpr int kLastLockableCar = 7;
+
+constexpr bool is_car(int n) {
+    return n >= kFirstCar && n <= kLastCar;
+}
+constexpr bool is_lockable_car(int n) {
+    return n >= kFirstLockableCar && n <= kLastLockableCar;
+}
+
 // ---- process-wide variables (start values as at load; never reset by a scene change) --------
 
-// The car being played, 1..8; set by car selection.
+// The car being played, kFirstCar..kLastCar; set by car selection.
 extern int car_level;
 // The host's vertical play-area factor; 1.0 until the host reports another value.
 extern float scale_view;
@@ -26,7 +42,8 @@ extern Setting_Playarea* Setting_Playarea_d;
 extern eng::KeyValueStore* set_language;
 // Index 0..10 of the language button touched last in this process.
 extern int LanguageID;
-// Pending rewards: 1 once car N's video was asked for in this process; never reset.
+// Pending rewards, one a lockable car: 1 once car N's video was asked for in this process;
+// never reset.
 extern int get_free_car2_video;
 extern int get_free_car3_video;
 extern int get_free_car4_video;
@@ -39,7 +56,7 @@ extern const char* const AppActivityClassName;
 // Puts every variable back to its start value, as a fresh process would have it (tests).
 void reset_game_state();
 
-// The pending-reward flag of car 2..7; null for any other car.
+// The pending-reward flag of a lockable car; null for any other car.
 int* free_car_video_flag(int car);
 
 // ---- persistent keys: the complete set -------------------------------------------------------
@@ -51,7 +68,7 @@ constexpr const char* kTemp = "temp";
 constexpr const char* kCarLevel = "car_level";
 // The title language chosen in the popup, 1..11; 0 when none.
 constexpr const char* kSetLanguage = "set_language";
-// Car N (2..7) unlocked.
+// Lockable car N unlocked.
 constexpr const char* kCarSelection2 = "carselection2";
 constexpr const char* kCarSelection3 = "carselection3";
 constexpr const char* kCarSelection4 = "carselection4";
@@ -59,7 +76,7 @@ constexpr const char* kCarSelection5 = "carselection5";
 constexpr const char* kCarSelection6 = "carselection6";
 constexpr const char* kCarSelection7 = "carselection7";
 
-// The unlock key of car 2..7; null for cars that are never locked.
+// The unlock key of a lockable car; null for cars that are never locked.
 const char* unlock_key(int car);
 }  // namespace keys
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/sprite.h"
 
@@ -24,13 +25,13 @@ class Walk_car : public Screen {
     eng::ColorLayer* drive_layer = nullptr;
     eng::Sprite* road = nullptr;
     eng::Sprite* car = nullptr;
-    // Indexed by car 1..8; only the chosen car's entry is filled.
-    eng::Sprite* dirt[9] = {};
+    // Indexed by car; only the chosen car's entry is filled.
+    eng::Sprite* dirt[kLastCar + 1] = {};
     // 1 = rear wheel (left), 2 = front wheel (right).
     eng::Sprite* wheel_pic[3] = {};
     eng::Size visible_size;
 
   private:
-    // Builds the car of `car_number` (1..8) from its row of the drive-in table.
+    // Builds the car of `car_number` from its row of the cars' table.
     void build_car(int car_number);
 };

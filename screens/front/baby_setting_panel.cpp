@@ -10,8 +10,8 @@ constexpr int kStep = 140;
 }  // namespace
 
 bool Baby_setting_panel::init() {
-    panel_count = 5;
-    panel_open_mode = 1;
+    panel_count = kButtons;
+    panel_open_mode = kFanDown;
     build_buttons({{920, 680}, 1.0, "Setting_Rate-Us.png"});
     set_touch_enabled(true);
     return true;
@@ -29,25 +29,24 @@ void Baby_setting_panel::pulse(int tag) {
 
 void Baby_setting_panel::on_button_tapped(int tag) {
     switch (tag) {
-        case 2:
-            pulse(2);
+        case kRateUs:
+            pulse(kRateUs);
             eng::log("RATE US");
             AdmobHelper::rateUs();
             break;
-        case 3:
-            pulse(3);
+        case kSound:
+            pulse(kSound);
             toggle_sound();
             break;
-        case 4:
-            pulse(4);
+        case kMoreGames:
+            pulse(kMoreGames);
             eng::log("More_games");
             AdmobHelper::moreGames();
             break;
-        case 5:
+        case kShare:
             play_tap();
-            if (panel_item[5])
-                panel_item[5]->run_action(
-                    eng::sequence(eng::scale_to(0.2, 0.5), eng::scale_to(0.2, 1.0)));
+            if (eng::ImageButton* share = panel_item[kShare])
+                share->run_action(eng::sequence(eng::scale_to(0.2, 0.5), eng::scale_to(0.2, 1.0)));
             AdmobHelper::shareApp();
             break;
     }

@@ -17,7 +17,7 @@ class Baby_setting_panel : public SettingsPanel {
     bool init();
     const char* class_name() const override { return "Baby_setting_panel"; }
 
-    // Always 1: the column comes out downwards.
+    // Always `kFanDown`: the column comes out downwards.
     int panel_open_mode = 0;
 
   protected:

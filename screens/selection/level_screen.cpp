@@ -11,6 +11,7 @@
 #include "screens/drive/walk_car.h"
 #include "screens/front/main_screen.h"
 #include "screens/selection/setting_playarea.h"
+#include "screens/shared/car_table.h"
 #include "screens/shared/settings_panel.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct CarPage {
     eng::Vec2 car, dust, badge;
 };
 
-constexpr CarPage kCarPages[9] = {
+constexpr CarPage kCarPages[kLastCar + 1] = {
     {},
     {{512, 384}, {466, 398}, {-512, 384}},  // car 1's badge lies outside every page
     {{1536, 384}, {1519, 405}, {1536, 384}},
@@ -38,7 +39,10 @@ struct PromoPage {
     void (*link)();
 };
 
-const PromoPage kPromoPages[5] = {
+// The promotion pages follow the cars' pages.
+constexpr int kPromos = 4;
+
+const PromoPage kPromoPages[kPromos + 1] = {
     {},
     {"2car.png", {8704, 384}, AdmobHelper::game1_link},
     {"easteregg.png", {9728, 384}, AdmobHelper::game2_link},
@@ -46,7 +50,8 @@ const PromoPage kPromoPages[5] = {
     {"easterjigsaw.png", {11776, 384}, AdmobHelper::game4_link},
 };
 
-constexpr int kLastPage = 11;
+// Pages are numbered from 0: one a car, then the promotions.
+constexpr int kLastPage = (kLastCar - kFirstCar) + kPromos;
 constexpr int kDimmed = 150;
 // Where an unlocked car's badge is put away.
 constexpr eng::Vec2 kBadgeAway{2000, 2000};
@@ -83,8 +88,8 @@ void LevelScreen::add_settings_panel() {
     std::unique_ptr<Setting_Playarea> panel = Setting_Playarea::create();
     if (!panel) return;
     Setting_panel = panel.get();
-    // After the panel's own build, which set the direction to 1.
-    setting_panel_open_mode = 4;
+    // After the panel's own build, which set its default direction.
+    setting_panel_open_mode = Setting_Playarea::kFanLeft;
     panel->set_position({800, 620});
     add_child(std::move(panel), 100);
 }
@@ -112,23 +117,23 @@ void LevelScreen::build_strip() {
     car_strip = add_child(eng::ColorLayer::create({0, 0, 0}, 0, {11264, 786}), 10);
     car_strip->set_position({0, 0});
     const int reached = store().get_int(keys::kCarLevel);
-    for (int n = 1; n <= 8; ++n) {
-        car_pic[n] = car_strip->add_child(
-            eng::Sprite::create(eng::format("Level_screen_car_%d.png", n)), 10);
+    for (int n = kFirstCar; n <= kLastCar; ++n) {
+        // The same picture as the drive-in's and the wash's.
+        car_pic[n] = car_strip->add_child(eng::Sprite::create(cars::row(n).body), 10);
         car_pic[n]->set_opacity(kDimmed);
         dust_pic[n] =
             car_strip->add_child(eng::Sprite::create(eng::format("dust_car_%d.png", n)), 10);
         if (reached >= n) car_pic[n]->set_opacity(255);
         getfree_pic[n] = car_strip->add_child(eng::Sprite::create("Getfree.png"), 100);
     }
-    for (int n = 1; n <= 8; ++n) {
+    for (int n = kFirstCar; n <= kLastCar; ++n) {
         car_pic[n]->set_position(kCarPages[n].car);
         dust_pic[n]->set_position(kCarPages[n].dust);
         getfree_pic[n]->set_position(kCarPages[n].badge);
     }
-    // Car 8 is never locked, so it shows no lock.
-    getfree_pic[8]->set_visible(false);
-    for (int k = 1; k <= 4; ++k) {
+    // The last car is never locked, so it shows no lock.
+    getfree_pic[kLastCar]->set_visible(false);
+    for (int k = 1; k <= kPromos; ++k) {
         promo_pic[k] = car_strip->add_child(eng::Sprite::create(kPromoPages[k].picture), 0);
         promo_pic[k]->set_position(kPromoPages[k].position);
     }
@@ -163,13 +168,13 @@ void LevelScreen::put_badge_away(int car) {
 }
 
 void LevelScreen::apply_stored_locks() {
-    for (int n = 2; n <= 7; ++n)
+    for (int n = kFirstLockableCar; n <= kLastLockableCar; ++n)
         if (store().get_bool(keys::unlock_key(n))) put_badge_away(n);
 }
 
 void LevelScreen::lock_open(float) {
     // Reads stop at the first unlocked car; the others were put away when built or unlocked.
-    for (int n = 2; n <= 7; ++n) {
+    for (int n = kFirstLockableCar; n <= kLastLockableCar; ++n) {
         if (!store().get_bool(keys::unlock_key(n))) continue;
         put_badge_away(n);
         return;
@@ -223,17 +228,17 @@ void LevelScreen::slide(int pages) {
 }
 
 void LevelScreen::test_strip(eng::Vec2 strip_point) {
-    for (int n = 1; n <= 8; ++n) {
+    for (int n = kFirstCar; n <= kLastCar; ++n) {
         if (car_pic[n]->opacity() != 255 || !car_pic[n]->bounding_box().contains_point(strip_point))
             continue;
         car_level = n;
-        if (n != 1 && is_car_locked(n)) {
+        if (n != kFirstCar && is_car_locked(n)) {
             request_unlock(*this, n);
         } else {
             start_car();
         }
     }
-    for (int k = 1; k <= 4; ++k) {
+    for (int k = 1; k <= kPromos; ++k) {
         if (!promo_pic[k]->bounding_box().contains_point(strip_point)) continue;
         play_tap();
         kPromoPages[k].link();

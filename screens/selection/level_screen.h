@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
@@ -24,9 +25,9 @@ class LevelScreen : public Screen {
     // Hides the badge of the first unlocked car, every frame.
     void lock_open(float dt);
 
-    // Indexed by car 1..8; index 0 stays empty.
-    eng::Sprite* car_pic[9] = {};
-    eng::Sprite* dust_pic[9] = {};
+    // Indexed by car; index 0 stays empty.
+    eng::Sprite* car_pic[kLastCar + 1] = {};
+    eng::Sprite* dust_pic[kLastCar + 1] = {};
     eng::Sprite* next_btn = nullptr;
     eng::Sprite* prev_btn = nullptr;
     eng::Sprite* home_btn = nullptr;
@@ -37,7 +38,8 @@ class LevelScreen : public Screen {
     eng::Size visible_size;
     // Numbered 1..4.
     eng::Sprite* promo_pic[5] = {};
-    eng::Sprite* getfree_pic[9] = {};
+    // Indexed by car.
+    eng::Sprite* getfree_pic[kLastCar + 1] = {};
 
   private:
     void add_settings_panel();
@@ -54,7 +56,7 @@ class LevelScreen : public Screen {
 
 // ---- locks -------------------------------------------------------------------------------
 
-// Car n is locked when 2 <= n <= 7 and its unlock key is not set.
+// Car n is locked when it is a lockable car and its unlock key is not set.
 bool is_car_locked(int car);
 // A tap on reached, locked car n: asks the host for an advert and unlocks the car at once.
 void request_unlock(LevelScreen& screen, int car);

@@ -20,8 +20,8 @@ Setting_Playarea::~Setting_Playarea() {
 }
 
 bool Setting_Playarea::init() {
-    panel_count = 5;
-    setting_panel_open_mode = 1;
+    panel_count = kButtons;
+    setting_panel_open_mode = kFanDown;
     build_buttons({{100, 100}, s(), "Setting_Menu.png"});
     set_touch_enabled(true);
     return true;
@@ -29,8 +29,8 @@ bool Setting_Playarea::init() {
 
 void Setting_Playarea::on_settings_tapped() {
     const double turn = panel_open ? -180 : 180;
-    if (panel_item[1])
-        panel_item[1]->run_action(eng::sequence(eng::delay(0), eng::rotate_by(0.5, turn)));
+    if (eng::ImageButton* settings = panel_item[kSettings])
+        settings->run_action(eng::sequence(eng::delay(0), eng::rotate_by(0.5, turn)));
     // The direction is read at every tap: the hosts set it after building the panel.
     open_or_close(setting_panel_open_mode, kStep);
 }
@@ -43,26 +43,25 @@ void Setting_Playarea::pulse(int tag) {
 
 void Setting_Playarea::on_button_tapped(int tag) {
     switch (tag) {
-        case 2:
-            pulse(2);
+        case kHome:
+            pulse(kHome);
             schedule_once(
                 "goto_levelScreen", [this](float dt) { goto_levelScreen(dt); }, 0.5);
             break;
-        case 3:
-            pulse(3);
+        case kSound:
+            pulse(kSound);
             toggle_sound();
             break;
-        case 4:
-            if (panel_item[4])
-                panel_item[4]->run_action(eng::sequence(eng::scale_to(0.3, 0.5 * s()),
-                                                        eng::scale_to(0.3, s()),
-                                                        eng::scale_to(0.2, s())));
+        case kMoreGames:
+            if (eng::ImageButton* more = panel_item[kMoreGames])
+                more->run_action(eng::sequence(eng::scale_to(0.3, 0.5 * s()),
+                                               eng::scale_to(0.3, s()), eng::scale_to(0.2, s())));
             eng::log("More_games");
             AdmobHelper::moreGames();
             break;
-        case 5:
-            if (panel_item[5])
-                panel_item[5]->run_action(
+        case kShare:
+            if (eng::ImageButton* share = panel_item[kShare])
+                share->run_action(
                     eng::sequence(eng::scale_to(0.2, 0.5 * s()), eng::scale_to(0.2, s())));
             eng::log("SHARE IT");
             AdmobHelper::shareApp();

@@ -41,21 +41,21 @@ void SettingsPanel::add_button(int tag, const char* picture, const Layout& layou
 }
 
 void SettingsPanel::build_buttons(const Layout& layout) {
-    add_button(2, layout.tag2_picture, layout);
+    add_button(kOwn, layout.own_picture, layout);
     // The sound button shows, and sets, the state the player left the sound in.
     if (!Music) {
         audio().set_effects_volume(0);
         audio().set_background_music_volume(0);
-        add_button(3, "Setting_Sound-Off.png", layout);
+        add_button(kSound, "Setting_Sound-Off.png", layout);
     } else {
-        add_button(3, "Setting_Sound-On.png", layout);
+        add_button(kSound, "Setting_Sound-On.png", layout);
         audio().set_background_music_volume(0.3f);
         audio().set_effects_volume(1.0f);
         audio().resume_background_music();
     }
-    add_button(5, "Setting_Share.png", layout);
-    add_button(4, "Setting_More.png", layout);
-    add_button(1, "Setting_Setting.png", layout);
+    add_button(kShare, "Setting_Share.png", layout);
+    add_button(kMoreGames, "Setting_More.png", layout);
+    add_button(kSettings, "Setting_Setting.png", layout);
 }
 
 void SettingsPanel::panel_desable(float) {
@@ -74,9 +74,9 @@ void SettingsPanel::panel_clicked(eng::Node* sender) {
     schedule_once(
         "panel_enable", [this](float dt) { panel_enable(dt); }, 1.0);
     play_tap();
-    if (tag == 1) {
+    if (tag == kSettings) {
         on_settings_tapped();
-    } else if (tag >= 2 && tag <= 5) {
+    } else if (tag > kSettings && tag <= kButtons) {
         on_button_tapped(tag);
     }
 }
@@ -89,22 +89,22 @@ void SettingsPanel::open_or_close(int mode, int step) {
     for (int i = 1; i <= panel_count; ++i) {
         eng::Vec2 by;
         switch (mode) {
-            case 1:
+            case kFanDown:
                 by = {0, -k * factor_y()};
                 break;
-            case 2:
+            case kFanUp:
                 by = {0, k * factor_y()};
                 break;
-            case 3:
+            case kFanRight:
                 by = {k * factor_x(), 0};
                 break;
-            case 4:
+            case kFanLeft:
                 by = {-k * factor_x(), 0};
                 break;
             default:
                 break;
         }
-        if (panel_menu[i] && (mode >= 1 && mode <= 4))
+        if (panel_menu[i] && mode >= kFanDown && mode <= kFanLeft)
             panel_menu[i]->run_action(
                 eng::sequence(eng::delay(0), eng::ease_back_out(eng::move_by(d, by))));
         k += opening ? step : -step;
@@ -114,7 +114,7 @@ void SettingsPanel::open_or_close(int mode, int step) {
 }
 
 void SettingsPanel::toggle_sound() {
-    eng::ImageButton* sound = panel_item[3];
+    eng::ImageButton* sound = panel_item[kSound];
     const auto show = [sound](const char* picture) {
         if (!sound) return;
         sound->set_normal_picture(picture);

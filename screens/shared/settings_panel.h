@@ -14,6 +14,25 @@ void play_effect_once(const char* file);
 
 class SettingsPanel : public eng::Layer {
   public:
+    // The five buttons' tags, which are also their indexes in `panel_item` and `panel_menu`
+    // (index 0 stays empty). Tag 2 is the one button each panel has of its own.
+    static constexpr int kSettings = 1;
+    static constexpr int kOwn = 2;
+    static constexpr int kHome = kOwn;    // the play-area panel's: a fresh car selection
+    static constexpr int kRateUs = kOwn;  // the main-screen panel's
+    static constexpr int kSound = 3;
+    static constexpr int kMoreGames = 4;
+    static constexpr int kShare = 5;
+    static constexpr int kButtons = 5;
+
+    // Where the buttons fan out to from the settings button: the values
+    // `setting_panel_open_mode` and `panel_open_mode` hold. Any other value leaves them on the
+    // settings button.
+    static constexpr int kFanDown = 1;
+    static constexpr int kFanUp = 2;
+    static constexpr int kFanRight = 3;
+    static constexpr int kFanLeft = 4;
+
     // The one callback of all five buttons; acts on the sender's tag.
     void panel_clicked(eng::Node* sender);
     // Turn the five menus off or on; the float is the scheduler's and ignored.
@@ -22,20 +41,20 @@ class SettingsPanel : public eng::Layer {
 
     int panel_count = 0;
     bool panel_open = false;
-    // Indexed by tag 1..5; index 0 stays empty.
-    eng::ImageButton* panel_item[6] = {};
-    eng::Menu* panel_menu[6] = {};
+    // Indexed by tag; index 0 stays empty.
+    eng::ImageButton* panel_item[kButtons + 1] = {};
+    eng::Menu* panel_menu[kButtons + 1] = {};
 
   protected:
     struct Layout {
-        eng::Vec2 stack;      // where the five menus start, window-relative
-        double button_scale;  // every button's scale
-        const char* tag2_picture;
+        eng::Vec2 stack;          // where the five menus start, window-relative
+        double button_scale;      // every button's scale
+        const char* own_picture;  // the picture of the panel's own button, `kOwn`
     };
-    // Builds the five buttons in the order 2, 3, 5, 4, 1, so the settings button is on top.
+    // Builds the five buttons in the order own, sound, share, more games, settings: all in one
+    // place, the settings button, added last, on top.
     void build_buttons(const Layout& layout);
-    // Fans out or folds the buttons in `mode` (1 down, 2 up, 3 right, 4 left, else still),
-    // `step` units apart.
+    // Fans out or folds the buttons in direction `mode` (`kFanDown`...), `step` units apart.
     void open_or_close(int mode, int step);
     // Flips `Music` and the sound button's picture and volumes.
     void toggle_sound();
@@ -43,8 +62,8 @@ class SettingsPanel : public eng::Layer {
     double factor_x() const;
     double factor_y() const;
 
-    // What happens on a tap, by tag, after the shared part; tag 1 and the sound switch of tag
-    // 3 are handled here unless overridden.
+    // What happens on a tap of the settings button, and of any other button by its tag, after
+    // what every tap does.
     virtual void on_settings_tapped() = 0;
     virtual void on_button_tapped(int tag) = 0;
 

@@ -22,8 +22,6 @@ constexpr int kMarked = 254;
 
 constexpr eng::Vec2 kPanelPos{700, 550};
 constexpr int kPanelZ = 5000;
-// The panel fans its buttons out to the left here.
-constexpr int kPanelOpensLeft = 4;
 
 constexpr int kSpotZ = 10;
 constexpr int kDustZ = 10;
@@ -57,9 +55,6 @@ constexpr eng::Vec2 kItemParking{50000, 500};
 constexpr double kItemRowY = 80;
 constexpr double kFirstItemX = 70;
 constexpr double kItemSpacing = 100;
-constexpr int kItems = 10;
-constexpr int kCategories = 3;
-constexpr int kTyres = 1, kStickers = 2, kColours = 3;
 // The drive-off takes a decoration layer along only once the player put an item on it.
 constexpr int kDecoratedTag = 2;
 
@@ -113,33 +108,33 @@ void Dress_up::add_settings_panel() {
     if (!panel) return;
     Setting_Playarea_d = panel.get();
     // After the panel's own build step, which sets its default direction.
-    setting_panel_open_mode = kPanelOpensLeft;
+    setting_panel_open_mode = Setting_Playarea::kFanLeft;
     add_child(std::move(panel), kPanelZ)->set_position(kPanelPos);
 }
 
 void Dress_up::build_car() {
-    if (car_level >= wash::kFirstCar && car_level <= wash::kLastCar) {
+    if (is_car(car_level)) {
         car_ = car_level;
     } else {
-        eng::log("Dress_up: car_level %d is not a car from 1 to 8; washing car 1 instead",
-                 car_level);
-        car_ = wash::kFirstCar;
+        eng::log("Dress_up: car_level %d is not a car from %d to %d; washing car %d instead",
+                 car_level, kFirstCar, kLastCar, kFirstCar);
+        car_ = kFirstCar;
     }
-    const wash::WashCar& row = car();
+    const cars::CarRow& row = car();
     car_body = add_sprite(*this, row.body, row.body_pos, 1, 0);
     dust[car_] = add_sprite(*this, row.dust, row.dust_pos, 1, kDustZ);
-    decor_layer[kColours] = add_sprite(*this, row.colour, row.colour_pos, 1, 0);
+    decor_layer[wash::kColours] = add_sprite(*this, row.colour, row.colour_pos, 1, 0);
     // Unseen until the player chooses a sticker.
-    decor_layer[kStickers] = add_sprite(*this, kFirstSticker, row.sticker_pos, 0, 0);
-    decor_layer[kTyres] = add_sprite(*this, row.tyre, row.tyre_pos, 1, 0);
+    decor_layer[wash::kStickers] = add_sprite(*this, kFirstSticker, row.sticker_pos, 0, 0);
+    decor_layer[wash::kTyres] = add_sprite(*this, row.tyre, row.tyre_pos, 1, 0);
 }
 
 void Dress_up::build_bubbles_and_drops() {
-    for (int i = 1; i <= wash::kMostSpots; ++i) {
+    for (int i = 1; i <= cars::kMostSpots; ++i) {
         bubble[i] = add_sprite(*this, "wash_bubble.png", kBubbleParking, 0, kSpotZ);
         water_drop[i] = add_sprite(*this, "Water_Drop.png", {0, 0}, 0, 0);
     }
-    const wash::SpotList& spots = car().spots;
+    const cars::SpotList& spots = car().spots;
     for (int i = 1; i <= spots.count; ++i) {
         bubble[i]->set_position(spots.points[i - 1]);
         water_drop[i]->set_position(spots.points[i - 1]);
@@ -147,7 +142,7 @@ void Dress_up::build_bubbles_and_drops() {
 }
 
 void Dress_up::build_buttons_and_stands() {
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= wash::kButtons; ++i) {
         const wash::StandSlot& slot = wash::kStandSlots[i];
         if (slot.has_hit_area) {
             tool_hit_area[i] = add_sprite(*this, "green_btn.png", slot.hit_area_pos, 1, kHitAreaZ);
@@ -159,9 +154,9 @@ void Dress_up::build_buttons_and_stands() {
     }
     // The soap is where every wash begins. Its scale is set before its pulse starts, as the
     // pulse runs from the scale it finds.
-    dress_button[wash::kTools[1].button]->set_opacity(kActive);
-    start_pulse(1);
-    for (int i = 1; i <= 6; ++i) {
+    dress_button[wash::kSoapButton]->set_opacity(kActive);
+    start_pulse(wash::kSoap);
+    for (int i = 1; i <= wash::kButtons; ++i) {
         const wash::StandSlot& slot = wash::kStandSlots[i];
         stand[i] = add_sprite(*this, slot.stand, slot.stand_pos, slot.stand_scale, kStandZ);
     }
@@ -179,12 +174,12 @@ void Dress_up::build_drawer() {
     close_menu->set_position(kDrawerClosePos);
     drawer_close_menu = decor_drawer->add_child(std::move(close_menu), kDrawerZ);
     // The drawer pictures carry car 1 for every car: the same thirty items serve all cars.
-    for (int c = 1; c <= kCategories; ++c) {
-        for (int k = 1; k <= kItems; ++k) {
+    for (int c = wash::kTyres; c <= wash::kColours; ++c) {
+        for (int k = 1; k <= wash::kItems; ++k) {
             const std::string picture = eng::format("car_1_btn_%d_decorate_%d.png", c, k);
             auto item = eng::ImageButton::create(
                 picture, picture, [this](eng::Node* sender) { object_clicked(sender); });
-            item->set_scale(c == kColours ? 1.0 : 0.8);
+            item->set_scale(c == wash::kColours ? 1.0 : 0.8);
             item->set_tag(k);
             decor_item[c][k] = item.get();
             auto menu = eng::Menu::create(std::move(item));
@@ -207,8 +202,8 @@ bool Dress_up::is_hit(const eng::Node* node) const {
 bool Dress_up::on_touch_began(const eng::Touch& touch) {
     store_touch_point(touch);
     bool picked = false;
-    for (int tool = 1; tool <= 3 && !picked; ++tool) {
-        if (is_hit(dress_button[wash::kTools[tool].button])) {
+    for (int tool = wash::kSoap; tool <= wash::kDryer && !picked; ++tool) {
+        if (is_hit(dress_button[wash::tool_button(tool)])) {
             pick_tool(tool);
             picked = true;
         }
@@ -217,21 +212,21 @@ bool Dress_up::on_touch_began(const eng::Touch& touch) {
     if (!picked && is_hit(next_button))
         schedule_once(
             "walk_car", [this](float dt) { walk_car(dt); }, kWalkCarDelay);
-    for (int c = 1; c <= kCategories; ++c)
-        if (is_hit(dress_button[c])) open_category(c);
+    for (int c = wash::kTyres; c <= wash::kColours; ++c)
+        if (is_hit(dress_button[wash::category_button(c)])) open_category(c);
     return true;
 }
 
 void Dress_up::pick_tool(int tool) {
     current_tool = tool;
-    eng::Sprite* button = dress_button[wash::kTools[tool].button];
+    eng::Sprite* button = dress_button[wash::tool_button(tool)];
     button->stop_all_actions();
     const char* effect = wash::kTools[tool].effect;
     if (!effect) return;
     // Every pick brings a fresh effect; an earlier one stays parked below the screen.
     eng::ParticleSystem* system = add_child(eng::ParticleSystem::create(effect), kEffectZ);
     system->set_position(button->position());
-    if (tool == 2) {
+    if (tool == wash::kShower) {
         shower_particle = system;
     } else {
         dryer_particle = system;
@@ -240,18 +235,18 @@ void Dress_up::pick_tool(int tool) {
 
 void Dress_up::on_touch_moved(const eng::Touch& touch) {
     store_touch_point(touch);
-    if (current_tool < 1 || current_tool > 3) return;
+    if (current_tool < wash::kSoap || current_tool > wash::kDryer) return;
     // A tool whose phase is over stays under the finger, inactive, until the touch ends.
-    if (dress_button[wash::kTools[current_tool].button]->opacity() != kActive) return;
+    if (dress_button[wash::tool_button(current_tool)]->opacity() != kActive) return;
     spot_count = car().spots.count;
     switch (current_tool) {
-        case 1:
+        case wash::kSoap:
             move_soap();
             break;
-        case 2:
+        case wash::kShower:
             move_shower(touch.location);
             break;
-        case 3:
+        case wash::kDryer:
             move_dryer(touch.location);
             break;
     }
@@ -259,9 +254,9 @@ void Dress_up::on_touch_moved(const eng::Touch& touch) {
 
 // The soap goes where the finger is in the layer; each spot it covers gets a bubble.
 void Dress_up::move_soap() {
-    dress_button[4]->set_position(touch_point);
-    tool_hit_area[4]->set_position(touch_point);
-    const eng::Rect hit = tool_hit_area[4]->bounding_box();
+    dress_button[wash::kSoapButton]->set_position(touch_point);
+    tool_hit_area[wash::kSoapButton]->set_position(touch_point);
+    const eng::Rect hit = tool_hit_area[wash::kSoapButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(bubble[i]->bounding_box())) continue;
         // Every touching move starts the growth again: full size 1.5 s after the last one.
@@ -275,10 +270,10 @@ void Dress_up::move_soap() {
 // The shower's water lands from the world point, the button follows the layer point: under a
 // view scale the two part.
 void Dress_up::move_shower(eng::Vec2 world) {
-    dress_button[5]->set_position(touch_point);
-    tool_hit_area[5]->set_position(world + kShowerHitOffset);
+    dress_button[wash::kShowerButton]->set_position(touch_point);
+    tool_hit_area[wash::kShowerButton]->set_position(world + kShowerHitOffset);
     shower_particle->set_position(world + kShowerEffectOffset);
-    const eng::Rect hit = tool_hit_area[5]->bounding_box();
+    const eng::Rect hit = tool_hit_area[wash::kShowerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
         bubble[i]->run_action(eng::scale_to(2, 0));
@@ -293,22 +288,25 @@ void Dress_up::move_shower(eng::Vec2 world) {
 }
 
 void Dress_up::move_dryer(eng::Vec2 world) {
-    dress_button[6]->set_position(touch_point);
-    tool_hit_area[6]->set_position(world + kDryerHitOffset);
+    dress_button[wash::kDryerButton]->set_position(touch_point);
+    tool_hit_area[wash::kDryerButton]->set_position(world + kDryerHitOffset);
     dryer_particle->set_position(world + kDryerEffectOffset);
-    const eng::Rect hit = tool_hit_area[6]->bounding_box();
+    const eng::Rect hit = tool_hit_area[wash::kDryerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
         water_drop[i]->run_action(eng::scale_to(2, 0));
-        if (water_drop[i]->opacity() == kActive) ++wash_count;
+        const bool dried_now = water_drop[i]->opacity() == kActive;
+        if (dried_now) ++wash_count;
         water_drop[i]->set_opacity(kMarked);
-        if (wash_count == spot_count) wash_complete();
+        // The count is not reset after the last phase, so it stays at N while this move goes on
+        // over drops already dried: only the drop that brought it to N completes the wash.
+        if (dried_now && wash_count == spot_count) wash_complete();
     }
 }
 
 void Dress_up::start_pulse(int tool) {
     const wash::Tool& t = wash::kTools[tool];
-    eng::Sprite* button = dress_button[t.button];
+    eng::Sprite* button = dress_button[wash::tool_button(tool)];
     button->set_scale(t.rest_scale);
     button->run_action(pulse_between(t.rest_scale, t.pulse_scale));
     button->set_opacity(kActive);
@@ -316,29 +314,29 @@ void Dress_up::start_pulse(int tool) {
 
 void Dress_up::soap_done() {
     play_effect_once("Particle_sound.mp3");
-    dress_button[4]->set_opacity(kMarked);
-    start_pulse(2);
+    dress_button[wash::kSoapButton]->set_opacity(kMarked);
+    start_pulse(wash::kShower);
     wash_count = 0;
 }
 
 void Dress_up::shower_done() {
     play_effect_once("Particle_sound.mp3");
-    dress_button[5]->set_opacity(kMarked);
-    start_pulse(3);
+    dress_button[wash::kShowerButton]->set_opacity(kMarked);
+    start_pulse(wash::kDryer);
     park_effect(shower_particle);
     wash_count = 0;
 }
 
 void Dress_up::wash_complete() {
     play_effect_once("Particle_sound.mp3");
-    dress_button[6]->set_opacity(kMarked);
+    dress_button[wash::kDryerButton]->set_opacity(kMarked);
     park_effect(dryer_particle);
-    for (int j = 1; j <= 3; ++j) {
+    for (int j = wash::kTyresButton; j <= wash::kColoursButton; ++j) {
         dress_button[j]->run_action(eng::sequence(eng::delay(3), eng::scale_to(1, 1)));
         stand[j]->run_action(eng::sequence(eng::delay(3), eng::scale_to(1, 1)));
         dress_button[j]->set_opacity(kActive);
     }
-    for (int j = 4; j <= 6; ++j) {
+    for (int j = wash::kSoapButton; j <= wash::kDryerButton; ++j) {
         dress_button[j]->run_action(eng::sequence(eng::delay(2), eng::scale_to(1, 0)));
         stand[j]->run_action(eng::sequence(eng::delay(2), eng::scale_to(1, 0)));
     }
@@ -365,7 +363,7 @@ void Dress_up::park_effect(eng::ParticleSystem* effect) {
 }
 
 void Dress_up::send_tools_home() {
-    for (int i = 4; i <= 6; ++i) {
+    for (int i = wash::kSoapButton; i <= wash::kDryerButton; ++i) {
         dress_button[i]->set_position(wash::kStandSlots[i].button_pos);
         tool_hit_area[i]->set_position(wash::kStandSlots[i].hit_area_pos);
     }
@@ -374,9 +372,9 @@ void Dress_up::send_tools_home() {
 void Dress_up::on_touch_ended(const eng::Touch& touch) {
     store_touch_point(touch);
     send_tools_home();
-    if (current_tool == 2) {
+    if (current_tool == wash::kShower) {
         park_effect(shower_particle);
-    } else if (current_tool == 3) {
+    } else if (current_tool == wash::kDryer) {
         park_effect(dryer_particle);
     }
     eng::log("X=%3.0f y=%3.0f", touch.location.x, touch.location.y);
@@ -391,12 +389,12 @@ void Dress_up::on_key_released(eng::KeyCode key) {
 // ---- decoration ----------------------------------------------------------------------------
 
 void Dress_up::open_category(int category) {
-    dress_button[category]->stop_all_actions();
+    dress_button[wash::category_button(category)]->stop_all_actions();
     play_tap();
-    for (int c = 1; c <= kCategories; ++c)
-        for (int k = 1; k <= kItems; ++k) decor_menu[c][k]->set_position(kItemParking);
+    for (int c = wash::kTyres; c <= wash::kColours; ++c)
+        for (int k = 1; k <= wash::kItems; ++k) decor_menu[c][k]->set_position(kItemParking);
     current_category = category;
-    for (int k = 1; k <= kItems; ++k)
+    for (int k = 1; k <= wash::kItems; ++k)
         decor_menu[category][k]->set_position({kFirstItemX + kItemSpacing * (k - 1), kItemRowY});
     decor_drawer->run_action(eng::sequence(eng::ease_cubic_in(eng::scale_to(0.01, 1))));
 }
@@ -406,14 +404,14 @@ void Dress_up::object_clicked(eng::Node* sender) {
     play_tap();
     std::string picture;
     switch (current_category) {
-        case kTyres:
-            picture = eng::format("cartire_%d_btn_%d_decorate_%d.png", car_, 1, k);
+        case wash::kTyres:
+            picture = eng::format("cartire_%d_btn_%d_decorate_%d.png", car_, wash::kTyres, k);
             break;
-        case kStickers:
-            picture = eng::format("carstiker_1_btn_%d_decorate_%d.png", 2, k);
+        case wash::kStickers:
+            picture = eng::format("carstiker_1_btn_%d_decorate_%d.png", wash::kStickers, k);
             break;
-        case kColours:
-            picture = eng::format("carcolor_%d_btn_%d_decorate_%d.png", car_, 3, k);
+        case wash::kColours:
+            picture = eng::format("carcolor_%d_btn_%d_decorate_%d.png", car_, wash::kColours, k);
             break;
     }
     if (!picture.empty()) {
@@ -422,7 +420,7 @@ void Dress_up::object_clicked(eng::Node* sender) {
         layer->set_tag(kDecoratedTag);
         layer->set_scale(1);
         layer->set_visible(true);
-        if (current_category == kTyres) selected_tyre = k;
+        if (current_category == wash::kTyres) selected_tyre = k;
     }
     decor_drawer->run_action(eng::sequence(eng::scale_to(0.01, 0)));
 }
@@ -439,42 +437,48 @@ void Dress_up::walk_car(float) {
     set_input_enabled(false);
     background->set_picture("road.png");
     car_body->set_scale(0);
-    for (int i = 1; i <= 6; ++i) {
+    // Next may come before the buttons have finished growing in or shrinking away; left
+    // running, their actions would bring them back on the road.
+    for (int i = 1; i <= wash::kButtons; ++i) {
+        dress_button[i]->stop_all_actions();
         dress_button[i]->set_scale(0);
+        stand[i]->stop_all_actions();
         stand[i]->set_scale(0);
     }
     // The turning wheels take the tyre layer's place.
-    decor_layer[kTyres]->set_scale(0);
+    decor_layer[wash::kTyres]->set_scale(0);
     if (Setting_Playarea_d) Setting_Playarea_d->set_scale(0);
     next_button->stop_all_actions();
     next_button->set_scale(0);
 
     // The colour picture is the whole body of the moving car.
-    eng::Sprite* colour = decor_layer[kColours];
+    eng::Sprite* colour = decor_layer[wash::kColours];
     colour->set_position(wash::kColourDriveOffStart);
     colour->set_scale(1);
-    eng::Sprite* sticker = decor_layer[kStickers];
+    eng::Sprite* sticker = decor_layer[wash::kStickers];
     if (sticker->tag() == kDecoratedTag) {
         sticker->set_position(wash::kStickerDriveOffStart);
         sticker->set_scale(1);
     }
-    rear_wheel = add_wheel(car().rear_wheel_start);
-    front_wheel = add_wheel(car().front_wheel_start);
+    const cars::Wheels& wheels = car().drive_off_wheels;
+    rear_wheel = add_wheel(wheels.rear);
+    front_wheel = add_wheel(wheels.front);
 
     const double t = wash::kDriveOffSeconds;
     const eng::Vec2 d = wash::kDriveOffDistance;
     // Without a chosen sticker the layer still moves, unseen, from where it was.
     sticker->run_action(eng::move_to(t, wash::kStickerDriveOffStart + d));
     colour->run_action(eng::move_to(t, wash::kColourDriveOffStart + d));
-    rear_wheel->run_action(eng::move_to(t, car().rear_wheel_start + d));
-    front_wheel->run_action(eng::move_to(t, car().front_wheel_start + d));
+    rear_wheel->run_action(eng::move_to(t, wheels.rear + d));
+    front_wheel->run_action(eng::move_to(t, wheels.front + d));
     schedule_once(
         "moveto_levelscreen", [this](float dt) { moveto_levelscreen(dt); }, t);
 }
 
 eng::Sprite* Dress_up::add_wheel(eng::Vec2 start) {
     // The drawer picture of the chosen tyre; added last, so above the car's layers.
-    const std::string picture = eng::format("car_1_btn_1_decorate_%d.png", selected_tyre);
+    const std::string picture =
+        eng::format("car_1_btn_%d_decorate_%d.png", wash::kTyres, selected_tyre);
     eng::Sprite* wheel = add_sprite(*this, picture.c_str(), start, kWheelScale, 0);
     wheel->run_action(eng::repeat_forever(eng::rotate_by(0.5, 45)));
     return wheel;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
@@ -37,17 +38,18 @@ class Dress_up : public Screen {
     // Node handles never own: the scene graph does. Tables are indexed from 1.
     eng::Sprite* background = nullptr;
     eng::Sprite* car_body = nullptr;
-    eng::Sprite* bubble[wash::kMostSpots + 1] = {};
-    eng::Sprite* water_drop[wash::kMostSpots + 1] = {};
-    // Entries 4..6 only, by the tool's button.
-    eng::Sprite* tool_hit_area[7] = {};
-    // 1 tyres, 2 stickers, 3 paint colour; 4 soap, 5 shower, 6 dryer.
-    eng::Sprite* dress_button[7] = {};
-    // 1 tyres, 2 sticker, 3 paint colour.
-    eng::Sprite* decor_layer[4] = {};
+    eng::Sprite* bubble[cars::kMostSpots + 1] = {};
+    eng::Sprite* water_drop[cars::kMostSpots + 1] = {};
+    // By button (wash_tables.h); the tools' buttons only.
+    eng::Sprite* tool_hit_area[wash::kButtons + 1] = {};
+    // By button (wash_tables.h): the three categories', then the three tools'.
+    eng::Sprite* dress_button[wash::kButtons + 1] = {};
+    // By category: tyres, sticker, paint colour.
+    eng::Sprite* decor_layer[wash::kCategories + 1] = {};
     // By car; only the washed car's entry is built.
-    eng::Sprite* dust[9] = {};
-    eng::Sprite* stand[7] = {};
+    eng::Sprite* dust[kLastCar + 1] = {};
+    // By button: the stand under each.
+    eng::Sprite* stand[wash::kButtons + 1] = {};
     eng::Sprite* next_button = nullptr;
     eng::Sprite* rear_wheel = nullptr;
     eng::Sprite* front_wheel = nullptr;
@@ -55,21 +57,22 @@ class Dress_up : public Screen {
     eng::ColorLayer* decor_drawer = nullptr;
     eng::ImageButton* drawer_close_item = nullptr;
     eng::Menu* drawer_close_menu = nullptr;
-    // [category 1..3][item 1..10]
-    eng::ImageButton* decor_item[4][11] = {};
-    eng::Menu* decor_menu[4][11] = {};
+    // [category][item]
+    eng::ImageButton* decor_item[wash::kCategories + 1][wash::kItems + 1] = {};
+    eng::Menu* decor_menu[wash::kCategories + 1][wash::kItems + 1] = {};
     eng::ParticleSystem* shower_particle = nullptr;
     eng::ParticleSystem* dryer_particle = nullptr;
     eng::ParticleSystem* diamonds_particle = nullptr;
+    // The category whose drawer was opened last; 0 before any.
     int current_category = 0;
-    // 0 none, 1 soap, 2 shower, 3 dryer.
-    int current_tool = 0;
+    // The tool last picked (wash_tables.h); none before the first pick.
+    int current_tool = wash::kNoTool;
     int wash_count = 0;
     int spot_count = 0;
 
   private:
     // The row of the car being washed.
-    const wash::WashCar& car() const { return wash::kWashCars[car_]; }
+    const cars::CarRow& car() const { return cars::row(car_); }
 
     void add_settings_panel();
     void build_car();
@@ -95,6 +98,6 @@ class Dress_up : public Screen {
 
     eng::Sprite* add_wheel(eng::Vec2 start);
 
-    // The car shown: `car_level`, or car 1 when that is not a car.
-    int car_ = wash::kFirstCar;
+    // The car shown: `car_level`, or the first car when that is not a car.
+    int car_ = kFirstCar;
 };

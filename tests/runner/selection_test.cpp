@@ -271,6 +271,55 @@ TEST(DriveIn, BackKeyIsDeafDuringTheIncomingTransitionThenFadesToTheMainScreen) 
 
 namespace {
 
+TEST(DriveIn, EachCarRidesInWithItsOwnPicturesAndWheels) {
+    struct Case {
+        int car;
+        const char* body;  // where the body, the dirt and the two wheels stand on the drive layer
+        const char* dirt;
+        const char* rear_wheel;
+        const char* front_wheel;
+    };
+    const Case cases[] = {
+        {1, "-488,364", "-534,378", "-712,235", "-361,235"},
+        {2, "-488,364", "-505,385", "-713,234", "-278,233"},
+        {3, "-488,364", "-494,351", "-709,235", "-291,235"},
+        {4, "-488,364", "-488,346", "-710,233", "-293,233"},
+        {5, "-488,364", "-501,372", "-711,233", "-284,233"},
+        {6, "-488,364", "-504,378", "-712,235", "-282,235"},
+        {7, "-488,382", "-490,400", "-711,258", "-263,257"},
+        {8, "-488,364", "-474,381", "-714,235", "-291,235"},
+    };
+    const auto where = [](const eng::Node* node) {
+        return eng::format("%.0f,%.0f", node->position().x, node->position().y);
+    };
+    eng::set_platform_log_sink([](const std::string&, const std::string&) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("car " + std::to_string(c.car));
+        reset_game_state();
+        car_level = c.car;
+        eng::Application app;
+        app.engine().director().run_with_scene(Walk_car::createScene());
+        const auto* screen = static_cast<const Walk_car*>(
+            app.engine().director().running_scene()->children().front().get());
+        ASSERT_NE(screen->car, nullptr);
+        EXPECT_EQ(screen->car->picture_name(), eng::format("Level_screen_car_%d.png", c.car));
+        EXPECT_EQ(where(screen->car), c.body);
+        for (int n = kFirstCar; n <= kLastCar; ++n)
+            EXPECT_EQ(screen->dirt[n] != nullptr, n == c.car) << n;
+        ASSERT_NE(screen->dirt[c.car], nullptr);
+        EXPECT_EQ(screen->dirt[c.car]->picture_name(), eng::format("dust_%d-2.png", c.car));
+        EXPECT_EQ(where(screen->dirt[c.car]), c.dirt);
+        EXPECT_EQ(screen->dirt[c.car]->local_z_order(), 10);
+        EXPECT_EQ(where(screen->wheel_pic[1]), c.rear_wheel);
+        EXPECT_EQ(where(screen->wheel_pic[2]), c.front_wheel);
+        for (int w = 1; w <= 2; ++w) {
+            EXPECT_EQ(screen->wheel_pic[w]->picture_name(), "car_1_btn_1_decorate_1.png");
+            EXPECT_EQ(screen->wheel_pic[w]->scale_x(), 1.6);
+        }
+    }
+    eng::set_platform_log_sink(nullptr);
+}
+
 TEST(DriveIn, ACarNumberOutsideOneToEightLeavesTheEmptyRoad) {
     for (int car : {0, 9, -3}) {
         reset_game_state();

@@ -7,9 +7,9 @@ namespace runner_test {
 
 eng::Vec2 finger_for(int tool, eng::Vec2 spot) {
     switch (tool) {
-        case 2:
+        case wash::kShower:
             return spot + eng::Vec2{35, -25};
-        case 3:
+        case wash::kDryer:
             return spot + eng::Vec2{75, 0};
         default:
             return spot;
@@ -18,8 +18,8 @@ eng::Vec2 finger_for(int tool, eng::Vec2 spot) {
 
 std::string wash_script(int car) {
     std::string s;
-    const wash::SpotList& spots = wash::kWashCars[car].spots;
-    for (int tool = 1; tool <= 3; ++tool) {
+    const cars::SpotList& spots = cars::row(car).spots;
+    for (int tool = wash::kSoap; tool <= wash::kDryer; ++tool) {
         s += eng::format("down %.0f %.0f\n", kToolHome[tool].x, kToolHome[tool].y);
         eng::Vec2 last;
         for (int i = 0; i < spots.count; ++i) {

@@ -39,6 +39,15 @@ using runner_test::finger_for;
 using runner_test::kNext;
 using runner_test::kToolHome;
 using runner_test::wash_script;
+using wash::kColours;
+using wash::kDryer;
+using wash::kDryerButton;
+using wash::kShower;
+using wash::kShowerButton;
+using wash::kSoap;
+using wash::kSoapButton;
+using wash::kStickers;
+using wash::kTyres;
 constexpr Vec2 kDriveOff{2000, 0};
 
 // The scene built in-process, with a recording trace. Window 1024 × 768, so view pixels are
@@ -117,13 +126,13 @@ class WashScene : public ::testing::Test {
         up(spots.empty() ? kToolHome[tool] : finger_for(tool, spots.back()));
     }
     static std::vector<Vec2> spots_of(int car, int from = 1, int to = 37) {
-        const wash::SpotList& list = wash::kWashCars[car].spots;
+        const cars::SpotList& list = cars::row(car).spots;
         std::vector<Vec2> out;
         for (int i = from; i <= std::min(to, list.count); ++i) out.push_back(list.points[i - 1]);
         return out;
     }
     void wash_whole_car(int car) {
-        for (int tool = 1; tool <= 3; ++tool) drag_tool(tool, spots_of(car));
+        for (int tool = kSoap; tool <= kDryer; ++tool) drag_tool(tool, spots_of(car));
     }
 
     std::vector<std::string> dump() { return eng::dump_tree(*director().running_scene()); }
@@ -184,29 +193,29 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
 
         const std::vector<Vec2> spots = spots_of(c.car);
         ASSERT_EQ(static_cast<int>(spots.size()), c.spots);
-        drag_tool(1, spots);
+        drag_tool(kSoap, spots);
         EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 1);
-        EXPECT_EQ(d.dress_button[4]->opacity(), 254);
-        EXPECT_EQ(d.dress_button[5]->opacity(), 255);
+        EXPECT_EQ(d.dress_button[kSoapButton]->opacity(), 254);
+        EXPECT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
         EXPECT_EQ(d.wash_count, 0);
         for (int i = 1; i <= c.spots; ++i) EXPECT_EQ(d.bubble[i]->opacity(), 254) << i;
 
         // The dust goes all at once, at the first rinsed spot.
-        down(kToolHome[2]);
+        down(kToolHome[kShower]);
         EXPECT_TRUE(d.dust[c.car]->visible());
-        move(finger_for(2, spots[0]));
+        move(finger_for(kShower, spots[0]));
         EXPECT_FALSE(d.dust[c.car]->visible());
         EXPECT_GE(d.wash_count, 1);
-        for (Vec2 s : spots) move(finger_for(2, s));
-        up(finger_for(2, spots.back()));
+        for (Vec2 s : spots) move(finger_for(kShower, s));
+        up(finger_for(kShower, spots.back()));
         EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 2);
-        EXPECT_EQ(d.dress_button[5]->opacity(), 254);
-        EXPECT_EQ(d.dress_button[6]->opacity(), 255);
+        EXPECT_EQ(d.dress_button[kShowerButton]->opacity(), 254);
+        EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 255);
         EXPECT_TRUE(lines("store").empty());
 
-        drag_tool(3, spots);
+        drag_tool(kDryer, spots);
         EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 3);
-        EXPECT_EQ(d.dress_button[6]->opacity(), 254);
+        EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 254);
         EXPECT_EQ(lines("store"),
                   (std::vector<std::string>{"store set car_level int " + std::to_string(c.car + 1),
                                             "store flush"}));
@@ -217,7 +226,7 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
         const int64_t tapped = frame() - 1;
         step(5);
         EXPECT_EQ(d.background->picture_name(), "road.png");
-        EXPECT_EQ(d.decor_layer[3]->position(), Vec2(-491, 385));
+        EXPECT_EQ(d.decor_layer[kColours]->position(), Vec2(-491, 385));
         ASSERT_NE(d.rear_wheel, nullptr);
         EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel);
         EXPECT_EQ(d.front_wheel->position(), c.front_wheel);
@@ -225,7 +234,7 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
 
         step(600);
         // The leaving scene runs on during the fade: the car has just reached its end.
-        EXPECT_EQ(d.decor_layer[3]->position(), Vec2(1509, 385));
+        EXPECT_EQ(d.decor_layer[kColours]->position(), Vec2(1509, 385));
         EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel + kDriveOff);
         EXPECT_EQ(d.front_wheel->position(), c.front_wheel + kDriveOff);
         EXPECT_EQ(frame_of("scene replace LevelScreen fade 1.00"), tapped + 606)
@@ -250,14 +259,99 @@ TEST_F(WashScene, ProgressKeyNeverGoesDown) {
     }
 }
 
+TEST_F(WashScene, TheWashCompletesOnceWhenTheLastDropsMoveGoesOnOverDriedDrops) {
+    // Every drop but one is dried with the dryer's hit area centred on it; the one left lies
+    // apart, so none of those moves touched it. The last move catches it at the edge of the hit
+    // area together with drops numbered after it, which are dried already.
+    struct Case {
+        int car, last;
+        Vec2 caught_at;  // the hit area's centre in the last move
+    };
+    const Case cases[] = {
+        {1, 3, {364, 394}}, {2, 2, {223, 491}},  {3, 11, {655, 244}}, {4, 1, {234, 411}},
+        {5, 5, {538, 413}}, {7, 16, {417, 279}}, {8, 3, {363, 261}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("car " + std::to_string(c.car) + ", drop " + std::to_string(c.last) + " last");
+        Dress_up& d = start(c.car);
+        drag_tool(kSoap, spots_of(c.car));
+        drag_tool(kShower, spots_of(c.car));
+        step(60);  // the drops have grown to full size
+        std::vector<Vec2> others = spots_of(c.car);
+        others.erase(others.begin() + (c.last - 1));
+        down(kToolHome[kDryer]);
+        for (Vec2 s : others) move(finger_for(kDryer, s));
+
+        // The premise: the last drop is still wet, and the last move's hit area also covers
+        // dried drops numbered after it.
+        ASSERT_EQ(d.water_drop[c.last]->opacity(), 255);
+        ASSERT_EQ(d.wash_count, d.spot_count - 1);
+        const eng::Size hit = d.tool_hit_area[kDryerButton]->bounding_box().size;
+        const eng::Rect last_hit(c.caught_at.x - hit.width / 2, c.caught_at.y - hit.height / 2,
+                                 hit.width, hit.height);
+        ASSERT_TRUE(last_hit.intersects(d.water_drop[c.last]->bounding_box()));
+        int dried_after = 0;
+        for (int j = c.last + 1; j <= d.spot_count; ++j)
+            if (d.water_drop[j]->opacity() == 254 &&
+                last_hit.intersects(d.water_drop[j]->bounding_box()))
+                ++dried_after;
+        ASSERT_GE(dried_after, 2);
+
+        trace_.clear();
+        move(finger_for(kDryer, c.caught_at));
+        EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 254);
+        EXPECT_EQ(lines("audio effect"),
+                  std::vector<std::string>{"audio effect Particle_sound.mp3"});
+        EXPECT_EQ(lines("store"),
+                  (std::vector<std::string>{"store set car_level int " + std::to_string(c.car + 1),
+                                            "store flush"}));
+        EXPECT_EQ(count_in_dump("Particles toolSuccessDiamonds.plist"), 1);
+        EXPECT_EQ(d.next_button->running_action_count(), 1) << "one pulse of Next";
+        for (int j = 1; j <= wash::kButtons; ++j) {
+            EXPECT_EQ(d.dress_button[j]->running_action_count(), 1) << "button " << j;
+            EXPECT_EQ(d.stand[j]->running_action_count(), 1) << "stand " << j;
+        }
+        up(finger_for(kDryer, c.caught_at));
+    }
+}
+
+TEST_F(WashScene, NothingOnTheStandsGrowsBackDuringTheDriveOff) {
+    // After the wash the tools shrink away from 2 s to 3 s and the decoration buttons grow in
+    // from 3 s to 4 s; Next can be tapped at any time of it.
+    struct Case {
+        const char* when;
+        int frames_after_wash;
+    };
+    const Case cases[] = {{"before anything moves", 6},
+                          {"while the tools shrink", 150},
+                          {"while the decoration buttons grow", 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        Dress_up& d = start(3);
+        wash_whole_car(3);
+        step(c.frames_after_wash);
+        tap(kNext);
+        step(5);
+        ASSERT_EQ(d.background->picture_name(), "road.png");
+        step(600);
+        for (int j = 1; j <= wash::kButtons; ++j) {
+            EXPECT_EQ(d.dress_button[j]->scale_x(), 0) << "button " << j;
+            EXPECT_EQ(d.dress_button[j]->running_action_count(), 0) << "button " << j;
+            EXPECT_EQ(d.stand[j]->scale_x(), 0) << "stand " << j;
+            EXPECT_EQ(d.stand[j]->running_action_count(), 0) << "stand " << j;
+        }
+    }
+}
+
 TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
     Dress_up& d = start(1);
     // Spots 2 to 5 lie apart: the soap covers one at a time there.
     const std::vector<Vec2> first = spots_of(1, 2, 4);
-    drag_tool(1, first);
+    drag_tool(kSoap, first);
     EXPECT_EQ(d.wash_count, 3);
-    EXPECT_EQ(d.dress_button[4]->position(), kToolHome[1]) << "home at the end of the touch";
-    EXPECT_EQ(d.tool_hit_area[4]->position(), Vec2(48, 650));
+    EXPECT_EQ(d.dress_button[kSoapButton]->position(), kToolHome[kSoap])
+        << "home at the end of the touch";
+    EXPECT_EQ(d.tool_hit_area[kSoapButton]->position(), Vec2(48, 650));
 
     // The soap stays picked: a drag that starts anywhere moves it.
     down({600, 700});
@@ -266,59 +360,61 @@ TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
     const Vec2 fifth = spots_of(1, 5, 5)[0];
     move(fifth);
     EXPECT_EQ(d.wash_count, 4);
-    EXPECT_EQ(d.dress_button[4]->position(), fifth);
+    EXPECT_EQ(d.dress_button[kSoapButton]->position(), fifth);
     up(fifth);
 
     // The shower and dryer wait at 254: touching them picks nothing.
-    down(kToolHome[2]);
+    down(kToolHome[kShower]);
     move({300, 300});
     up({300, 300});
-    down(kToolHome[3]);
-    up(kToolHome[3]);
-    EXPECT_EQ(d.current_tool, 1);
+    down(kToolHome[kDryer]);
+    up(kToolHome[kDryer]);
+    EXPECT_EQ(d.current_tool, kSoap);
     EXPECT_EQ(d.shower_particle, nullptr);
     EXPECT_EQ(d.dryer_particle, nullptr);
-    EXPECT_EQ(d.dress_button[5]->position(), kToolHome[2]);
+    EXPECT_EQ(d.dress_button[kShowerButton]->position(), kToolHome[kShower]);
 
     // A car with 37 spots needs every one of them.
     Dress_up& seven = start(7);
-    drag_tool(1, spots_of(7, 1, 36));
+    drag_tool(kSoap, spots_of(7, 1, 36));
     EXPECT_EQ(seven.wash_count, 36);
-    EXPECT_EQ(seven.dress_button[4]->opacity(), 255);
-    drag_tool(1, spots_of(7, 37, 37));
-    EXPECT_EQ(seven.dress_button[4]->opacity(), 254);
+    EXPECT_EQ(seven.dress_button[kSoapButton]->opacity(), 255);
+    drag_tool(kSoap, spots_of(7, 37, 37));
+    EXPECT_EQ(seven.dress_button[kSoapButton]->opacity(), 254);
 }
 
 TEST_F(WashScene, PhaseEndingMidDragLeavesTheToolInactiveUnderTheFinger) {
     Dress_up& d = start(6);
     const std::vector<Vec2> spots = spots_of(6);
-    down(kToolHome[1]);
+    down(kToolHome[kSoap]);
     for (Vec2 s : spots) move(s);
-    EXPECT_EQ(d.dress_button[4]->opacity(), 254);
+    EXPECT_EQ(d.dress_button[kSoapButton]->opacity(), 254);
     move({700, 700});
     move({100, 100});
-    EXPECT_EQ(d.dress_button[4]->position(), spots.back()) << "the finished soap stays put";
-    EXPECT_EQ(d.dress_button[5]->position(), kToolHome[2]) << "the shower is not picked yet";
+    EXPECT_EQ(d.dress_button[kSoapButton]->position(), spots.back())
+        << "the finished soap stays put";
+    EXPECT_EQ(d.dress_button[kShowerButton]->position(), kToolHome[kShower])
+        << "the shower is not picked yet";
     EXPECT_EQ(d.wash_count, 0);
     up({100, 100});
-    EXPECT_EQ(d.dress_button[4]->position(), kToolHome[1]);
+    EXPECT_EQ(d.dress_button[kSoapButton]->position(), kToolHome[kSoap]);
 
     // Once picked, the shower's water comes back from below the screen with the next drag.
-    drag_tool(2, spots_of(6, 1, 2));
+    drag_tool(kShower, spots_of(6, 1, 2));
     eng::ParticleSystem* water = d.shower_particle;
     ASSERT_NE(water, nullptr);
     EXPECT_EQ(water->position(), Vec2(100, -2000));
     down({500, 600});
     move({520, 610});
     EXPECT_EQ(water->position(), Vec2(485, 630));
-    EXPECT_EQ(d.tool_hit_area[5]->position(), Vec2(485, 635));
-    EXPECT_EQ(d.dress_button[5]->position(), Vec2(520, 610));
+    EXPECT_EQ(d.tool_hit_area[kShowerButton]->position(), Vec2(485, 635));
+    EXPECT_EQ(d.dress_button[kShowerButton]->position(), Vec2(520, 610));
     up({520, 610});
     EXPECT_EQ(water->position(), Vec2(100, -2000));
     EXPECT_EQ(d.wash_count, 2);
 
     // Each pick brings a fresh effect.
-    drag_tool(2, {});
+    drag_tool(kShower, {});
     EXPECT_NE(d.shower_particle, water);
     EXPECT_EQ(count_in_dump("Particles shower_particle.plist"), 2);
 }
@@ -353,7 +449,7 @@ TEST_F(WashScene, BackKeyBeforeTheDriveOffFadesToCarSelection) {
         if (c.washed) {
             wash_whole_car(4);
         } else {
-            drag_tool(1, spots_of(4, 1, 5));
+            drag_tool(kSoap, spots_of(4, 1, 5));
         }
         trace_.clear();
         back();
@@ -379,29 +475,29 @@ TEST_F(WashScene, DecorationsGoOnTheCarAndDriveOffWithIt) {
     step(4 * 60);  // the category buttons grow in after 3 s, over 1 s
 
     tap({964, 641});  // tyres
-    EXPECT_EQ(d.current_category, 1);
+    EXPECT_EQ(d.current_category, kTyres);
     EXPECT_EQ(d.decor_drawer->scale_x(), 1);
     for (int k = 1; k <= 10; ++k) {
-        EXPECT_EQ(d.decor_menu[1][k]->position(), Vec2(70 + 100 * (k - 1), 80)) << k;
-        EXPECT_EQ(d.decor_menu[2][k]->position(), Vec2(50000, 500)) << k;
+        EXPECT_EQ(d.decor_menu[kTyres][k]->position(), Vec2(70 + 100 * (k - 1), 80)) << k;
+        EXPECT_EQ(d.decor_menu[kStickers][k]->position(), Vec2(50000, 500)) << k;
     }
     tap({960, 520});  // stickers, while the drawer is open
-    EXPECT_EQ(d.decor_menu[2][5]->position(), Vec2(470, 80));
-    EXPECT_EQ(d.decor_menu[1][5]->position(), Vec2(50000, 500));
+    EXPECT_EQ(d.decor_menu[kStickers][5]->position(), Vec2(470, 80));
+    EXPECT_EQ(d.decor_menu[kTyres][5]->position(), Vec2(50000, 500));
     EXPECT_EQ(d.decor_drawer->scale_x(), 1);
     tap({470, 80});  // sticker 5
     step();
     EXPECT_EQ(d.decor_drawer->scale_x(), 0) << "an item closes the drawer within 0.01 s";
-    EXPECT_EQ(d.decor_layer[2]->picture_name(), "carstiker_1_btn_2_decorate_5.png");
-    EXPECT_EQ(d.decor_layer[2]->scale_x(), 1);
-    EXPECT_EQ(d.decor_layer[2]->tag(), 2);
+    EXPECT_EQ(d.decor_layer[kStickers]->picture_name(), "carstiker_1_btn_2_decorate_5.png");
+    EXPECT_EQ(d.decor_layer[kStickers]->scale_x(), 1);
+    EXPECT_EQ(d.decor_layer[kStickers]->tag(), 2);
 
     tap({964, 641});
     tap({270, 80});  // tyre 3
-    EXPECT_EQ(d.decor_layer[1]->picture_name(), "cartire_4_btn_1_decorate_3.png");
-    EXPECT_EQ(d.decor_layer[1]->position(), Vec2(496, 235)) << "a new picture keeps its place";
+    EXPECT_EQ(d.decor_layer[kTyres]->picture_name(), "cartire_4_btn_1_decorate_3.png");
+    EXPECT_EQ(d.decor_layer[kTyres]->position(), Vec2(496, 235)) << "a new picture keeps its place";
     EXPECT_EQ(d.selected_tyre, 3);
-    EXPECT_EQ(d.decor_layer[3]->tag(), -1) << "the paint is still the car's own";
+    EXPECT_EQ(d.decor_layer[kColours]->tag(), -1) << "the paint is still the car's own";
 
     tap({975, 406});  // paint
     tap({945, 700});  // close
@@ -414,9 +510,9 @@ TEST_F(WashScene, DecorationsGoOnTheCarAndDriveOffWithIt) {
     tap(kNext);
     step(5);
     EXPECT_EQ(d.rear_wheel->picture_name(), "car_1_btn_1_decorate_3.png");
-    EXPECT_EQ(d.decor_layer[2]->position(), Vec2(-544, 297));
-    EXPECT_EQ(d.decor_layer[3]->picture_name(), "carcolor_4_btn_3_decorate_2.png");
-    EXPECT_EQ(d.decor_layer[1]->scale_x(), 0) << "the turning wheels take the tyres' place";
+    EXPECT_EQ(d.decor_layer[kStickers]->position(), Vec2(-544, 297));
+    EXPECT_EQ(d.decor_layer[kColours]->picture_name(), "carcolor_4_btn_3_decorate_2.png");
+    EXPECT_EQ(d.decor_layer[kTyres]->scale_x(), 0) << "the turning wheels take the tyres' place";
 }
 
 TEST_F(WashScene, PanelIsBuiltWithTheSoundTheCarSelectionLeft) {
@@ -438,17 +534,17 @@ TEST_F(WashScene, UnderAViewScaleTheWaterFollowsTheWorldPointAndTheToolTheLayerP
     ASSERT_EQ(d.scale_y(), 0.9f);
     // The layer is squeezed towards its top edge.
     auto on_screen = [](Vec2 layer) { return Vec2{layer.x, 768 - (768 - layer.y) * 0.9}; };
-    down(on_screen(kToolHome[1]));
+    down(on_screen(kToolHome[kSoap]));
     for (Vec2 s : spots_of(8)) move(on_screen(s));
     up(on_screen(spots_of(8).back()));
-    ASSERT_EQ(d.dress_button[5]->opacity(), 255);
+    ASSERT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
 
-    down(on_screen(kToolHome[2]));
+    down(on_screen(kToolHome[kShower]));
     const Vec2 world{400, 300};
     move(world);
-    EXPECT_EQ(d.tool_hit_area[5]->position(), Vec2(365, 325));
+    EXPECT_EQ(d.tool_hit_area[kShowerButton]->position(), Vec2(365, 325));
     EXPECT_EQ(d.shower_particle->position(), Vec2(365, 320));
-    const Vec2 layer = d.dress_button[5]->position();
+    const Vec2 layer = d.dress_button[kShowerButton]->position();
     EXPECT_DOUBLE_EQ(layer.x, 400);
     EXPECT_NEAR(layer.y, 768 - 468 / 0.9, 1e-3);
     trace_.clear();
