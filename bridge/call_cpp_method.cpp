@@ -12,7 +12,7 @@ void grant_pending_rewards() {
     eng::Engine* engine = eng::Engine::current();
     if (!engine) return;
     eng::KeyValueStore& store = engine->store();
-    for (int car = 2; car <= 7; ++car) {
+    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car) {
         if (*free_car_video_flag(car) != 1) continue;
         store.set_bool(keys::unlock_key(car), true);
         store.flush();
