@@ -1,7 +1,9 @@
 #include "desktop/monkey.h"
 
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "app/design.h"
@@ -45,6 +47,23 @@ void collect_targets(const eng::Node& node, std::vector<eng::Vec2>* out) {
     for (const eng::Node* child : node.children_in_draw_order()) collect_targets(*child, out);
 }
 
+bool write_text_file(const std::string& path, const std::string& text, std::string* why) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+              std::fflush(out) == 0 && !std::ferror(out);
+    if (!ok) *why = errno ? std::strerror(errno) : "a write failed";
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        *why = std::strerror(errno);
+    }
+    return ok;
+}
+
 }  // namespace
 
 Monkey::Monkey(Runner& runner, unsigned long seed) : runner_(runner), seed_(seed), random_(seed) {
@@ -52,6 +71,13 @@ Monkey::Monkey(Runner& runner, unsigned long seed) : runner_(runner), seed_(seed
     runner_.set_event_observer([this](std::string_view kind, std::string_view payload) {
         if (kind == "asset-missing") fail("a missing asset: " + std::string(payload));
     });
+}
+
+Monkey::~Monkey() {
+    // The runner and its game may outlive the monkey, and the game writes to the trace as it
+    // goes.
+    runner_.set_frame_observer(nullptr);
+    runner_.set_event_observer(nullptr);
 }
 
 double Monkey::uniform(double lo, double hi) {
@@ -125,13 +151,16 @@ MonkeyReport Monkey::run(long events) {
     report.frames = runner_.frames_run();
     report.violated = violated_;
     report.violation = violation_;
-    if (violated_) {
-        report.script_path = eng::format("monkey-failure-seed%lu.script", seed_);
-        std::ofstream out(report.script_path);
-        out << "# carwash --headless --monkey, seed " << seed_ << ": " << violation_ << "\n";
-        for (const std::string& line : script_) out << line << "\n";
-    }
+    if (violated_) write_failure_script(&report);
     return report;
+}
+
+void Monkey::write_failure_script(MonkeyReport* report) const {
+    report->script_path = eng::format("monkey-failure-seed%lu.script", seed_);
+    std::string text =
+        "# carwash --headless --monkey, seed " + std::to_string(seed_) + ": " + violation_ + "\n";
+    for (const std::string& line : script_) text += line + "\n";
+    report->script_written = write_text_file(report->script_path, text, &report->script_error);
 }
 
 void Monkey::fail(const std::string& what) {

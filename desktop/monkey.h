@@ -18,11 +18,17 @@ struct MonkeyReport {
     bool violated = false;
     std::string violation;    // what broke, and in which frame
     std::string script_path;  // the replayable script, written on a violation
+    bool script_written = false;
+    std::string script_error;  // why it could not be written
 };
 
 class Monkey {
   public:
+    // On a launched runner; watches its frames and its trace until the monkey goes.
     Monkey(Runner& runner, unsigned long seed);
+    ~Monkey();
+    Monkey(const Monkey&) = delete;
+    Monkey& operator=(const Monkey&) = delete;
     // Feeds `events` random events; stops at the first violation.
     MonkeyReport run(long events);
     // The commands played so far, one a line.
@@ -35,6 +41,7 @@ class Monkey {
     std::vector<eng::Vec2> visible_targets() const;
     void check_frame();
     void fail(const std::string& what);
+    void write_failure_script(MonkeyReport* report) const;
     double uniform(double lo, double hi);
     int below(int n);
 

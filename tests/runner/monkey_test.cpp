@@ -1,5 +1,5 @@
 // The random-input soak: the same seed gives the same run, and a violation stops it with a
-// script that replays the failure.
+// script that replays the failure, or says that it could not be written.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,15 @@ namespace fs = std::filesystem;
 using runner_test::events_of;
 using runner_test::run_carwash;
 using runner_test::run_carwash_args;
+
+// The pictures of car selection's cars, which the soak's violation test takes away.
+std::string pack_without_car_pictures() {
+    const std::string pack = runner_test::fresh_dir("pack");
+    for (const auto& entry : fs::directory_iterator(CARWASH_ASSETS_DIR))
+        if (entry.path().filename().string().rfind("Level_screen_car_", 0) != 0)
+            fs::copy(entry.path(), pack + "/" + entry.path().filename().string());
+    return pack;
+}
 
 TEST(Monkey, SameSeedSameRunOtherSeedOtherRun) {
     const auto first = run_carwash_args({"--monkey", "3000", "--seed", "7"});
@@ -33,10 +42,7 @@ TEST(Monkey, SameSeedSameRunOtherSeedOtherRun) {
 
 TEST(Monkey, AViolationStopsTheRunAndLeavesAReplayableScript) {
     // A pack without the car pictures: the first visit to car selection breaks the run.
-    const std::string pack = runner_test::fresh_dir("pack");
-    for (const auto& entry : fs::directory_iterator(CARWASH_ASSETS_DIR))
-        if (entry.path().filename().string().rfind("Level_screen_car_", 0) != 0)
-            fs::copy(entry.path(), pack + "/" + entry.path().filename().string());
+    const std::string pack = pack_without_car_pictures();
     const auto run = run_carwash_args({"--monkey", "20000", "--seed", "3", "--assets", pack});
     ASSERT_EQ(run.exit_status, 1) << run.stderr_text;
     EXPECT_NE(run.stderr_text.find("a missing asset: Level_screen_car_"), std::string::npos)
@@ -59,6 +65,36 @@ TEST(Monkey, AViolationStopsTheRunAndLeavesAReplayableScript) {
             replay_missing = line;
     EXPECT_FALSE(soak_missing.empty());
     EXPECT_EQ(soak_missing, replay_missing);
+}
+
+TEST(Monkey, AFailureScriptThatCannotBeWrittenIsNotAnnouncedAsWritten) {
+    const std::string pack = pack_without_car_pictures();
+    struct Case {
+        const char* name;
+        void (*block)(const std::string& path);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"the disk is full", [](const std::string& path) { fs::create_symlink("/dev/full", path); },
+         "(No space left on device)"},
+        {"a folder stands there", [](const std::string& path) { fs::create_directory(path); },
+         "(Is a directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = runner_test::fresh_dir("monkey-blocked");
+        c.block(dir + "/monkey-failure-seed3.script");
+        const auto run = runner_test::run_carwash_in(
+            dir, {"--monkey", "20000", "--seed", "3", "--assets", pack});
+        EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("a missing asset: Level_screen_car_"), std::string::npos);
+        EXPECT_EQ(run.stderr_text.find("the events so far are in"), std::string::npos)
+            << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find("could not be written to monkey-failure-seed3.script " +
+                                       std::string(c.why)),
+                  std::string::npos)
+            << run.stderr_text;
+    }
 }
 
 }  // namespace
