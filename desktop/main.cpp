@@ -115,6 +115,8 @@ int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
                      "nothing broke\n",
                      report.events, report.frames, eng::seconds_at(report.frames) / 3600.0, wall);
     }
+    std::fprintf(stderr, "carwash: monkey: covered %s\n",
+                 desktop::describe(report.coverage).c_str());
     return report.violated ? kRunFailed : kRunFinished;
 }
 
