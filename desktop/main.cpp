@@ -1,11 +1,16 @@
 // The desktop runner: the game in a window, or headless from a script with a trace.
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <streambuf>
+#include <string>
 
+#include "desktop/excerpt.h"
 #include "desktop/monkey.h"
 #include "desktop/options.h"
 #include "desktop/runner.h"
@@ -16,28 +21,83 @@
 
 namespace {
 
-// Exit status for a mistake in the command line or the script.
+// Exit statuses: the run finished and wrote all it was asked to; it could not start, the soak
+// found a violation, or the trace or a shot could not be written; a mistake in the command
+// line or the script.
+constexpr int kRunFinished = 0;
+constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
 
-bool read_script(const std::string& file, std::vector<desktop::Command>* commands) {
-    desktop::ScriptError error;
-    std::optional<std::vector<desktop::Command>> parsed;
+// The whole of `in`; false, with errno, when reading failed. A folder opens like a file and
+// reads as nothing through a stream, so reading goes through stdio, which says so.
+bool read_all(std::FILE* in, std::string* out) {
+    char buffer[1 << 16];
+    errno = 0;
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) out->append(buffer, n);
+    return !std::ferror(in);
+}
+
+bool read_script_text(const std::string& file, std::string* text) {
     if (file == "-") {
-        parsed = desktop::parse_script(std::cin, &error);
-    } else {
-        std::ifstream in(file);
-        if (!in) {
-            std::fprintf(stderr, "carwash: cannot read the script %s\n", file.c_str());
-            return false;
-        }
-        parsed = desktop::parse_script(in, &error);
+        if (read_all(stdin, text)) return true;
+        std::fprintf(stderr, "carwash: cannot read the script from stdin (%s)\n",
+                     std::strerror(errno ? errno : EIO));
+        return false;
     }
+    const std::string name = desktop::quoted_excerpt(file);
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        std::fprintf(stderr, "carwash: the script %s is a folder, not a file\n", name.c_str());
+        return false;
+    }
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) {
+        std::fprintf(stderr, "carwash: cannot read the script %s (%s)\n", name.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    const bool read = read_all(in, text);
+    const int error = errno ? errno : EIO;
+    std::fclose(in);
+    if (!read)
+        std::fprintf(stderr, "carwash: cannot read the script %s (%s)\n", name.c_str(),
+                     std::strerror(error));
+    return read;
+}
+
+// Reads a string in place: a long script is not copied once more to be parsed.
+class StringReader : public std::streambuf {
+  public:
+    explicit StringReader(std::string& text) {
+        setg(text.data(), text.data(), text.data() + text.size());
+    }
+};
+
+bool read_script(const std::string& file, std::vector<desktop::Command>* commands) {
+    std::string text;
+    if (!read_script_text(file, &text)) return false;
+    StringReader reader(text);
+    std::istream in(&reader);
+    desktop::ScriptError error;
+    std::optional<std::vector<desktop::Command>> parsed = desktop::parse_script(in, &error);
     if (!parsed) {
         std::fprintf(stderr, "%d: %s\n", error.line, error.message.c_str());
         return false;
     }
     *commands = std::move(*parsed);
     return true;
+}
+
+void say_where_the_events_are(const desktop::MonkeyReport& report, unsigned long seed) {
+    if (report.script_written) {
+        std::fprintf(stderr, "carwash: monkey: the events so far are in %s\n",
+                     report.script_path.c_str());
+        return;
+    }
+    std::fprintf(stderr,
+                 "carwash: monkey: the events so far could not be written to %s (%s); the same "
+                 "--monkey %ld --seed %lu plays them again\n",
+                 report.script_path.c_str(), report.script_error.c_str(), report.events, seed);
 }
 
 int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
@@ -47,15 +107,17 @@ int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (report.violated) {
-        std::fprintf(stderr, "carwash: monkey: %s\ncarwash: monkey: the events so far are in %s\n",
-                     report.violation.c_str(), report.script_path.c_str());
-        return 1;
+        std::fprintf(stderr, "carwash: monkey: %s\n", report.violation.c_str());
+        say_where_the_events_are(report, options.seed);
+    } else {
+        std::fprintf(stderr,
+                     "carwash: monkey: %ld events, %lld frames (%.2f simulated hours) in %.1f s, "
+                     "nothing broke\n",
+                     report.events, report.frames, eng::seconds_at(report.frames) / 3600.0, wall);
     }
-    std::fprintf(stderr,
-                 "carwash: monkey: %ld events, %lld frames (%.2f simulated hours) in %.1f s, "
-                 "nothing broke\n",
-                 report.events, report.frames, eng::seconds_at(report.frames) / 3600.0, wall);
-    return 0;
+    std::fprintf(stderr, "carwash: monkey: covered %s\n",
+                 desktop::describe(report.coverage).c_str());
+    return report.violated ? kRunFailed : kRunFinished;
 }
 
 }  // namespace
@@ -72,7 +134,7 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::fputs(desktop::usage_text(), stdout);
-        return 0;
+        return kRunFinished;
     }
     if (options->monkey_events && !options->headless) {
         std::fprintf(stderr, "carwash: --monkey runs headless only; add --headless\n");
@@ -85,16 +147,25 @@ int main(int argc, char** argv) {
     std::unique_ptr<desktop::Window> window;
     if (!options->headless) {
         window = desktop::Window::open(*options);
-        if (!window) return 1;
+        if (!window) return kRunFailed;
     }
     desktop::Runner runner(*options, eng::start_application());
     if (window) runner.set_platform(window.get());
     if (!runner.launch()) {
         std::fprintf(stderr, "carwash: the game did not start\n");
-        return 1;
+        return kRunFailed;
     }
-    if (options->monkey_events) return run_monkey(runner, *options);
-    runner.play(commands);
-    if (window) window->play_until_closed(runner);
-    return 0;
+    int status = kRunFinished;
+    if (options->monkey_events) {
+        status = run_monkey(runner, *options);
+    } else {
+        runner.play(commands);
+        if (window) window->play_until_closed(runner);
+    }
+    // The game ran, but what it was to leave behind is lost: that is no success.
+    for (const std::string& lost : runner.finish()) {
+        std::fprintf(stderr, "carwash: %s\n", lost.c_str());
+        status = kRunFailed;
+    }
+    return status;
 }

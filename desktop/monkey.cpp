@@ -1,7 +1,11 @@
 #include "desktop/monkey.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "app/design.h"
@@ -13,14 +17,32 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/services/store.h"
+#include "screens/front/main_screen.h"
+#include "screens/selection/level_screen.h"
+#include "screens/wash/dress_up.h"
+#include "screens/wash/wash_tables.h"
 
 namespace desktop {
 
 namespace {
 
-// Coordinates that read back exactly, so the written script replays the very same run.
-std::string exact(double v) {
-    return eng::format("%.17g", v);
+// Out of 100 events, how many the player who knows the game makes; the rest are random, so
+// the soak still goes where no player would.
+constexpr int kPurposefulPercent = 40;
+// What the player does while the game plays by itself (a transition, the loading screen, the
+// drive-in, the drive-off): lets half a second pass.
+constexpr const char* kLetTimePass = "frames 30";
+// A wash stroke moves at most this far between two frames, well under half the 100-unit width
+// of a tool's stroke, so it sweeps over every spot it passes.
+constexpr double kStrokeStep = 40;
+// The classes of the game's screens, in the order of its loop.
+constexpr const char* kScreenClasses[] = {"Loading_Screen", "MainScreen", "LevelScreen", "Walk_car",
+                                          "Dress_up"};
+
+// Points are written to a hundredth of a design unit: far finer than any picture, and the
+// text is the same on every build even where the last bit of a computed position is not.
+std::string point_text(eng::Vec2 p) {
+    return eng::format("%.2f %.2f", p.x, p.y);
 }
 
 // The one screen layer of a scene.
@@ -31,35 +53,134 @@ const eng::Node* screen_of(const eng::Scene* scene) {
     return nullptr;
 }
 
+eng::Vec2 centre_of(const eng::Node& node) {
+    const eng::Size size = node.content_size();
+    return node.convert_to_world_space({size.width / 2, size.height / 2});
+}
+
+bool inside_design_space(eng::Vec2 p) {
+    return p.x >= 0 && p.x <= kDesignSize.width && p.y >= 0 && p.y <= kDesignSize.height;
+}
+
 void collect_targets(const eng::Node& node, std::vector<eng::Vec2>* out) {
     if (!node.visible()) return;
     const bool pickable =
         node.type() == eng::NodeType::Sprite || node.type() == eng::NodeType::ImageButton;
     const eng::Size size = node.content_size();
     if (pickable && size.width > 0 && size.height > 0 && node.opacity() > 0) {
-        const eng::Vec2 centre = node.convert_to_world_space({size.width / 2, size.height / 2});
-        if (centre.x >= 0 && centre.x <= kDesignSize.width && centre.y >= 0 &&
-            centre.y <= kDesignSize.height)
-            out->push_back(centre);
+        const eng::Vec2 centre = centre_of(node);
+        if (inside_design_space(centre)) out->push_back(centre);
     }
     for (const eng::Node* child : node.children_in_draw_order()) collect_targets(*child, out);
 }
 
+// A button that a finger can find: at its live opacity and grown into view.
+bool live(const eng::Node* node) {
+    return node && node->opacity() == 255 && node->scale_x() > 0;
+}
+
+// The wash scene shows `car_level`, or car 1 when that is no car.
+const wash::SpotList& spots_of_car_shown() {
+    const int car =
+        car_level >= wash::kFirstCar && car_level <= wash::kLastCar ? car_level : wash::kFirstCar;
+    return wash::kWashCars[car].spots;
+}
+
+// Whether spot i still waits for `tool`: a bubble not yet soaped (255), a bubble soaped and
+// not yet rinsed (254), a drop not yet dried (255).
+bool spot_waits_for(const Dress_up& screen, int tool, int i) {
+    switch (tool) {
+        case 1:
+            return screen.bubble[i]->opacity() == 255;
+        case 2:
+            return screen.bubble[i]->opacity() == 254;
+        default:
+            return screen.water_drop[i]->opacity() == 255;
+    }
+}
+
+// Where the finger goes for `tool` to cover spot i. The soap sits under the finger in the
+// screen's own space; the shower and the dryer blow from where the finger is on the glass,
+// beside it, whatever the screen's view scale.
+eng::Vec2 finger_for_spot(const Dress_up& screen, int tool, int i) {
+    const eng::Vec2 spot = screen.water_drop[i]->position();
+    switch (tool) {
+        case 1:
+            return screen.convert_to_world_space(spot);
+        case 2:
+            return spot + eng::Vec2{35, -25};
+        default:
+            return spot + eng::Vec2{75, 0};
+    }
+}
+
+double length_of(const std::vector<eng::Vec2>& path) {
+    double total = 0;
+    for (size_t i = 1; i < path.size(); ++i)
+        total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    return total;
+}
+
+bool write_text_file(const std::string& path, const std::string& text, std::string* why) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+              std::fflush(out) == 0 && !std::ferror(out);
+    if (!ok) *why = errno ? std::strerror(errno) : "a write failed";
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        *why = std::strerror(errno);
+    }
+    return ok;
+}
+
 }  // namespace
 
+std::uint64_t SoakRandom::below(std::uint64_t n) {
+    // 2^64 mod n values at the top of the engine's range would make the low results likelier:
+    // draw again when one comes.
+    const std::uint64_t rejected = (std::numeric_limits<std::uint64_t>::max() - n + 1) % n;
+    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - rejected;
+    std::uint64_t x = engine_();
+    while (x > limit) x = engine_();
+    return x % n;
+}
+
+std::string describe(const MonkeyCoverage& c) {
+    std::string scenes;
+    for (const auto& [scene_class, count] : c.scenes_entered)
+        scenes += (scenes.empty() ? "" : ", ") + scene_class + " " + std::to_string(count);
+    return eng::format(
+        "scenes entered %s; washes completed %ld; cars unlocked %d; drive-offs %ld; "
+        "\"car_level\" %d",
+        scenes.c_str(), c.washes_completed, c.cars_unlocked, c.drive_offs, c.car_level);
+}
+
 Monkey::Monkey(Runner& runner, unsigned long seed) : runner_(runner), seed_(seed), random_(seed) {
+    for (const char* scene_class : kScreenClasses)
+        coverage_.scenes_entered.push_back({scene_class, 0});
+    eng::Engine& engine = runner_.app().engine();
+    // The first scene was entered at launch, before the soak was told of anything.
+    const eng::Director& director = engine.director();
+    if (!director.transition_active())
+        if (const eng::Node* screen = screen_of(director.running_scene()))
+            count_entered(screen->class_name());
+    for (int car = 2; car <= 7; ++car)
+        unlocked_[car] = engine.raw_store().get_bool(keys::unlock_key(car));
     runner_.set_frame_observer([this] { check_frame(); });
-    runner_.set_event_observer([this](std::string_view kind, std::string_view payload) {
-        if (kind == "asset-missing") fail("a missing asset: " + std::string(payload));
-    });
+    runner_.set_event_observer(
+        [this](std::string_view kind, std::string_view payload) { observe(kind, payload); });
 }
 
-double Monkey::uniform(double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random_);
-}
-
-int Monkey::below(int n) {
-    return std::uniform_int_distribution<int>(0, n - 1)(random_);
+Monkey::~Monkey() {
+    // The runner and its game may outlive the monkey, and the game writes to the trace as it
+    // goes.
+    runner_.set_frame_observer(nullptr);
+    runner_.set_event_observer(nullptr);
 }
 
 std::vector<eng::Vec2> Monkey::visible_targets() const {
@@ -70,24 +191,32 @@ std::vector<eng::Vec2> Monkey::visible_targets() const {
 }
 
 std::string Monkey::random_point() {
-    return exact(uniform(0, kDesignSize.width)) + " " + exact(uniform(0, kDesignSize.height));
+    const double x = static_cast<double>(random_.below(102400)) / 100;
+    const double y = static_cast<double>(random_.below(76800)) / 100;
+    return point_text({x, y});
 }
 
 // Half the touches go where something is drawn, so the game really moves through its screens.
 std::string Monkey::aimed_point() {
     const std::vector<eng::Vec2> targets = visible_targets();
-    if (targets.empty() || below(2) == 0) return random_point();
-    const eng::Vec2 at = targets[static_cast<size_t>(below(static_cast<int>(targets.size())))];
-    return exact(at.x) + " " + exact(at.y);
+    if (targets.empty() || random_.below(2) == 0) return random_point();
+    return point_text(targets[random_.below(targets.size())]);
 }
 
 std::string Monkey::next_event() {
-    const int roll = below(100);
+    if (random_.below(100) < kPurposefulPercent) return purposeful_event();
+    return random_event();
+}
+
+std::string Monkey::random_event() {
+    const auto roll = random_.below(100);
     if (roll < 35) return "tap " + aimed_point();
     if (roll < 47) {
+        // 0.05 to 1.20 s.
         std::string line =
-            "drag " + exact(std::round(uniform(0.05, 1.2) * 100) / 100) + " " + aimed_point();
-        for (int i = 1 + below(3); i > 0; --i) line += " " + aimed_point();
+            eng::format("drag %.2f ", static_cast<double>(5 + random_.below(116)) / 100) +
+            aimed_point();
+        for (auto i = 1 + random_.below(3); i > 0; --i) line += " " + aimed_point();
         return line;
     }
     if (roll < 52) return "back";
@@ -96,9 +225,88 @@ std::string Monkey::next_event() {
     if (roll < 58) return "reward";
     if (roll < 59) {
         static constexpr const char* kScales[] = {"1", "0.9", "0.8", "1"};
-        return std::string("host-scale ") + kScales[below(4)];
+        return std::string("host-scale ") + kScales[random_.below(4)];
     }
-    return "frames " + std::to_string(1 + below(120));
+    return "frames " + std::to_string(1 + random_.below(120));
+}
+
+std::string Monkey::tap_on(const eng::Node* node) {
+    if (!node) return kLetTimePass;
+    const eng::Vec2 at = centre_of(*node);
+    if (!inside_design_space(at)) return kLetTimePass;
+    return "tap " + point_text(at);
+}
+
+std::string Monkey::purposeful_event() {
+    eng::Engine& engine = runner_.app().engine();
+    const eng::Director& director = engine.director();
+    if (director.transition_active() || !engine.dispatcher().enabled()) return kLetTimePass;
+    const eng::Node* screen = screen_of(director.running_scene());
+    if (const auto* title = dynamic_cast<const MainScreen*>(screen)) return tap_on(title->play);
+    if (const auto* selection = dynamic_cast<const LevelScreen*>(screen))
+        return play_car_selection(*selection);
+    if (const auto* wash = dynamic_cast<const Dress_up*>(screen)) return play_wash(*wash);
+    // The loading screen and the drive-in move on by themselves.
+    return kLetTimePass;
+}
+
+std::string Monkey::play_car_selection(const LevelScreen& screen) {
+    // A car is starting: the drive-in comes within the second.
+    if (screen.is_scheduled("trsnsition")) return kLetTimePass;
+    if (wanted_car_chosen_at_ != scenes_entered_) {
+        // Half the visits go for the furthest car reached, so the game moves on; the others
+        // for any car reached, so early cars are washed again too.
+        std::vector<int> reached;
+        for (int car = wash::kFirstCar; car <= wash::kLastCar; ++car)
+            if (screen.car_pic[car] && screen.car_pic[car]->opacity() == 255)
+                reached.push_back(car);
+        if (reached.empty()) return kLetTimePass;
+        wanted_car_ =
+            random_.below(2) == 0 ? reached.back() : reached[random_.below(reached.size())];
+        wanted_car_chosen_at_ = scenes_entered_;
+    }
+    // Car n stands on page n - 1.
+    const int page = wanted_car_ - 1;
+    if (screen.page_index < page) return tap_on(screen.next_btn);
+    if (screen.page_index > page) return tap_on(screen.prev_btn);
+    // Wait for the strip to settle: the finger goes where the car stands still. A locked car
+    // takes two taps: the first asks for the advert and unlocks it.
+    if (screen.car_strip && screen.car_strip->running_action_count() > 0) return "frames 10";
+    return tap_on(screen.car_pic[wanted_car_]);
+}
+
+std::string Monkey::play_wash(const Dress_up& screen) {
+    if (screen.is_scheduled("walk_car") || screen.is_scheduled("moveto_levelscreen"))
+        return kLetTimePass;
+    for (int tool = 1; tool <= 3; ++tool)
+        if (live(screen.dress_button[wash::kTools[tool].button])) return wash_stroke(screen, tool);
+    // Washed: now and then a decoration, else Next.
+    if (screen.decor_drawer && screen.decor_drawer->scale_x() >= 1 &&
+        screen.current_category >= 1 && screen.current_category <= 3)
+        return tap_on(screen.decor_item[screen.current_category][1 + random_.below(10)]);
+    if (random_.below(4) == 0) {
+        const eng::Node* category = screen.dress_button[1 + random_.below(3)];
+        if (category && category->scale_x() >= 1) return tap_on(category);
+        return kLetTimePass;
+    }
+    if (live(screen.next_button)) return tap_on(screen.next_button);
+    return kLetTimePass;
+}
+
+// One drag that picks the tool up where it stands and takes it over every spot still waiting
+// for it, in the order of the car's spot list.
+std::string Monkey::wash_stroke(const Dress_up& screen, int tool) {
+    const eng::Node* button = screen.dress_button[wash::kTools[tool].button];
+    std::vector<eng::Vec2> path = {centre_of(*button)};
+    const wash::SpotList& spots = spots_of_car_shown();
+    for (int i = 1; i <= spots.count; ++i)
+        if (spot_waits_for(screen, tool, i)) path.push_back(finger_for_spot(screen, tool, i));
+    if (path.size() < 2) path.push_back(path.front());
+    // A drag of S seconds makes round(60 S) moves; S is written to a hundredth.
+    const double moves = std::max(1.0, std::ceil(length_of(path) / kStrokeStep));
+    std::string line = eng::format("drag %.2f", std::ceil(moves * 100 / 60) / 100);
+    for (const eng::Vec2& p : path) line += " " + point_text(p);
+    return line;
 }
 
 MonkeyReport Monkey::run(long events) {
@@ -125,13 +333,18 @@ MonkeyReport Monkey::run(long events) {
     report.frames = runner_.frames_run();
     report.violated = violated_;
     report.violation = violation_;
-    if (violated_) {
-        report.script_path = eng::format("monkey-failure-seed%lu.script", seed_);
-        std::ofstream out(report.script_path);
-        out << "# carwash --headless --monkey, seed " << seed_ << ": " << violation_ << "\n";
-        for (const std::string& line : script_) out << line << "\n";
-    }
+    coverage_.car_level = runner_.app().engine().raw_store().get_int(keys::kCarLevel);
+    report.coverage = coverage_;
+    if (violated_) write_failure_script(&report);
     return report;
+}
+
+void Monkey::write_failure_script(MonkeyReport* report) const {
+    report->script_path = eng::format("monkey-failure-seed%lu.script", seed_);
+    std::string text =
+        "# carwash --headless --monkey, seed " + std::to_string(seed_) + ": " + violation_ + "\n";
+    for (const std::string& line : script_) text += line + "\n";
+    report->script_written = write_text_file(report->script_path, text, &report->script_error);
 }
 
 void Monkey::fail(const std::string& what) {
@@ -140,19 +353,50 @@ void Monkey::fail(const std::string& what) {
     violation_ = eng::format("frame %lld: ", runner_.frames_run()) + what;
 }
 
+void Monkey::count_entered(const std::string& scene_class) {
+    ++scenes_entered_;
+    for (auto& [known, count] : coverage_.scenes_entered) {
+        if (known == scene_class) {
+            ++count;
+            return;
+        }
+    }
+    coverage_.scenes_entered.push_back({scene_class, 1});
+}
+
+void Monkey::observe(std::string_view kind, std::string_view payload) {
+    if (kind == "asset-missing") return fail("a missing asset: " + std::string(payload));
+    if (kind == "scene" && payload.rfind("entered ", 0) == 0)
+        return count_entered(std::string(payload.substr(8)));
+    // The wash writes the progress key when it completes; nothing else writes it after launch.
+    if (kind == "store" && payload.rfind("set car_level ", 0) == 0) {
+        const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
+        const long long frame = runner_.frames_run();
+        if (dynamic_cast<const Dress_up*>(screen) && frame != wash_counted_in_frame_) {
+            ++coverage_.washes_completed;
+            wash_counted_in_frame_ = frame;
+        }
+    }
+}
+
+void Monkey::count_drive_off() {
+    const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
+    const bool driving_off = screen && dynamic_cast<const Dress_up*>(screen) &&
+                             screen->is_scheduled("moveto_levelscreen");
+    if (driving_off && !driving_off_) ++coverage_.drive_offs;
+    driving_off_ = driving_off;
+}
+
 void Monkey::check_frame() {
     eng::Engine& engine = runner_.app().engine();
     eng::Director& director = engine.director();
+    count_drive_off();
     if (!director.running_scene()) return fail("no scene runs");
     if (director.transition_active() != (director.leaving_scene() != nullptr))
         return fail("a scene is left without a transition, or a transition has no scene to leave");
-    if (!director.transition_active() && !engine.dispatcher().enabled()) {
+    if (!director.transition_active() && !engine.dispatcher().enabled() && !driving_off_)
         // Only the drive-off keeps input off outside a transition.
-        const eng::Node* screen = screen_of(director.running_scene());
-        const bool driving_off = screen && std::string(screen->class_name()) == "Dress_up" &&
-                                 screen->is_scheduled("moveto_levelscreen");
-        if (!driving_off) return fail("input is off with no transition and no drive-off");
-    }
+        return fail("input is off with no transition and no drive-off");
     eng::KeyValueStore& store = engine.raw_store();
     const int reached = store.get_int(keys::kCarLevel);
     if (reached < 1 || reached > 9) return fail(eng::format("\"car_level\" is %d", reached));
@@ -162,6 +406,7 @@ void Monkey::check_frame() {
     for (int car = 2; car <= 7; ++car) {
         const bool unlocked = store.get_bool(keys::unlock_key(car));
         if (unlocked_[car] && !unlocked) return fail(eng::format("car %d was locked again", car));
+        if (unlocked && !unlocked_[car]) ++coverage_.cars_unlocked;
         unlocked_[car] = unlocked;
     }
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "desktop/excerpt.h"
 #include "desktop/script.h"
 
 namespace desktop {
@@ -56,12 +57,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     Options o;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // No option gives an empty value a meaning: `--store ""` from an unset shell variable
+        // must not quietly become the player's own store.
         auto value = [&](std::string* out) {
             if (i + 1 >= args.size()) {
                 *error = a + " needs a value";
                 return false;
             }
             *out = args[++i];
+            if (out->empty()) {
+                *error = a + " needs a value, not an empty one";
+                return false;
+            }
             return true;
         };
         std::string v;
@@ -87,7 +94,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             if (v.size() != 2 || !std::isalpha(static_cast<unsigned char>(v[0])) ||
                 !std::isalpha(static_cast<unsigned char>(v[1]))) {
-                *error = "--lang wants a two-letter code, not \"" + v + "\"";
+                *error = "--lang wants a two-letter code, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
             o.lang = {static_cast<char>(std::tolower(static_cast<unsigned char>(v[0]))),
@@ -95,14 +102,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--window") {
             if (!value(&v)) return std::nullopt;
             if (!parse_window(v, &o.window)) {
-                *error = "--window wants WIDTHxHEIGHT in pixels, not \"" + v + "\"";
+                *error = "--window wants WIDTHxHEIGHT in pixels, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
         } else if (a == "--host-scale") {
             if (!value(&v)) return std::nullopt;
             double scale = 0;
             if (!parse_number(v, &scale)) {
-                *error = "--host-scale wants a number, not \"" + v + "\"";
+                *error = "--host-scale wants a number, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
             o.host_scale = static_cast<float>(scale);
@@ -110,7 +117,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             PresetKey preset;
             if (!parse_preset(v, &preset)) {
-                *error = "--set wants KEY=int:V or KEY=bool:true|false, not \"" + v + "\"";
+                *error = "--set wants KEY=int:V or KEY=bool:true|false, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
             o.preset.push_back(preset);
@@ -118,7 +125,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             long n = 0;
             if (!parse_long(v, &n) || n < 0) {
-                *error = "--monkey wants a count of events, not \"" + v + "\"";
+                *error = "--monkey wants a count of events, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
             o.monkey_events = n;
@@ -126,12 +133,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             long s = 0;
             if (!parse_long(v, &s) || s < 0) {
-                *error = "--seed wants a whole number, not \"" + v + "\"";
+                *error = "--seed wants a whole number, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
             o.seed = static_cast<unsigned long>(s);
         } else {
-            *error = "unknown option \"" + a + "\"";
+            *error = "unknown option " + quoted_excerpt(a);
             return std::nullopt;
         }
     }
@@ -149,13 +156,18 @@ const char* usage_text() {
            "  --trace FILE      write the event trace ('-' = stdout)\n"
            "  --shots DIR       where 'shot' saves PNG screenshots\n"
            "  --store PATH      the key-value store (default: in the user's data folder)\n"
-           "  --set KEY=int:V | KEY=bool:true|false   write a key before launch (repeatable)\n"
+           "  --set KEY=int:V | KEY=bool:true|false   write a key before launch (repeatable);\n"
+           "                    on a fresh store add --set temp=int:1, or the first-run\n"
+           "                    defaults overwrite it: --set temp=int:1 --set car_level=int:9\n"
            "  --assets DIR      the asset pack (default: the one built with the program)\n"
            "  --lang CODE       the device language, two letters (default: from the environment)\n"
            "  --window WxH      the device's frame / window size in pixels (default 1024x768)\n"
            "  --host-scale F    what the host answers to getScaleLevel (default 1.0)\n"
            "  --no-host         the host activity class is missing: every host lookup fails\n"
-           "  --probe-url URL   the connectivity probe's address (default: the build setting)\n";
+           "  --probe-url URL   the connectivity probe's address (default: the build setting)\n"
+           "exit status: 0 the run finished; 1 the game could not start, the soak found a\n"
+           "  violation, or the trace or a shot could not be written; 2 a mistake in the command\n"
+           "  line or the script\n";
 }
 
 std::string language_from_environment() {

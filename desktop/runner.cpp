@@ -1,12 +1,15 @@
 #include "desktop/runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
+#include "desktop/excerpt.h"
 #include "desktop/settled_http.h"
 #include "engine/curl/curl_http.h"
 #include "engine/director.h"
@@ -52,8 +55,43 @@ Runner::Runner(const Options& options, std::unique_ptr<eng::Application> app)
 Runner::~Runner() {
     // The game goes before the trace it writes to.
     app_.reset();
-    if (trace_file_) std::fflush(trace_file_);
-    if (owns_trace_file_) std::fclose(trace_file_);
+    close_trace();
+}
+
+int Runner::close_trace() {
+    if (!trace_file_) return 0;
+    int error = 0;
+    errno = 0;
+    if (std::fflush(trace_file_) != 0 || std::ferror(trace_file_)) error = errno ? errno : EIO;
+    if (owns_trace_file_ && std::fclose(trace_file_) != 0 && !error) error = errno;
+    trace_file_ = nullptr;
+    owns_trace_file_ = false;
+    return error;
+}
+
+std::string Runner::trace_name() const {
+    return options_.trace == "-" ? "stdout" : quoted_excerpt(options_.trace);
+}
+
+std::vector<std::string> Runner::finish() {
+    if (!app_) return {};
+    frames_at_finish_ = frames_run();
+    // The game goes first: its last words go into the trace too.
+    app_.reset();
+    closed_ = true;
+    int error = trace_error_;
+    if (!error && trace_) error = trace_->write_error();
+    const int close_error = close_trace();
+    if (!error) error = close_error;
+    trace_.reset();
+    std::vector<std::string> lost;
+    if (error)
+        lost.push_back(eng::format("the trace could not be written to %s (%s)",
+                                   trace_name().c_str(), std::strerror(error)));
+    if (shots_lost_ > 0)
+        lost.push_back(eng::format("%d of %d shots could not be saved (first %s)", shots_lost_,
+                                   shots_taken_, quoted_excerpt(first_lost_shot_).c_str()));
+    return lost;
 }
 
 void Runner::set_up_services() {
@@ -65,9 +103,12 @@ void Runner::set_up_services() {
         } else {
             trace_file_ = std::fopen(options_.trace.c_str(), "w");
             owns_trace_file_ = trace_file_ != nullptr;
-            if (!trace_file_)
-                std::fprintf(stderr, "carwash: cannot write the trace to %s; running without it\n",
-                             options_.trace.c_str());
+            if (!trace_file_) {
+                trace_error_ = errno;
+                std::fprintf(stderr,
+                             "carwash: cannot write the trace to %s (%s); running without it\n",
+                             trace_name().c_str(), std::strerror(trace_error_));
+            }
         }
     }
     trace_ = std::make_unique<TraceWriter>(trace_file_, director);
@@ -121,7 +162,7 @@ bool Runner::launch() {
 }
 
 long long Runner::frames_run() const {
-    return app_->engine().director().frame();
+    return app_ ? app_->engine().director().frame() : frames_at_finish_;
 }
 
 bool Runner::finished() const {
@@ -177,6 +218,7 @@ void Runner::play(const std::vector<Command>& commands) {
 }
 
 void Runner::run_command(const Command& c) {
+    if (!app_) return;
     using K = Command::Kind;
     using IK = eng::InputEvent::Kind;
     const auto idle = [this](long n) {
@@ -276,8 +318,11 @@ void Runner::save_shot(const std::string& name) {
     std::error_code ignored;
     fs::create_directories(options_.shots, ignored);
     const std::string path = (fs::path(options_.shots) / (name + ".png")).string();
-    if (!renderer || !renderer->save_screenshot(app_->engine().director(), path))
-        std::fprintf(stderr, "carwash: the shot %s was not saved\n", path.c_str());
+    ++shots_taken_;
+    if (!renderer || !renderer->save_screenshot(app_->engine().director(), path)) {
+        std::fprintf(stderr, "carwash: the shot %s was not saved\n", quoted_excerpt(path).c_str());
+        if (shots_lost_++ == 0) first_lost_shot_ = path;
+    }
 }
 
 }  // namespace desktop

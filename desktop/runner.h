@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "desktop/desktop_host.h"
@@ -58,9 +59,17 @@ class Runner {
     // The window was closed or the game asked to end.
     bool finished() const;
     long long frames_run() const;
+    // Ends the game, then flushes and closes the trace. Says what of the run's output could
+    // not be written (the trace, shots), one sentence each; empty when all of it was. No
+    // frame runs after it.
+    std::vector<std::string> finish();
 
   private:
     void set_up_services();
+    // Flushes and closes the trace file; the errno of what failed, else 0.
+    int close_trace();
+    // The trace's file as messages name it.
+    std::string trace_name() const;
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
     void save_shot(const std::string& name);
@@ -71,6 +80,11 @@ class Runner {
     std::unique_ptr<eng::Application> app_;
     std::FILE* trace_file_ = nullptr;
     bool owns_trace_file_ = false;
+    // The errno of a trace file that could not be opened.
+    int trace_error_ = 0;
+    int shots_taken_ = 0;
+    int shots_lost_ = 0;
+    std::string first_lost_shot_;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<eng::FrameDriver> driver_;
     // Owned by the engine, which outlives every use here; null with --no-host.
@@ -80,6 +94,7 @@ class Runner {
     TraceWriter::Observer event_observer_;
     FramePlatform* platform_ = nullptr;
     bool closed_ = false;
+    long long frames_at_finish_ = 0;
     // Headless shots are drawn offscreen; made at the first shot.
     std::unique_ptr<eng::SdlRenderer> offscreen_;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "desktop/excerpt.h"
 #include "engine/clock.h"
 
 namespace desktop {
@@ -63,7 +64,7 @@ class LineParser {
     }
     bool number_at(size_t i, double* out) {
         if (parse_number(args_[i], out)) return true;
-        return fail("bad number \"" + args_[i] + "\"");
+        return fail("bad number " + quoted_excerpt(args_[i]));
     }
     bool point_at(size_t i, eng::Vec2* out) {
         return number_at(i, &out->x) && number_at(i + 1, &out->y);
@@ -124,8 +125,8 @@ bool parse_arguments(Command& c, LineParser& p) {
             if (!p.count(1)) return false;
             c.name = p.args()[0];
             if (!safe_file_name(c.name))
-                return p.fail("\"" + c.name +
-                              "\" is not a plain file name (letters, digits, - _ .)");
+                return p.fail(quoted_excerpt(c.name) +
+                              " is not a plain file name (letters, digits, - _ .)");
             return true;
         case K::HostScale:
             return p.count(1) && p.number_at(0, &c.value);
@@ -168,7 +169,7 @@ std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* 
             if (word == s.word) known = &s;
         error->line = line;
         if (!known) {
-            error->message = "unknown command \"" + word + "\"";
+            error->message = "unknown command " + quoted_excerpt(word);
             return std::nullopt;
         }
         Command c;

@@ -21,11 +21,15 @@ class TraceWriter final : public eng::TraceSink {
     using Observer = std::function<void(std::string_view kind, std::string_view payload)>;
     // Also told of every event, whether or not it is written anywhere.
     void set_observer(Observer observer) { observer_ = std::move(observer); }
+    // The errno of the first line that could not be written, 0 while every line was. Nothing
+    // is written after it, so the file holds the trace up to where it failed, with no gaps.
+    int write_error() const { return write_error_; }
 
   private:
     std::FILE* out_;
     const eng::Director& director_;
     Observer observer_;
+    int write_error_ = 0;
 };
 
 // "%.3f" of frame k's time k/60, from the integer k.

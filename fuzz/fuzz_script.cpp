@@ -15,6 +15,8 @@ namespace {
 // Enough moves to cross every segment of a drag's polyline; the runner's own count follows
 // the drag's duration and may be anything the script asks for.
 constexpr long kMaxMoves = 512;
+// The longest command word, an excerpt of every byte escaped, and what the message says.
+constexpr std::size_t kLongestMessage = 400;
 
 }  // namespace
 
@@ -24,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto commands = desktop::parse_script(in, &error);
     if (!commands) {
         FUZZ_REQUIRE(error.line >= 1 && !error.message.empty());
+        // A message quotes a short excerpt of the bad text, in printable ASCII, however long
+        // the line and whatever its bytes.
+        FUZZ_REQUIRE(error.message.size() <= kLongestMessage);
+        FUZZ_REQUIRE(std::all_of(error.message.begin(), error.message.end(),
+                                 [](char c) { return c >= 0x20 && c < 0x7f; }));
         return 0;
     }
     using K = desktop::Command::Kind;

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -101,6 +103,31 @@ class SdlImageLoader final : public ImageLoader {
     }
 };
 
+// IMG_SavePNG says it saved a file that a full disk cut short: it checks neither its writes
+// nor the file's close. Written through stdio here, whose error flag and close do tell.
+bool write_png_file(SDL_Surface* surface, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        platform_log("shots", "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    SDL_RWops* out = SDL_RWFromFP(file, SDL_FALSE);
+    bool ok = out && IMG_SavePNG_RW(surface, out, 0) == 0;
+    std::string why = ok ? "" : IMG_GetError();
+    if (out) SDL_RWclose(out);
+    errno = 0;
+    if (ok && (std::fflush(file) != 0 || std::ferror(file))) {
+        ok = false;
+        why = errno ? std::strerror(errno) : "a write failed";
+    }
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) platform_log("shots", "cannot write %s: %s", path.c_str(), why.c_str());
+    return ok;
+}
+
 }  // namespace
 
 std::unique_ptr<ImageLoader> make_sdl_image_loader() {
@@ -115,8 +142,7 @@ bool save_png(const Image& image, const std::string& path) {
         platform_log("shots", "cannot make a surface for %s: %s", path.c_str(), SDL_GetError());
         return false;
     }
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) platform_log("shots", "cannot write %s: %s", path.c_str(), IMG_GetError());
+    const bool ok = write_png_file(surface, path);
     SDL_FreeSurface(surface);
     return ok;
 }

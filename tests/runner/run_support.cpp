@@ -39,15 +39,15 @@ std::string fresh_dir(const std::string& name) {
     return dir.string();
 }
 
-namespace {
-
-RunResult run_in(const std::string& dir, const std::vector<std::string>& args) {
+RunResult run_carwash_in(const std::string& dir, const std::vector<std::string>& args,
+                         const std::string& stdout_to) {
     std::string command = "cd " + shell_quote(dir) + " && " + std::string(CARWASH_EXE) +
                           " --headless --trace " + shell_quote(dir + "/trace.txt") + " --store " +
                           shell_quote(dir + "/store.sqlite") +
                           // Refused at once: no test waits for, or depends on, a network.
                           " --probe-url http://127.0.0.1:9/";
     for (const std::string& a : args) command += " " + shell_quote(a);
+    if (!stdout_to.empty()) command += " >" + shell_quote(stdout_to);
     command += " 2>" + shell_quote(dir + "/stderr.txt");
     RunResult result;
     result.dir = dir;
@@ -59,19 +59,17 @@ RunResult run_in(const std::string& dir, const std::vector<std::string>& args) {
     return result;
 }
 
-}  // namespace
-
 RunResult run_carwash(const std::string& script, const std::vector<std::string>& args) {
     const std::string dir = fresh_dir("run");
     const std::string script_file = dir + "/script.txt";
     std::ofstream(script_file) << script;
     std::vector<std::string> all = {"--script", script_file};
     all.insert(all.end(), args.begin(), args.end());
-    return run_in(dir, all);
+    return run_carwash_in(dir, all);
 }
 
 RunResult run_carwash_args(const std::vector<std::string>& args) {
-    return run_in(fresh_dir("run"), args);
+    return run_carwash_in(fresh_dir("run"), args);
 }
 
 std::vector<std::string> events_of(const std::vector<std::string>& trace, const std::string& kind) {

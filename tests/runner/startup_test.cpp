@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tests/runner/run_support.h"
 
@@ -57,6 +58,26 @@ TEST(Launch, FirstRunDefaultsUnlessTempIsOne) {
         EXPECT_EQ(writes, c.writes_defaults ? kFirstRunWrites : std::vector<std::string>{})
             << (c.args.empty() ? "fresh" : c.args[1]);
     }
+}
+
+TEST(Launch, HelpShowsHowAPresetOutlivesTheFirstRunDefaults) {
+    // --help's own example, taken from its text and played on a fresh store: all eight cars are
+    // reached, where --set car_level=int:9 alone would be undone by the first-run defaults.
+    const std::string dir = runner_test::fresh_dir("help");
+    const auto help = runner_test::run_carwash_in(dir, {"--help"}, dir + "/help.txt");
+    ASSERT_EQ(help.exit_status, 0) << help.stderr_text;
+    std::ifstream in(dir + "/help.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string example = "--set temp=int:1 --set car_level=int:9";
+    ASSERT_NE(text.find(example), std::string::npos) << text;
+
+    const auto run = run_carwash(std::string(runner_test::kToCarSelection) + "dump\n",
+                                 {"--set", "temp=int:1", "--set", "car_level=int:9"});
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_TRUE(events_of(run.trace, "store").empty()) << "the first-run defaults were written";
+    const std::string car8 =
+        runner_test::node_line(runner_test::last_dump(run.trace), "Sprite Level_screen_car_8.png");
+    EXPECT_NE(car8.find("opacity=255"), std::string::npos) << car8;
 }
 
 TEST(Launch, AnUnusableStoreStillStartsTheGame) {
