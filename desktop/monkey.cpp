@@ -19,6 +19,7 @@
 #include "engine/services/store.h"
 #include "screens/front/main_screen.h"
 #include "screens/selection/level_screen.h"
+#include "screens/shared/car_table.h"
 #include "screens/wash/dress_up.h"
 #include "screens/wash/wash_tables.h"
 
@@ -80,19 +81,17 @@ bool live(const eng::Node* node) {
 }
 
 // The wash scene shows `car_level`, or car 1 when that is no car.
-const wash::SpotList& spots_of_car_shown() {
-    const int car =
-        car_level >= wash::kFirstCar && car_level <= wash::kLastCar ? car_level : wash::kFirstCar;
-    return wash::kWashCars[car].spots;
+const cars::SpotList& spots_of_car_shown() {
+    return cars::kRows[is_car(car_level) ? car_level : kFirstCar].spots;
 }
 
 // Whether spot i still waits for `tool`: a bubble not yet soaped (255), a bubble soaped and
 // not yet rinsed (254), a drop not yet dried (255).
 bool spot_waits_for(const Dress_up& screen, int tool, int i) {
     switch (tool) {
-        case 1:
+        case wash::kSoap:
             return screen.bubble[i]->opacity() == 255;
-        case 2:
+        case wash::kShower:
             return screen.bubble[i]->opacity() == 254;
         default:
             return screen.water_drop[i]->opacity() == 255;
@@ -169,7 +168,7 @@ Monkey::Monkey(Runner& runner, unsigned long seed) : runner_(runner), seed_(seed
     if (!director.transition_active())
         if (const eng::Node* screen = screen_of(director.running_scene()))
             count_entered(screen->class_name());
-    for (int car = 2; car <= 7; ++car)
+    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car)
         unlocked_[car] = engine.raw_store().get_bool(keys::unlock_key(car));
     runner_.set_frame_observer([this] { check_frame(); });
     runner_.set_event_observer(
@@ -257,7 +256,7 @@ std::string Monkey::play_car_selection(const LevelScreen& screen) {
         // Half the visits go for the furthest car reached, so the game moves on; the others
         // for any car reached, so early cars are washed again too.
         std::vector<int> reached;
-        for (int car = wash::kFirstCar; car <= wash::kLastCar; ++car)
+        for (int car = kFirstCar; car <= kLastCar; ++car)
             if (screen.car_pic[car] && screen.car_pic[car]->opacity() == 255)
                 reached.push_back(car);
         if (reached.empty()) return kLetTimePass;
@@ -279,7 +278,7 @@ std::string Monkey::play_wash(const Dress_up& screen) {
     if (screen.is_scheduled("walk_car") || screen.is_scheduled("moveto_levelscreen"))
         return kLetTimePass;
     for (int tool = 1; tool <= 3; ++tool)
-        if (live(screen.dress_button[wash::kTools[tool].button])) return wash_stroke(screen, tool);
+        if (live(screen.dress_button[wash::tool_button(tool)])) return wash_stroke(screen, tool);
     // Washed: now and then a decoration, else Next.
     if (screen.decor_drawer && screen.decor_drawer->scale_x() >= 1 &&
         screen.current_category >= 1 && screen.current_category <= 3)
@@ -296,9 +295,9 @@ std::string Monkey::play_wash(const Dress_up& screen) {
 // One drag that picks the tool up where it stands and takes it over every spot still waiting
 // for it, in the order of the car's spot list.
 std::string Monkey::wash_stroke(const Dress_up& screen, int tool) {
-    const eng::Node* button = screen.dress_button[wash::kTools[tool].button];
+    const eng::Node* button = screen.dress_button[wash::tool_button(tool)];
     std::vector<eng::Vec2> path = {centre_of(*button)};
-    const wash::SpotList& spots = spots_of_car_shown();
+    const cars::SpotList& spots = spots_of_car_shown();
     for (int i = 1; i <= spots.count; ++i)
         if (spot_waits_for(screen, tool, i)) path.push_back(finger_for_spot(screen, tool, i));
     if (path.size() < 2) path.push_back(path.front());
@@ -366,16 +365,18 @@ void Monkey::count_entered(const std::string& scene_class) {
 
 void Monkey::observe(std::string_view kind, std::string_view payload) {
     if (kind == "asset-missing") return fail("a missing asset: " + std::string(payload));
-    if (kind == "scene" && payload.rfind("entered ", 0) == 0)
+    if (kind == "scene" && payload.rfind("entered ", 0) == 0) {
+        // A wash scene's input comes on as it is entered: no wash can end before.
+        if (payload == "entered Dress_up") washed_in_this_scene_ = false;
         return count_entered(std::string(payload.substr(8)));
+    }
     // The wash writes the progress key when it completes; nothing else writes it after launch.
     if (kind == "store" && payload.rfind("set car_level ", 0) == 0) {
         const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
-        const long long frame = runner_.frames_run();
-        if (dynamic_cast<const Dress_up*>(screen) && frame != wash_counted_in_frame_) {
-            ++coverage_.washes_completed;
-            wash_counted_in_frame_ = frame;
-        }
+        if (!dynamic_cast<const Dress_up*>(screen)) return;
+        if (washed_in_this_scene_) return fail("one wash completed twice");
+        washed_in_this_scene_ = true;
+        ++coverage_.washes_completed;
     }
 }
 
@@ -403,7 +404,7 @@ void Monkey::check_frame() {
     if (reached < last_car_level_)
         return fail(eng::format("\"car_level\" went down from %d to %d", last_car_level_, reached));
     last_car_level_ = reached;
-    for (int car = 2; car <= 7; ++car) {
+    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car) {
         const bool unlocked = store.get_bool(keys::unlock_key(car));
         if (unlocked_[car] && !unlocked) return fail(eng::format("car %d was locked again", car));
         if (unlocked && !unlocked_[car]) ++coverage_.cars_unlocked;

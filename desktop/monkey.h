@@ -109,8 +109,8 @@ class Monkey {
 
     MonkeyCoverage coverage_;
     long scenes_entered_ = 0;
-    // The frame of the last wash counted: a wash's one store write per frame.
-    long long wash_counted_in_frame_ = -1;
+    // The wash scene running has completed its wash: a second completion is a fault.
+    bool washed_in_this_scene_ = false;
     bool driving_off_ = false;
     // The car the player is after on this visit of car selection, chosen afresh on every
     // visit (told apart by the count of scenes entered, never by an address).
