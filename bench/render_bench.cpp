@@ -36,7 +36,7 @@ constexpr int kPictures = 6;
 
 class GeneratedPictures final : public eng::ImageLoader {
   public:
-    std::shared_ptr<const eng::Image> load(const std::string& path) override {
+    std::shared_ptr<const eng::Image> load(const std::string& path, std::size_t) override {
         const std::string name = std::filesystem::path(path).filename().string();
         const int index = name.empty() ? 0 : name[0] - 'a';
         auto image = std::make_shared<eng::Image>();

@@ -118,8 +118,8 @@ class ShotTest : public ::testing::Test {
         return runner;
     }
     eng::Image load_shot(const std::string& name) {
-        std::shared_ptr<const eng::Image> image =
-            eng::make_sdl_image_loader()->load(folder_ + "/" + name + ".png");
+        std::shared_ptr<const eng::Image> image = eng::make_sdl_image_loader()->load(
+            folder_ + "/" + name + ".png", eng::kPictureBudgetBytes);
         EXPECT_TRUE(image) << name << ".png was not written";
         return image ? *image : eng::Image{};
     }
