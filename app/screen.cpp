@@ -77,7 +77,7 @@ void Screen::delay_5_second(float) {
 void Screen::getscale_method(float) {
     // Exact comparisons: 1.0 is the host's "nothing to report".
     if (scale_view == 1.0f) {
-        AdmobHelper::getScale_View();
+        AdmobHelper::getScale_View(&ignored_view_scale_);
         eng::log("continues call= %f", scale_view);
         return;
     }

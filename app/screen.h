@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bridge/admob_helper.h"
 #include "engine/layer.h"
 #include "engine/math.h"
 
@@ -69,4 +70,6 @@ class Screen : public eng::Layer {
 
   private:
     double view_scale_seconds_ = 0;
+    // A host answering nonsense every frame is logged once a screen, not once a frame.
+    IgnoredViewScale ignored_view_scale_;
 };

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -36,7 +37,7 @@ constexpr int kPictures = 6;
 
 class GeneratedPictures final : public eng::ImageLoader {
   public:
-    std::shared_ptr<const eng::Image> load(const std::string& path) override {
+    std::shared_ptr<const eng::Image> load(const std::string& path, std::size_t) override {
         const std::string name = std::filesystem::path(path).filename().string();
         const int index = name.empty() ? 0 : name[0] - 'a';
         auto image = std::make_shared<eng::Image>();
@@ -202,6 +203,36 @@ void BM_SdlFloor(benchmark::State& state) {
 
 BENCHMARK(BM_OurRenderer)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlFloor)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One picture over the frame's centre blown up by 10^N: past the frame it is cut down to it, so
+// a frame costs about what a full-screen picture does however large the scale.
+void BM_PictureBlownUp(benchmark::State& state) {
+    auto output = Output::make(false);
+    if (!output) return state.SkipWithError("no offscreen renderer");
+    eng::Application app;
+    app.engine().pictures().set_loader(std::make_unique<GeneratedPictures>());
+    app.engine().director().set_design_resolution({1024, 768}, eng::ResolutionPolicy::ExactFit);
+    auto scene = eng::Scene::create();
+    eng::Sprite* sprite = scene->add_child(eng::Sprite::create("f.png"));
+    sprite->set_position({512, 384});
+    sprite->set_rotation(20);
+    sprite->set_scale(std::pow(10.0, static_cast<double>(state.range(0))));
+    app.engine().director().run_with_scene(std::move(scene));
+    eng::SdlRenderer& renderer = output->renderer();
+    renderer.draw_frame(app.engine().director());
+    for (auto _ : state) {
+        renderer.draw_frame(app.engine().director());
+        output->finish();
+    }
+}
+BENCHMARK(BM_PictureBlownUp)
+    ->ArgName("scale_log10")
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(30)
+    ->Unit(benchmark::kMicrosecond);
 
 // From nothing to the game's first frame on screen: the application and its services, the
 // launch (store, first scene, its pictures decoded from the asset pack), and the first frame

@@ -1,5 +1,6 @@
 #include "bridge/admob_helper.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -55,10 +56,38 @@ void AdmobHelper::showAdFullScreen() {
     eng::log("Android full screen called");
 }
 
+bool usable_view_scale(float scale) {
+    // Written so that NaN, which fails every comparison, is not usable.
+    return scale > 0.0f && scale <= kLargestViewScale;
+}
+
+namespace {
+
+bool same_answer(float a, float b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+}  // namespace
+
 void AdmobHelper::getScale_View() {
+    getScale_View(nullptr);
+}
+
+void AdmobHelper::getScale_View(IgnoredViewScale* ignored) {
     const eng::HostResult answer = call_host("getScaleLevel", "()F");
     if (!answer.found) return;
-    scale_view = answer.float_result;
+    const float scale = answer.float_result;
+    if (!usable_view_scale(scale)) {
+        const bool told = ignored && ignored->any && same_answer(ignored->answer, scale);
+        if (ignored) *ignored = {true, scale};
+        if (!told)
+            eng::log(
+                "ignored the host's view scale %g: a factor is more than 0 and at most %g; "
+                "the play area stays unscaled",
+                scale, kLargestViewScale);
+        return;
+    }
+    scale_view = scale;
     eng::log("Get Scale Height %f", scale_view);
 }
 

@@ -13,7 +13,9 @@ namespace desktop {
 
 class SettledHttp final : public eng::HttpClient {
   public:
-    // `limit` bounds the wait for one pump; the transfers' own timeouts are shorter.
+    // `limit` bounds the wait for one pump; the transfers' own timeouts are shorter. The limit
+    // holds because the inner client's pump itself never waits (CurlHttp speaks only http and
+    // https, without blocking; any other address fails at once).
     explicit SettledHttp(std::unique_ptr<eng::HttpClient> inner,
                          std::chrono::milliseconds limit = std::chrono::seconds(20))
         : inner_(std::move(inner)), limit_(limit) {}

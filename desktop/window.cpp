@@ -1,8 +1,10 @@
 #include "desktop/window.h"
 
 #include <SDL.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,6 +24,20 @@ constexpr int kMostStepsPerDraw = 3;
 // Real time further ahead than this many steps (a stall, the window being dragged) is let go
 // rather than raced through.
 constexpr int kMostStepsBehind = 4;
+
+// The platform's one process-wide flag: set from the signal handler, read by the frame loop.
+// A signal can only set a flag; the loop, which never waits longer than a step, ends the game
+// as closing the window does.
+std::atomic<bool> termination_asked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch this");
+
+extern "C" void ask_termination(int) {
+    termination_asked.store(true);
+}
+
+// SIGTERM (the desktop logging out, `kill`) and SIGINT (Ctrl-C in the terminal that started
+// the game) end the game like the window's close button.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
 
 }  // namespace
 
@@ -69,7 +85,20 @@ std::unique_ptr<Window> Window::open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    return std::unique_ptr<Window>(new Window(window, renderer, options.window));
+    auto opened = std::unique_ptr<Window>(new Window(window, renderer, options.window));
+    opened->catch_termination_signals();
+    return opened;
+}
+
+void Window::catch_termination_signals() {
+    static_assert(std::size(kTerminationSignals) == std::size(decltype(previous_handlers_){}));
+    termination_asked.store(false);
+    struct sigaction action {};
+    action.sa_handler = ask_termination;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+        sigaction(kTerminationSignals[i], &action, &previous_handlers_[i]);
+    catching_signals_ = true;
 }
 
 Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame)
@@ -81,6 +110,9 @@ Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_fram
       ticks_per_step_(SDL_GetPerformanceFrequency() / eng::kFramesPerSecond) {}
 
 Window::~Window() {
+    if (catching_signals_)
+        for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+            sigaction(kTerminationSignals[i], &previous_handlers_[i], nullptr);
     // Textures go before the renderer that made them.
     renderer_.reset();
     SDL_DestroyRenderer(sdl_renderer_);
@@ -137,7 +169,7 @@ bool Window::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* inp
     }
     for (;;) {
         pump_events();
-        if (input_.quit_requested()) return false;
+        if (input_.quit_requested() || termination_asked.load()) return false;
         const std::uint64_t now = SDL_GetPerformanceCounter();
         const bool due = now >= next_step_due_;
         if (steps_since_draw_ > 0 && (!due || steps_since_draw_ >= kMostStepsPerDraw)) {

@@ -2,6 +2,8 @@
 // The game in a real window: SDL events become the game's input, frames are paced in real
 // time at the fixed step, and the frame is drawn and presented between steps.
 
+#include <signal.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,7 +36,8 @@ class Window final : public FramePlatform {
 
     bool before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) override;
     eng::SdlRenderer& renderer() override { return *renderer_; }
-    // Plays on, frame after frame, until the player closes the window or the game ends.
+    // Plays on, frame after frame, until the player closes the window, the program is asked to
+    // end (SIGTERM, SIGINT) or the game ends.
     void play_until_closed(Runner& runner);
     // Seconds from opening the window to the first frame shown; negative before it.
     double seconds_to_first_frame() const { return first_frame_seconds_; }
@@ -46,6 +49,8 @@ class Window final : public FramePlatform {
     void draw(eng::Engine& engine);
     void wait_until(std::uint64_t tick);
     void release_pictures_after_scene_change(eng::Engine& engine);
+    // From now until the window goes, SIGTERM and SIGINT close it.
+    void catch_termination_signals();
 
     SDL_Window* window_;
     SDL_Renderer* sdl_renderer_;
@@ -60,6 +65,9 @@ class Window final : public FramePlatform {
     double first_frame_seconds_ = -1;
     const eng::Scene* last_scene_ = nullptr;
     bool was_in_transition_ = false;
+    // The handlers of SIGTERM and SIGINT before the window's, put back when it goes.
+    struct sigaction previous_handlers_[2] = {};
+    bool catching_signals_ = false;
 };
 
 }  // namespace desktop

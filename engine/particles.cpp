@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
+#include "engine/asset_file.h"
+#include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/sprite.h"
@@ -16,7 +16,7 @@
 namespace eng {
 
 double ParticleDefinition::emission_rate() const {
-    return lifespan > 0 ? max_particles / lifespan : 0;
+    return lifespan > 0 ? max_particles / std::max(lifespan, kShortestPacedLifespan) : 0;
 }
 
 // ---- parsing ----------------------------------------------------------------------------------
@@ -104,6 +104,40 @@ class Reader {
     PlistValues values_;
 };
 
+// The largest a particle of these settings can be: emission spreads a size over its base ± its
+// variance, and a negative finish size keeps the start size.
+double largest_particle(const ParticleDefinition& d) {
+    const double start = d.start_size + std::fabs(d.start_size_variance);
+    const double finish =
+        d.finish_size < 0 ? start : d.finish_size + std::fabs(d.finish_size_variance);
+    return std::max({0.0, start, finish});
+}
+
+// Sizes decide what drawing a frame costs: each particle is filled wherever it covers the
+// screen, so a file may not ask for particles past what a screen can show.
+bool sizes_in_range(const ParticleDefinition& d, std::string* error) {
+    const std::pair<const char*, double> sizes[] = {
+        {"startParticleSize", d.start_size + std::fabs(d.start_size_variance)},
+        {"finishParticleSize",
+         d.finish_size < 0 ? 0 : d.finish_size + std::fabs(d.finish_size_variance)}};
+    for (const auto& [key, size] : sizes) {
+        if (size > kLargestParticle) {
+            *error = format("\"%s\" with its variance reaches %g, past the largest particle, %g",
+                            key, size, kLargestParticle);
+            return false;
+        }
+    }
+    const double largest = largest_particle(d);
+    if (d.max_particles * largest * largest > kMostParticleCover) {
+        *error = format(
+            "\"maxParticles\" %d of up to %g a side would fill %g square units a "
+            "frame, past %g",
+            d.max_particles, largest, d.max_particles * largest * largest, kMostParticleCover);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<ParticleDefinition> parse_particle_definition(const std::string& text,
@@ -130,7 +164,7 @@ std::optional<ParticleDefinition> parse_particle_definition(const std::string& t
     ParticleDefinition d;
     double max_particles = 0;
     if (!in.number("maxParticles", &max_particles, error)) return std::nullopt;
-    if (max_particles < 0 || max_particles > 100000) {
+    if (max_particles < 0 || max_particles > kMostParticles) {
         *error = "\"maxParticles\" out of range";
         return std::nullopt;
     }
@@ -165,6 +199,7 @@ std::optional<ParticleDefinition> parse_particle_definition(const std::string& t
     d.blend_source = static_cast<int>(blend_source);
     d.blend_destination = static_cast<int>(blend_destination);
     if (d.lifespan < 0) d.lifespan = 0;
+    if (!sizes_in_range(d, error)) return std::nullopt;
     return d;
 }
 
@@ -177,20 +212,23 @@ ParticleLibrary::~ParticleLibrary() = default;
 std::shared_ptr<const ParticleDefinition> ParticleLibrary::get(const std::string& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
     if (broken_.count(file)) return nullptr;
-    std::ifstream in(engine_.pictures().path_of(file), std::ios::binary);
-    std::string error = "cannot be read";
+    std::string text, error;
     std::optional<ParticleDefinition> parsed;
-    if (in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        parsed = parse_particle_definition(text.str(), &error);
-    }
+    if (read_asset_file(engine_.pictures().path_of(file), kMostParticleFileBytes, &text, &error))
+        parsed = parse_particle_definition(text, &error);
     if (!parsed) {
         broken_.insert(file);
         platform_log("particles", "\"%s\": %s", file.c_str(), error.c_str());
         engine_.report_missing_asset(file);
         return nullptr;
     }
+    const double per_frame = parsed->emission_rate() / kFramesPerSecond;
+    if (per_frame > kMostEmittedPerFrame)
+        platform_log("particles",
+                     "\"%s\": %d particles living %g s would be let go %.0f a frame; at most %d "
+                     "are, the rest are dropped",
+                     file.c_str(), parsed->max_particles, parsed->lifespan, per_frame,
+                     kMostEmittedPerFrame);
     auto definition = std::make_shared<const ParticleDefinition>(std::move(*parsed));
     cache_.emplace(file, definition);
     return definition;
@@ -202,12 +240,22 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
     return std::make_unique<ParticleSystem>(file);
 }
 
-ParticleSystem::ParticleSystem(const std::string& file) : file_(file) {
+std::unique_ptr<ParticleSystem> ParticleSystem::create(
+    const std::string& file, std::shared_ptr<const ParticleDefinition> definition) {
+    return std::make_unique<ParticleSystem>(file, std::move(definition));
+}
+
+ParticleSystem::ParticleSystem(const std::string& file)
+    : ParticleSystem(file, [&file]() -> std::shared_ptr<const ParticleDefinition> {
+          Engine* e = Engine::current();
+          return e ? e->particles().get(file) : nullptr;
+      }()) {}
+
+ParticleSystem::ParticleSystem(const std::string& file,
+                               std::shared_ptr<const ParticleDefinition> definition)
+    : file_(file), definition_(std::move(definition)) {
     set_anchor_point({0.5, 0.5});
-    if (Engine* e = Engine::current()) {
-        definition_ = e->particles().get(file);
-        random_.seed(e->particles().next_seed());
-    }
+    if (Engine* e = Engine::current()) random_.seed(e->particles().next_seed());
     if (definition_) {
         active_ = true;
         if (!definition_->texture_name.empty()) texture_ = load_picture(definition_->texture_name);
@@ -274,12 +322,17 @@ void ParticleSystem::update(double dt) {
         if (rate > 0) {
             emit_counter_ += dt;
             const double every = 1.0 / rate;
+            int emitted = 0;
             while (emit_counter_ >= every &&
-                   particles_.size() < static_cast<size_t>(d.max_particles)) {
+                   particles_.size() < static_cast<size_t>(d.max_particles) &&
+                   emitted < kMostEmittedPerFrame) {
                 emit_one();
                 emit_counter_ -= every;
+                ++emitted;
             }
-            if (particles_.size() >= static_cast<size_t>(d.max_particles)) emit_counter_ = 0;
+            if (particles_.size() >= static_cast<size_t>(d.max_particles) ||
+                emitted >= kMostEmittedPerFrame)
+                emit_counter_ = 0;
         }
         elapsed_ += dt;
         if (d.duration >= 0 && elapsed_ >= d.duration) active_ = false;

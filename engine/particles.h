@@ -44,11 +44,29 @@ struct ParticleDefinition {
     int blend_source = 770;       // GL_SRC_ALPHA
     int blend_destination = 771;  // GL_ONE_MINUS_SRC_ALPHA
     std::string texture_name;
-    // Particles a second: the pool refilled over one lifespan.
+    // Particles a second: the pool refilled over one lifespan (a lifespan under
+    // kShortestPacedLifespan paces as that).
     double emission_rate() const;
 };
 
+// What one file may ask of a system, so that no file can make a frame's work unbounded.
+// The pool of particles alive at once.
+constexpr int kMostParticles = 100000;
+// A particle's side, in design units: at twice a phone's design width one particle already
+// covers the whole screen from anywhere on it.
+constexpr double kLargestParticle = 2048;
+// The pool times its largest particle's area: about twenty screens of 1024 x 768 filled, each
+// frame, by one system (the game's own effects fill less than half of one).
+constexpr double kMostParticleCover = 16777216;
+// Particles let go in one frame, however short their lives; the rest of the frame's share is
+// dropped, not carried over.
+constexpr int kMostEmittedPerFrame = 1000;
+// Lives shorter than this pace emission as if they were this long: a particle that lives less
+// than a frame is never drawn anyway.
+constexpr double kShortestPacedLifespan = 0.001;
+
 // Parses the text of a definition file; on failure returns nothing and says why in `error`.
+// Settings no screen could show (see the limits above) are failures too.
 std::optional<ParticleDefinition> parse_particle_definition(const std::string& text,
                                                             std::string* error);
 
@@ -83,7 +101,11 @@ class ParticleSystem : public Node {
   public:
     // Never null: a file that cannot be loaded is reported and the system emits nothing.
     static std::unique_ptr<ParticleSystem> create(const std::string& file);
+    // A system of settings already read; `file` only names it.
+    static std::unique_ptr<ParticleSystem> create(
+        const std::string& file, std::shared_ptr<const ParticleDefinition> definition);
     explicit ParticleSystem(const std::string& file);
+    ParticleSystem(const std::string& file, std::shared_ptr<const ParticleDefinition> definition);
 
     const std::string& file() const { return file_; }
     const ParticleDefinition* definition() const { return definition_.get(); }

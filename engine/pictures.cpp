@@ -1,6 +1,12 @@
 #include "engine/pictures.h"
 
+#include "engine/log.h"
+
 namespace eng {
+
+std::size_t decoded_bytes(const Image& image) {
+    return image.rgba.size();
+}
 
 Pictures::Pictures() = default;
 Pictures::~Pictures() = default;
@@ -14,17 +20,34 @@ std::string Pictures::path_of(const std::string& name) const {
     return root_ + "/" + name;
 }
 
+std::size_t Pictures::held_bytes() const {
+    std::size_t bytes = 0;
+    for (const auto& entry : cache_) bytes += decoded_bytes(*entry.second);
+    return bytes;
+}
+
 std::shared_ptr<const Image> Pictures::get(const std::string& name) {
     if (auto it = cache_.find(name); it != cache_.end()) return it->second;
     if (missing_.count(name)) return nullptr;
+    // Pictures that nothing shows any more can make room, so only those in use count here.
+    std::size_t in_use = 0;
+    for (const auto& entry : cache_)
+        if (entry.second.use_count() > 1) in_use += decoded_bytes(*entry.second);
+    const std::size_t room = in_use < budget_ ? budget_ - in_use : 0;
     std::shared_ptr<const Image> image;
-    if (loader_ && !name.empty()) image = loader_->load(path_of(name));
+    if (loader_ && !name.empty()) image = loader_->load(path_of(name), room);
+    if (image && decoded_bytes(*image) > room) {
+        platform_log("assets", "%s is %dx%d: decoded pictures would take more than %zu MB",
+                     path_of(name).c_str(), image->width, image->height, budget_ >> 20);
+        image.reset();
+    }
     if (!image) {
         missing_.insert(name);
         if (report_missing_) report_missing_(name);
         return nullptr;
     }
     cache_.emplace(name, image);
+    if (held_bytes() > budget_) release_unused();
     return image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures by name: decoded once through a loader, shared by every sprite that shows them.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,12 +19,24 @@ struct Image {
     std::vector<std::uint8_t> rgba;
 };
 
+// The bytes a picture takes decoded.
+std::size_t decoded_bytes(const Image& image);
+
 class ImageLoader {
   public:
     virtual ~ImageLoader() = default;
-    // Null when the file is missing or is not a readable picture.
-    virtual std::shared_ptr<const Image> load(const std::string& path) = 0;
+    // Null when the file is missing, is not a readable picture, or would take more than
+    // `most_decoded_bytes` decoded (width x height x 4); a loader finds that out before it
+    // decodes.
+    virtual std::shared_ptr<const Image> load(const std::string& path,
+                                              std::size_t most_decoded_bytes) = 0;
 };
+
+// The decoded pictures held at once, at most: room for the whole asset pack decoded (about
+// 190 MB) and, beside it, one picture of the largest size the loader takes (8192 x 8192, 256
+// MB). A picture that would go past it is refused like a missing one, so a pack of huge
+// pictures cannot take the device's memory.
+constexpr std::size_t kPictureBudgetBytes = std::size_t{512} << 20;
 
 class Pictures {
   public:
@@ -36,8 +49,13 @@ class Pictures {
     void set_missing_reporter(std::function<void(const std::string&)> report) {
         report_missing_ = std::move(report);
     }
-    // Null for a picture that is missing or unreadable; reported once per name.
+    // Null for a picture that is missing, unreadable or past the budget; reported once per
+    // name.
     std::shared_ptr<const Image> get(const std::string& name);
+    // The most decoded pictures may take together (kPictureBudgetBytes unless told).
+    void set_budget(std::size_t bytes) { budget_ = bytes; }
+    // What the decoded pictures kept now take, those nothing else holds included.
+    std::size_t held_bytes() const;
     // The full path of an asset file.
     std::string path_of(const std::string& name) const;
     // Forget decoded pictures that nothing holds any more.
@@ -49,6 +67,7 @@ class Pictures {
     std::function<void(const std::string&)> report_missing_;
     std::map<std::string, std::shared_ptr<const Image>> cache_;
     std::set<std::string> missing_;
+    std::size_t budget_ = kPictureBudgetBytes;
 };
 
 }  // namespace eng

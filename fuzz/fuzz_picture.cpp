@@ -48,7 +48,7 @@ bool mend_checksums(std::string* png) {
 }
 
 void load(eng::ImageLoader& loader, const std::string& path) {
-    const std::shared_ptr<const eng::Image> image = loader.load(path);
+    const std::shared_ptr<const eng::Image> image = loader.load(path, eng::kPictureBudgetBytes);
     if (!image) return;
     FUZZ_REQUIRE(image->width > 0 && image->height > 0);
     FUZZ_REQUIRE(image->rgba.size() == static_cast<std::size_t>(image->width) * image->height * 4);

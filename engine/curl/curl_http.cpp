@@ -22,8 +22,36 @@ void init_curl_once() {
     });
 }
 
-size_t discard_body(char*, size_t size, size_t count, void*) {
-    return size * count;
+// A probe needs the status and nothing else: the first byte of a body ends the transfer (curl
+// reports a write error, but the status is already known), so no server can keep the game
+// reading.
+size_t stop_at_body(char*, size_t, size_t, void*) {
+    return 0;
+}
+
+// The schemes a probe may use, also after a redirect: an address of the build or the command
+// line must not make the game open a file (file:///dev/zero never ends, and the file protocol
+// reads it in one go, holding the frame) or speak anything else.
+constexpr const char* kProbeProtocols = "http,https";
+
+// The scheme of an address, as curl would read it ("http" when there is none); empty when it
+// is no address at all.
+std::string scheme_of(const std::string& url) {
+    std::string scheme;
+    CURLU* parsed = curl_url();
+    char* part = nullptr;
+    if (parsed &&
+        curl_url_set(parsed, CURLUPART_URL, url.c_str(),
+                     CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK)
+        scheme = part;
+    curl_free(part);
+    curl_url_cleanup(parsed);
+    return scheme;
+}
+
+bool probe_scheme(const std::string& scheme) {
+    return scheme == "http" || scheme == "https";
 }
 
 // Only the host goes into log lines: a path or query may carry what the log should not.
@@ -79,6 +107,18 @@ HttpRequestId CurlHttp::get(const std::string& url, HttpCallback on_answer) {
 
 CurlHttp::EasyHandle CurlHttp::start(const std::string& url, Transfer* transfer) {
     if (!multi_) return nullptr;
+    if (const std::string scheme = scheme_of(url); !probe_scheme(scheme)) {
+        // The path is left out, as for every address logged here.
+        if (scheme.empty()) {
+            platform_log("http", "the request's address is not one; it gets no answer");
+        } else {
+            platform_log("http",
+                         "a request by %s is not made, only http and https are; it gets "
+                         "no answer",
+                         scheme.c_str());
+        }
+        return nullptr;
+    }
     EasyHandle easy(curl_easy_init());
     if (!easy) {
         platform_log("http", "curl_easy_init failed for %s; the request gets no answer",
@@ -87,13 +127,19 @@ CurlHttp::EasyHandle CurlHttp::start(const std::string& url, Transfer* transfer)
     }
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kProbeProtocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kProbeProtocols);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connect_ms);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeouts_.total_ms);
     // The game has other threads; curl must not time name lookups with signals.
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent_.c_str());
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, discard_body);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, stop_at_body);
+    // A name lookup still running when the request is dropped (the game closing, the screen
+    // gone) is left to finish on its own: curl would otherwise wait for it, however long the
+    // network takes.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     // Map nodes never move, so the transfer's address stays valid while it runs.
     curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(transfer));
     if (curl_multi_add_handle(multi_.get(), e) != CURLM_OK) {

@@ -16,9 +16,10 @@ struct CurlHttpTimeouts {
     long total_ms = 10000;
 };
 
-// Game thread only. Follows no redirects: for a probe a 3xx already is an answer. Keeps no
-// body, sends no cookies and no headers beyond curl's own, with the program's name as its
-// User-Agent.
+// Game thread only. Speaks http and https only (any other address gets no answer), and
+// follows no redirects: for a probe a 3xx already is an answer. Reads the status and stops at
+// the body (curl bounds the headers before it); sends no cookies and no headers beyond curl's
+// own, with the program's name as its User-Agent. pump() never waits on the network.
 class CurlHttp final : public HttpClient {
   public:
     explicit CurlHttp(std::string user_agent, CurlHttpTimeouts timeouts = {});

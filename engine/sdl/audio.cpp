@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "engine/asset_file.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
@@ -45,7 +46,8 @@ class SdlAudio final : public Audio {
   private:
     void stop_music();
     Mix_Chunk* effect(const std::string& file);
-    void report_unreadable(const std::string& file, const std::string& path);
+    void report_unreadable(const std::string& file, const std::string& path,
+                           const std::string& why);
 
     Engine& engine_;
     Mix_Music* music_ = nullptr;
@@ -64,9 +66,10 @@ SdlAudio::~SdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudio::report_unreadable(const std::string& file, const std::string& path) {
+void SdlAudio::report_unreadable(const std::string& file, const std::string& path,
+                                 const std::string& why) {
     if (!unreadable_.insert(file).second) return;
-    platform_log("audio", "cannot play %s: %s", path.c_str(), Mix_GetError());
+    platform_log("audio", "cannot play %s: %s", path.c_str(), why.c_str());
     engine_.report_missing_asset(file);
 }
 
@@ -81,13 +84,19 @@ void SdlAudio::play_background_music(const std::string& file, bool loop) {
     stop_music();
     if (unreadable_.count(file)) return;
     const std::string path = engine_.pictures().path_of(file);
+    // SDL_mixer opens the music by its name and reads it as it plays; it must not be handed a
+    // fifo or a device, which it would wait on or read for ever.
+    if (std::string why; !check_asset_file(path, kMostMusicFileBytes, &why)) {
+        report_unreadable(file, path, why);
+        return;
+    }
     music_ = Mix_LoadMUS(path.c_str());
     if (!music_) {
-        report_unreadable(file, path);
+        report_unreadable(file, path, Mix_GetError());
         return;
     }
     if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) {
-        report_unreadable(file, path);
+        report_unreadable(file, path, Mix_GetError());
         stop_music();
     }
 }
@@ -105,9 +114,16 @@ Mix_Chunk* SdlAudio::effect(const std::string& file) {
     if (auto it = effects_.find(file); it != effects_.end()) return it->second;
     if (unreadable_.count(file)) return nullptr;
     const std::string path = engine_.pictures().path_of(file);
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    // An effect is decoded whole, so it is read whole first, from a file that cannot hold it.
+    std::string bytes, why;
+    if (!read_asset_file(path, kMostEffectFileBytes, &bytes, &why)) {
+        report_unreadable(file, path, why);
+        return nullptr;
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
     if (!chunk) {
-        report_unreadable(file, path);
+        report_unreadable(file, path, Mix_GetError());
         return nullptr;
     }
     effects_.emplace(file, chunk);

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
+#include "engine/asset_file.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -26,37 +26,41 @@ std::uint32_t big_endian(const unsigned char* p) {
            std::uint32_t{p[3]};
 }
 
-// Why the PNG at path must not reach SDL_image; empty when nothing is wrong, and for a file
-// that is no PNG at all, which the decoder refuses itself. SDL_image's reader takes a short
-// read for a whole one, so a file that ends inside a chunk, or before its end chunk, has
-// libpng read the same stale bytes for ever and the game freezes.
-std::string png_problem(const std::string& path) {
+// Why the PNG must not reach SDL_image; empty when nothing is wrong, and for bytes that are no
+// PNG at all, which the decoder refuses itself. SDL_image's reader takes a short read for a
+// whole one, so a file that ends inside a chunk, or before its end chunk, has libpng read the
+// same stale bytes for ever and the game freezes. A picture too large to decode within
+// `most_decoded_bytes` is refused here too, before anything is decoded.
+std::string png_problem(const std::string& png, std::size_t most_decoded_bytes) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const std::string cut_short = "the PNG file is cut short";
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[8];
-    if (!in.read(reinterpret_cast<char*>(head), 8) || std::memcmp(head, kSignature, 8) != 0)
-        return {};
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(png.data());
+    const std::size_t size = png.size();
+    if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return {};
     // Each chunk: length, type, the data, a checksum.
-    for (std::streamoff at = 8; at + 12 <= size;) {
-        in.seekg(at);
-        if (!in.read(reinterpret_cast<char*>(head), 8)) return cut_short;
-        const std::uint32_t length = big_endian(head);
-        if (std::memcmp(head + 4, "IHDR", 4) == 0 && length >= 8) {
-            unsigned char dimensions[8];
-            if (!in.read(reinterpret_cast<char*>(dimensions), 8)) return cut_short;
-            const std::uint32_t width = big_endian(dimensions);
-            const std::uint32_t height = big_endian(dimensions + 4);
+    for (std::size_t at = 8; at + 12 <= size;) {
+        const std::uint32_t length = big_endian(bytes + at);
+        const unsigned char* type = bytes + at + 4;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 8) {
+            if (at + 16 > size) return cut_short;
+            const std::uint32_t width = big_endian(bytes + at + 8);
+            const std::uint32_t height = big_endian(bytes + at + 12);
             if (width > kMaxPictureSide || height > kMaxPictureSide)
                 return format("it is %lu x %lu pixels, more than %lu a side",
                               static_cast<unsigned long>(width), static_cast<unsigned long>(height),
                               static_cast<unsigned long>(kMaxPictureSide));
+            // Both at most 8192, so this cannot overflow.
+            const std::size_t decoded = std::size_t{width} * height * 4;
+            if (decoded > most_decoded_bytes)
+                return format(
+                    "it is %lu x %lu pixels, %zu KB decoded, and decoded pictures "
+                    "have only %zu KB left of their budget",
+                    static_cast<unsigned long>(width), static_cast<unsigned long>(height),
+                    decoded >> 10, most_decoded_bytes >> 10);
         }
-        at += 12 + static_cast<std::streamoff>(length);
-        if (at > size) return cut_short;
-        if (std::memcmp(head + 4, "IEND", 4) == 0) return {};
+        if (length > size - at - 12) return cut_short;
+        at += 12 + std::size_t{length};
+        if (std::memcmp(type, "IEND", 4) == 0) return {};
     }
     return cut_short;
 }
@@ -66,15 +70,23 @@ class SdlImageLoader final : public ImageLoader {
     SdlImageLoader() { IMG_Init(IMG_INIT_PNG); }
     ~SdlImageLoader() override { IMG_Quit(); }
 
-    std::shared_ptr<const Image> load(const std::string& path) override {
-        if (const std::string problem = png_problem(path); !problem.empty()) {
+    std::shared_ptr<const Image> load(const std::string& path,
+                                      std::size_t most_decoded_bytes) override {
+        // Read whole first: the decoder then never touches the file itself, so a fifo or a
+        // device put under the picture's name cannot hold it.
+        std::string png, why;
+        if (!read_asset_file(path, kMostPictureFileBytes, &png, &why)) {
+            platform_log("assets", "cannot read %s: %s", path.c_str(), why.c_str());
+            return nullptr;
+        }
+        if (const std::string problem = png_problem(png, most_decoded_bytes); !problem.empty()) {
             platform_log("assets", "cannot decode %s: %s", path.c_str(), problem.c_str());
             return nullptr;
         }
         // The game's pictures are all PNG. Left to itself SDL_image picks a decoder from the
         // bytes whatever the name, and some of those believe a damaged header: a file that
         // merely began like a GIMP picture asked for gigabytes.
-        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+        SDL_RWops* file = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
         SDL_Surface* loaded = file ? IMG_LoadPNG_RW(file) : nullptr;
         if (file) SDL_RWclose(file);
         if (!loaded) {

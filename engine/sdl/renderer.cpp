@@ -12,11 +12,23 @@
 
 namespace eng {
 
+namespace {
+
+// A point of a quad in output pixels (y down), with the point of the picture it shows.
+struct OutputPoint {
+    double x = 0, y = 0;
+    float u = 0, v = 0;
+};
+
+}  // namespace
+
 struct SdlRenderer::Batch {
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     // Triangles split for the software renderer.
     std::vector<SDL_Vertex> pieces;
+    // A quad cut down to the clip area, and room to cut it in.
+    std::vector<OutputPoint> clipped, clip_room;
     SDL_Texture* texture = nullptr;
     BlendMode blend = BlendMode::Alpha;
 };
@@ -71,18 +83,141 @@ SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
             {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
 }
 
+// Quarterings of one triangle at most. Drawn triangles lie within the clip area (see
+// kClipReach), so even a picture of 8192 a side over the whole area of a 4K frame needs 7; the
+// bound holds the work whatever reaches here.
+constexpr int kMostSplits = 8;
+
 // Appends the triangle, cut into quarters until each piece is small enough.
 void split_triangle(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c,
-                    double texture_side, std::vector<SDL_Vertex>* out) {
-    if (twice_area(a, b, c) * texture_side <= kSoftwareTriangleLimit) {
+                    double texture_side, std::vector<SDL_Vertex>* out, int depth = 0) {
+    if (twice_area(a, b, c) * texture_side <= kSoftwareTriangleLimit || depth >= kMostSplits) {
         out->insert(out->end(), {a, b, c});
         return;
     }
     const SDL_Vertex ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
-    split_triangle(a, ab, ca, texture_side, out);
-    split_triangle(ab, b, bc, texture_side, out);
-    split_triangle(ca, bc, c, texture_side, out);
-    split_triangle(ab, bc, ca, texture_side, out);
+    split_triangle(a, ab, ca, texture_side, out, depth + 1);
+    split_triangle(ab, b, bc, texture_side, out, depth + 1);
+    split_triangle(ca, bc, c, texture_side, out, depth + 1);
+    split_triangle(ab, bc, ca, texture_side, out, depth + 1);
+}
+
+// ---- quads far off the frame ------------------------------------------------------------------
+
+struct PixelBox {
+    double left, top, right, bottom;
+};
+
+// How far past the output, in outputs, a quad may reach and still be drawn as it is. The
+// game's own quads stay well within a frame of the edge; a quad reaching further is cut down
+// to this area, so no transform can make the renderer's work grow with the quad's size.
+constexpr double kClipReach = 1.0;
+// A quad wholly this far outside the output (in pixels) covers none of its pixels.
+constexpr double kCullMargin = 1.0;
+
+bool finite_points(const OutputPoint* points, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+    return true;
+}
+
+PixelBox bounds_of(const OutputPoint* points, int count) {
+    PixelBox box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (int i = 1; i < count; ++i) {
+        box.left = std::min(box.left, points[i].x);
+        box.right = std::max(box.right, points[i].x);
+        box.top = std::min(box.top, points[i].y);
+        box.bottom = std::max(box.bottom, points[i].y);
+    }
+    return box;
+}
+
+bool wholly_outside(const PixelBox& box, const PixelBox& area) {
+    return box.right < area.left || box.left > area.right || box.bottom < area.top ||
+           box.top > area.bottom;
+}
+
+bool within(const PixelBox& box, const PixelBox& area) {
+    return box.left >= area.left && box.right <= area.right && box.top >= area.top &&
+           box.bottom <= area.bottom;
+}
+
+// The part of a convex polygon on the inner side of one edge of the clip area: `inside` says
+// whether a point is, `cross` where a side crosses the edge (as a fraction of the side).
+// `kept` is room to work in.
+template <class Inside, class Cross>
+void clip_by_edge(std::vector<OutputPoint>* polygon, std::vector<OutputPoint>* kept_room,
+                  Inside inside, Cross cross) {
+    std::vector<OutputPoint>& kept = *kept_room;
+    kept.clear();
+    const std::size_t n = polygon->size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutputPoint& a = (*polygon)[i];
+        const OutputPoint& b = (*polygon)[(i + 1) % n];
+        const bool a_in = inside(a), b_in = inside(b);
+        if (a_in) kept.push_back(a);
+        if (a_in != b_in) {
+            const double t = cross(a, b);
+            kept.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+                            static_cast<float>(a.u + (b.u - a.u) * t),
+                            static_cast<float>(a.v + (b.v - a.v) * t)});
+        }
+    }
+    polygon->swap(kept);
+}
+
+// Cuts a convex polygon down to the area; the picture's mapping is kept, being affine.
+void clip_polygon(std::vector<OutputPoint>* polygon, std::vector<OutputPoint>* room,
+                  const PixelBox& area) {
+    clip_by_edge(
+        polygon, room, [&](const OutputPoint& p) { return p.x >= area.left; },
+        [&](const OutputPoint& a, const OutputPoint& b) {
+            return (area.left - a.x) / (b.x - a.x);
+        });
+    clip_by_edge(
+        polygon, room, [&](const OutputPoint& p) { return p.x <= area.right; },
+        [&](const OutputPoint& a, const OutputPoint& b) {
+            return (area.right - a.x) / (b.x - a.x);
+        });
+    clip_by_edge(
+        polygon, room, [&](const OutputPoint& p) { return p.y >= area.top; },
+        [&](const OutputPoint& a, const OutputPoint& b) { return (area.top - a.y) / (b.y - a.y); });
+    clip_by_edge(
+        polygon, room, [&](const OutputPoint& p) { return p.y <= area.bottom; },
+        [&](const OutputPoint& a, const OutputPoint& b) {
+            return (area.bottom - a.y) / (b.y - a.y);
+        });
+}
+
+// Appends the part of a quad (corners in output pixels) within `area`, as a fan about its
+// centre: as two triangles, the software renderer would take an upright piece for a rectangle
+// to copy (see picture_turned_square). `polygon` and `room` are room to work in.
+void append_clipped(const OutputPoint* corners, const PixelBox& area, SDL_Color color,
+                    std::vector<OutputPoint>* polygon, std::vector<OutputPoint>* room,
+                    std::vector<SDL_Vertex>* vertices, std::vector<int>* indices) {
+    polygon->assign(corners, corners + 4);
+    clip_polygon(polygon, room, area);
+    if (polygon->size() < 3) return;
+    const double n = static_cast<double>(polygon->size());
+    OutputPoint centre;
+    double u = 0, v = 0;
+    for (const OutputPoint& p : *polygon) {
+        centre.x += p.x / n;
+        centre.y += p.y / n;
+        u += p.u / n;
+        v += p.v / n;
+    }
+    centre.u = static_cast<float>(u);
+    centre.v = static_cast<float>(v);
+    const auto vertex = [&](const OutputPoint& p) {
+        return SDL_Vertex{{static_cast<float>(p.x), static_cast<float>(p.y)}, color, {p.u, p.v}};
+    };
+    const int first = static_cast<int>(vertices->size());
+    vertices->push_back(vertex(centre));
+    for (const OutputPoint& p : *polygon) vertices->push_back(vertex(p));
+    const int count = static_cast<int>(polygon->size());
+    for (int i = 0; i < count; ++i)
+        indices->insert(indices->end(), {first, first + 1 + i, first + 1 + (i + 1) % count});
 }
 
 // SDL's software renderer (2.26) draws two triangles that make an upright rectangle as one
@@ -144,6 +279,8 @@ void SdlRenderer::draw_frame(const Director& director) {
 }
 
 void SdlRenderer::draw_frame_at(const Director& director, int width, int height) {
+    // Pictures let go to stay within their budget take their textures with them.
+    release_unused_textures();
     const Size design = director.visible_size();
     if (director.transition_active()) {
         draw_transition(director, design, width, height);
@@ -227,11 +364,23 @@ void SdlRenderer::draw_list(const DrawList& list, Size design, int width, int he
     const float to_x = static_cast<float>(width / design.width);
     const float to_y = static_cast<float>(height / design.height);
     const float top = static_cast<float>(design.height);
+    const PixelBox frame{-kCullMargin, -kCullMargin, width + kCullMargin, height + kCullMargin};
+    const PixelBox clip_area{-kClipReach * width, -kClipReach * height, (1 + kClipReach) * width,
+                             (1 + kClipReach) * height};
     Batch& batch = *batch_;
     // Pictures come in runs (a screen's pieces, a particle system): one lookup a run.
     const Image* last_image = nullptr;
     SDL_Texture* last_texture = nullptr;
+    OutputPoint points[4];
     for (const Quad& quad : list.quads) {
+        for (int i = 0; i < 4; ++i)
+            points[i] = {quad.corners[i].x * to_x, (design.height - quad.corners[i].y) * to_y,
+                         kCornerUv[i].x, kCornerUv[i].y};
+        // Whatever a node's transform: what cannot be placed, or lies off the frame, costs
+        // nothing.
+        if (!finite_points(points, 4)) continue;
+        const PixelBox box = bounds_of(points, 4);
+        if (wholly_outside(box, frame)) continue;
         SDL_Texture* texture = nullptr;
         if (quad.image) {
             if (quad.image.get() != last_image) {
@@ -245,8 +394,16 @@ void SdlRenderer::draw_list(const DrawList& list, Size design, int width, int he
             flush_batch(batch.texture, batch.blend);
         batch.texture = texture;
         batch.blend = quad.blend;
-        const int first = static_cast<int>(batch.vertices.size());
         const SDL_Color color{quad.color.r, quad.color.g, quad.color.b, quad.color.a};
+        if (!within(box, clip_area)) {
+            // In a call of its own, so that no neighbour's triangles pair up with the fan's.
+            if (!batch.vertices.empty()) flush_batch(texture, quad.blend);
+            append_clipped(points, clip_area, color, &batch.clipped, &batch.clip_room,
+                           &batch.vertices, &batch.indices);
+            if (!batch.vertices.empty()) flush_batch(texture, quad.blend);
+            continue;
+        }
+        const int first = static_cast<int>(batch.vertices.size());
         for (int i = 0; i < 4; ++i) {
             const Vec2 corner = quad.corners[i];
             batch.vertices.push_back(

@@ -2,6 +2,7 @@
 // Audio for runs without a sound device: plays nothing, but checks that every sound the game
 // asks for is there and looks like an MP3, so a missing sound shows up headless too.
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,14 +27,15 @@ class HeadlessAudio final : public Audio {
     void resume_all_effects() override {}
 
   private:
-    bool check(const std::string& file);
+    // `most_bytes`: the largest file of the kind the sound device would take.
+    bool check(const std::string& file, std::size_t most_bytes);
     Engine& engine_;
     std::set<std::string> checked_;
     std::set<std::string> bad_;
     unsigned next_effect_ = 1;
 };
 
-// Whether the first bytes of a file are those of an MP3 (an ID3 tag or a frame header).
-bool looks_like_mp3(const std::string& path);
+// Whether the first bytes are those of an MP3 (an ID3 tag or a frame header).
+bool looks_like_mp3(const std::string& head);
 
 }  // namespace eng

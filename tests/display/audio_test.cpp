@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -95,16 +96,21 @@ TEST_F(AudioTest, MusicLoopsEffectsPlayAndBothPauseAndTakeTheirVolumes) {
 }
 
 TEST_F(AudioTest, MissingAndUnreadableSoundsAreReportedOnceAndPlaySilence) {
+    // What SDL_mixer would wait on, or read for ever, if it were handed the name.
+    ASSERT_EQ(::mkfifo((folder_ + "/fifo.mp3").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder_ + "/zero.mp3");
     engine().set_audio(eng::make_sdl_audio(engine()));
     eng::Audio& audio = engine().audio();
+    const std::vector<std::string> kBad = {"noise.mp3", "gone.mp3", "fifo.mp3", "zero.mp3"};
     for (int i = 0; i < 2; ++i) {
-        audio.play_background_music("noise.mp3", true);
-        audio.play_background_music("gone.mp3", false);
-        EXPECT_EQ(audio.play_effect("noise.mp3", false, 1, 0, 1), 0u);
-        EXPECT_EQ(audio.play_effect("gone.mp3", false, 1, 0, 1), 0u);
+        for (const std::string& sound : kBad) {
+            SCOPED_TRACE(sound);
+            audio.play_background_music(sound, i == 0);
+            EXPECT_EQ(audio.play_effect(sound, false, 1, 0, 1), 0u);
+        }
     }
     EXPECT_EQ(Mix_PlayingMusic(), 0);
-    EXPECT_EQ(missing(), (std::vector<std::string>{"noise.mp3", "gone.mp3"}));
+    EXPECT_EQ(missing(), kBad);
     // A good sound still plays after the bad ones.
     EXPECT_NE(audio.play_effect("tone.wav", false, 1, 0, 1), 0u);
 }

@@ -103,7 +103,7 @@ void GeneratedPictures::add(const std::string& name, eng::Image image) {
     images_[name] = std::make_shared<const eng::Image>(std::move(image));
 }
 
-std::shared_ptr<const eng::Image> GeneratedPictures::load(const std::string& path) {
+std::shared_ptr<const eng::Image> GeneratedPictures::load(const std::string& path, std::size_t) {
     auto it = images_.find(fs::path(path).filename().string());
     // A copy of its own, so the engine's cache holds the only reference, as with a file.
     return it == images_.end() ? nullptr : std::make_shared<const eng::Image>(*it->second);

@@ -75,7 +75,7 @@ class TestApp final : public eng::Application {
 class GeneratedPictures final : public eng::ImageLoader {
   public:
     void add(const std::string& name, eng::Image image);
-    std::shared_ptr<const eng::Image> load(const std::string& path) override;
+    std::shared_ptr<const eng::Image> load(const std::string& path, std::size_t) override;
 
   private:
     std::map<std::string, std::shared_ptr<const eng::Image>> images_;

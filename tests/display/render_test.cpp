@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/actions.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
@@ -230,6 +232,44 @@ TEST_F(RenderTest, PicturesShareOneTextureUntilNoSceneHoldsThem) {
     engine().pictures().release_unused();
     renderer_->release_unused_textures();
     EXPECT_EQ(renderer_->texture_count(), 0u);
+}
+
+// Whatever a node's transform, a frame is drawn with bounded work: what lies off the frame or
+// cannot be placed is left out, and a picture blown up past the frame is cut down to it (a
+// scale of 1e8 once asked the software renderer's splitting for 15 GB, 1e30 overflowed the
+// stack).
+TEST_F(RenderTest, AnyTransformDrawsAFrameAndShowsWhatIsOnIt) {
+    const double kNaN = std::nan("");
+    const double kInfinity = HUGE_VAL;
+    struct Case {
+        const char* what;
+        eng::Vec2 position;
+        double scale, rotation;
+        bool covers_the_frame;  // else only the ground shows
+    };
+    const Case cases[] = {
+        {"a hundred million times over the centre", {512, 384}, 1e8, 0, true},
+        {"1e30 times, turned", {512, 384}, 1e30, 30, true},
+        {"1e300 times, a corner off the frame", {-40, 900}, 1e300, 0, true},
+        {"ten million times, its edge just past the frame", {512, -5e8}, 1e7, 0, false},
+        {"far off the frame", {1e30, -1e30}, 1, 0, false},
+        {"scaled past what a number holds", {512, 384}, 1e308, 0, false},
+        {"scaled by not a number", {512, 384}, kNaN, 0, false},
+        {"turned by not a number", {512, 384}, 2, kNaN, false},
+        {"at an infinite place", {kInfinity, 384}, 1, 0, false},
+    };
+    const Rgba ground{40, 40, 40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::Scene* scene = ground_scene(ground);
+        eng::Sprite* sprite = sprite_at(scene, "red.png", c.position);
+        sprite->set_scale(c.scale);
+        sprite->set_rotation(c.rotation);
+        const eng::Image f = frame();
+        for (const eng::Vec2 at : {eng::Vec2{512, 384}, eng::Vec2{3, 3}, eng::Vec2{1020, 765}})
+            EXPECT_TRUE(near_color(color_at(f, at.x, at.y), c.covers_the_frame ? kRed : ground))
+                << "at " << at.x << "," << at.y;
+    }
 }
 
 TEST(DrawList, ParticleFilesBlendFactorsNameTheBlend) {

@@ -3,11 +3,16 @@
 // Xvfb started here; with neither they skip.
 
 #include <SDL.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -20,6 +25,7 @@
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/sdl/image_loader.h"
+#include "engine/services/http.h"
 #include "engine/sprite.h"
 #include "tests/display/display_support.h"
 
@@ -118,8 +124,8 @@ class ShotTest : public ::testing::Test {
         return runner;
     }
     eng::Image load_shot(const std::string& name) {
-        std::shared_ptr<const eng::Image> image =
-            eng::make_sdl_image_loader()->load(folder_ + "/" + name + ".png");
+        std::shared_ptr<const eng::Image> image = eng::make_sdl_image_loader()->load(
+            folder_ + "/" + name + ".png", eng::kPictureBudgetBytes);
         EXPECT_TRUE(image) << name << ".png was not written";
         return image ? *image : eng::Image{};
     }
@@ -198,6 +204,51 @@ TEST_F(ShotTest, TheMouseAndTheBackKeyReachTheGameAndClosingEndsIt) {
     window_->play_until_closed(*runner);
     EXPECT_TRUE(runner->finished());
     EXPECT_GE(window_->seconds_to_first_frame(), 0);
+}
+
+// A socket of 127.0.0.1 that takes connections into its backlog and never answers them.
+class SilentListener {
+  public:
+    SilentListener() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size);
+        ::listen(fd_, 4);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+// file:///dev/zero once held the frame in the HTTP client for ever, and the close button with
+// it; a server that never answers must not hold it either.
+TEST_F(ShotTest, ClosingTheWindowEndsTheGameWhateverTheNetworkDoes) {
+    if (!ensure_x_display()) GTEST_SKIP() << "no X display and no Xvfb to start";
+    SilentListener silent;
+    open_window();
+    auto runner = make_runner();
+    int answers = 0;
+    eng::HttpClient& http = runner->app().engine().http();
+    http.get("file:///dev/zero", [&](const eng::HttpResponse*) { ++answers; });
+    http.get(silent.url(), [&](const eng::HttpResponse*) { ++answers; });
+    for (int i = 0; i < 5; ++i) runner->frame({});
+    EXPECT_EQ(answers, 1) << "the file address is refused; the silent server is still asked";
+
+    const auto asked = std::chrono::steady_clock::now();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    window_->play_until_closed(*runner);
+    runner.reset();  // the game goes, the request still in flight with it
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(took.count(), 5.0) << "generous under the sanitizers; a fraction of a second alone";
 }
 
 }  // namespace

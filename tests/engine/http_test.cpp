@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,8 +43,9 @@ int bind_loopback(int* port, bool listening) {
 }
 
 // A tiny HTTP server: GET /<status> answers that status line, /hangup closes without a word,
-// /hold keeps the connection open and silent until the client goes or the server stops, and
-// /gate/<status> answers only once the gate is opened.
+// /hold keeps the connection open and silent until the client goes or the server stops,
+// /gate/<status> answers only once the gate is opened, and /endless-body and /endless-headers
+// answer 200 and then send a body or headers without end.
 class LocalServer {
   public:
     LocalServer() : listener_(bind_loopback(&port_, true)), acceptor_([this] { accept_loop(); }) {}
@@ -94,7 +98,9 @@ class LocalServer {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             path = path.substr(5);
         }
-        if (path == "/hold") {
+        if (path == "/endless-body" || path == "/endless-headers") {
+            send_without_end(fd, path == "/endless-body");
+        } else if (path == "/hold") {
             ++holds_seen_;
             while (!stopping_) {
                 if (readable(fd) && recv(fd, buffer, sizeof buffer, 0) <= 0) {
@@ -112,6 +118,17 @@ class LocalServer {
             if (gated) ++gated_answered_;
         }
         close(fd);
+    }
+
+    // Until the client goes or the server stops.
+    void send_without_end(int fd, bool body) {
+        const std::string head =
+            body ? "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" : "HTTP/1.1 200 OK\r\n";
+        const std::string more =
+            body ? std::string(4096, 'x') : "X-Filler: " + std::string(80, 'x') + "\r\n";
+        if (send(fd, head.data(), head.size(), MSG_NOSIGNAL) < 0) return;
+        while (!stopping_)
+            if (send(fd, more.data(), more.size(), MSG_NOSIGNAL) < 0) return;
     }
 
     int port_ = 0;
@@ -219,6 +236,80 @@ TEST_F(CurlHttpTest, AnswersCarryTheStatusAndNoAnswerIsNull) {
         EXPECT_TRUE(answers[i].on_game_thread);
     }
     close(refusing);
+}
+
+// Ends the test program with a message if the scope still runs after `limit`: where a hang is
+// the fault, waiting for it would wait for ever.
+class HangWatch {
+  public:
+    HangWatch(const char* what, std::chrono::seconds limit)
+        : watcher_([this, what, limit] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_changed_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "hung: %s\n", what);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~HangWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        done_changed_.notify_one();
+        watcher_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_changed_;
+    bool done_ = false;
+    std::thread watcher_;
+};
+
+// file:///dev/zero once held the game in curl's file reader for ever.
+TEST_F(CurlHttpTest, OnlyHttpAndHttpsAreSpokenAndAnythingElseFailsAtOnce) {
+    const HangWatch watch("a request by another scheme", std::chrono::seconds(30));
+    struct Case {
+        std::string url;
+        std::optional<long> status;  // empty: null response
+    };
+    const std::string port = server_.url("").substr(std::string("http://127.0.0.1:").size());
+    const Case kCases[] = {
+        {"file:///dev/zero", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"FILE:///dev/zero", std::nullopt},
+        {"ftp://127.0.0.1:" + port + "/", std::nullopt},
+        {"gopher://127.0.0.1:" + port + "/", std::nullopt},
+        {"dict://127.0.0.1:" + port + "/", std::nullopt},
+        {"127.0.0.1:" + port + "/200", 200},  // no scheme: curl takes it for http
+    };
+    CurlHttp http(kUserAgent);
+    std::vector<Answer> answers(std::size(kCases));
+    for (size_t i = 0; i < answers.size(); ++i) http.get(kCases[i].url, record(&answers[i]));
+    pump(http);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        SCOPED_TRACE(kCases[i].url);
+        if (kCases[i].status) {
+            ASSERT_TRUE(pump_until(http, [&] { return answers[i].calls == 1; }));
+        } else {
+            EXPECT_EQ(answers[i].calls, 1) << "not answered by the first pump";
+        }
+        EXPECT_EQ(answers[i].status, kCases[i].status);
+    }
+}
+
+// A probe needs the status: however much a server sends after it, the answer comes at once,
+// long before the transfer's time limit.
+TEST_F(CurlHttpTest, OnlyTheStatusIsReadHoweverMuchFollows) {
+    CurlHttp http(kUserAgent, CurlHttpTimeouts{5000, 60000});
+    for (const char* path : {"/endless-body", "/endless-headers"}) {
+        SCOPED_TRACE(path);
+        Answer answer;
+        http.get(server_.url(path), record(&answer));
+        ASSERT_TRUE(pump_until(http, [&] { return answer.calls == 1; }));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.succeeded);
+    }
 }
 
 TEST_F(CurlHttpTest, CancelledRequestNeverAnswersAndIsDropped) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,19 @@ TEST(ParticleDefinition, BrokenFilesSayWhatIsWrong) {
          "maxParticles"},
         {"fewer than none", plist("1", "<key>maxParticles</key><integer>-3</integer>"),
          "maxParticles"},
+        // Each particle is filled wherever it covers the screen: a size of a million once took
+        // all memory.
+        {"particles larger than any screen",
+         plist("1", "<key>startParticleSize</key><real>1e6</real>"), "startParticleSize"},
+        {"a variance reaching past any screen",
+         plist("1", "<key>startParticleSizeVariance</key><real>-2100</real>"), "startParticleSize"},
+        {"growing past any screen",
+         plist("1",
+               "<key>finishParticleSize</key><real>2040</real>"
+               "<key>finishParticleSizeVariance</key><real>9</real>"),
+         "finishParticleSize"},
+        {"a pool filling the screen many times over each frame",
+         plist("1", "<key>startParticleSize</key><real>1000</real>"), "maxParticles"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -144,8 +158,10 @@ TEST_F(ParticlesTest, StoppingTheNodesActionsDoesNotStopEmission) {
 }
 
 TEST_F(ParticlesTest, BrokenOrMissingFilesAreReportedOnceAndEmitNothing) {
+    std::filesystem::create_symlink("/dev/zero", assets_dir() + "/zero.plist");
     const std::vector<std::string> kFiles = {
         write_asset("empty.plist", ""),
+        "zero.plist",  // a device that never ends once ran the reader out of memory
         write_asset("text.plist", "not a property list at all"),
         write_asset("typed.plist", plist("1", "<key>gravityy</key><string>down</string>")),
         "never_made.plist",
@@ -166,6 +182,39 @@ TEST_F(ParticlesTest, BrokenOrMissingFilesAreReportedOnceAndEmitNothing) {
         EXPECT_NE(all_platform_logged().find(file), std::string::npos) << all_platform_logged();
     }
     EXPECT_EQ(trace_.texts("asset-missing"), expected);
+}
+
+// However short the lives a file asks for, a frame lets go of a bounded number of particles: a
+// pool of 100,000 living 1e-300 s once made a second of the game take a minute and a half.
+TEST_F(ParticlesTest, AFrameLetsGoOfAThousandParticlesAtMost) {
+    struct Case {
+        const char* lifespan;
+        size_t after_one_frame, after_two;
+    };
+    const Case kCases[] = {
+        {"0.5", 1000, 2000},  // 200,000 a second asked for: 3,333 a frame
+        {"1e-300", 0, 0},     // a particle that lives less than a frame is never drawn
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.lifespan);
+        const std::string file = write_asset(
+            std::string("short") + c.lifespan + ".plist",
+            plist("-1", std::string("<key>maxParticles</key><integer>100000</integer>"
+                                    "<key>particleLifespan</key><real>") +
+                            c.lifespan + "</real><key>startParticleSize</key><real>4</real>"));
+        ParticleSystem* system = add_system(file);
+        ASSERT_NE(system->definition(), nullptr) << all_platform_logged();
+        step_frame();
+        EXPECT_EQ(system->particles().size(), c.after_one_frame);
+        step_frame();
+        EXPECT_EQ(system->particles().size(), c.after_two);
+        step_frames(58);
+        EXPECT_LE(system->particles().size(), 60 * 1000u);
+        EXPECT_NE(all_platform_logged().find(file + "\": 100000 particles living " + c.lifespan),
+                  std::string::npos)
+            << all_platform_logged();
+        system->remove_from_parent();
+    }
 }
 
 TEST_F(ParticlesTest, AMissingParticlePictureIsReported) {
