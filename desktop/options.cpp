@@ -112,7 +112,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 *error = "--host-scale wants a number, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
-            o.host_scale = static_cast<float>(scale);
+            o.host_scale = as_host_float(scale);
         } else if (a == "--set") {
             if (!value(&v)) return std::nullopt;
             PresetKey preset;

@@ -287,7 +287,7 @@ void Runner::run_command(const Command& c) {
             frame({});
             break;
         case K::HostScale:
-            if (host_) host_->set_scale(static_cast<float>(c.value));
+            if (host_) host_->set_scale(as_host_float(c.value));
             break;
         case K::Shot:
             save_shot(c.name);

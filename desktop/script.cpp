@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include "desktop/excerpt.h"
@@ -150,6 +151,13 @@ bool parse_number(const std::string& text, double* out) {
     if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
     *out = v;
     return true;
+}
+
+float as_host_float(double value) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (value > kLargest) return std::numeric_limits<float>::infinity();
+    if (value < -kLargest) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }
 
 std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error) {

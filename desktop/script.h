@@ -46,6 +46,10 @@ struct ScriptError {
 // A whole, finite number in the C locale; false for anything else.
 bool parse_number(const std::string& text, double* out);
 
+// What a host's float answer would hold for `value`: the nearest float, and infinity beyond a
+// float's range (a cast there would be undefined). The game decides what it can use.
+float as_host_float(double value);
+
 // Reads the whole script; the first mistake stops it.
 std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error);
 

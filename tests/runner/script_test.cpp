@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "desktop/script.h"
@@ -84,6 +86,25 @@ TEST(Script, DragMovesFollowThePolylineByLength) {
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(moves[i].x, expected[i].x, 1e-9) << i;
         EXPECT_NEAR(moves[i].y, expected[i].y, 1e-9) << i;
+    }
+}
+
+// A host scale is any finite number on the command line or in a script; what reaches the game is
+// what a host's float could hold, with no undefined cast on the way.
+TEST(Script, HostScalesBecomeWhatAFloatCanHold) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        double given;
+        float held;
+    };
+    const Case kCases[] = {{0.9, 0.9f},
+                           {-2, -2.0f},
+                           {1e300, kInf},
+                           {-1e300, -kInf},
+                           {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(desktop::as_host_float(c.given), c.held);
     }
 }
 
