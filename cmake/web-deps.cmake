@@ -52,3 +52,5 @@ set_property(TARGET web::SDL2 APPEND PROPERTY INTERFACE_LINK_OPTIONS
 web_deps_import(SDL2_image libSDL2_image.a include/SDL2 web::SDL2)
 web_deps_import(SDL2_mixer libSDL2_mixer.a include/SDL2 web::SDL2)
 web_deps_import(pugixml libpugixml.a include)
+# SQLite, for the desktop program built for Node.
+web_deps_import(sqlite3 libsqlite3.a include)

@@ -112,8 +112,11 @@ void SdlInputTranslator::translate(const SDL_Event& event, Size window_size,
                     quit_ = true;
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
+                // A browser tab put away is hidden, never minimised.
+                case SDL_WINDOWEVENT_HIDDEN:
                     set_window_state(true, focused_, out);
                     break;
+                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     set_window_state(false, focused_, out);

@@ -14,7 +14,7 @@ namespace eng {
 
 // SDL events as the game's input: the left mouse button is one finger, SDL fingers are
 // fingers, Escape, Backspace and the Android back key are the back key, and the window being
-// minimised or losing focus is the app going to the background.
+// minimised, hidden (a browser tab put away) or losing focus is the app going to the background.
 class SdlInputTranslator {
   public:
     // `device_frame` is the frame size the director knows (the --window size); the window may
