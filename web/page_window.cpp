@@ -36,6 +36,8 @@ std::unique_ptr<PageWindow> PageWindow::open(eng::Size device_frame) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
+    // Making the renderer made the window anew, hidden and shown again: nothing the player did.
+    SDL_FlushEvent(SDL_WINDOWEVENT);
     return std::unique_ptr<PageWindow>(new PageWindow(window, renderer, device_frame));
 }
 
@@ -43,7 +45,9 @@ PageWindow::PageWindow(SDL_Window* window, SDL_Renderer* renderer, eng::Size dev
     : window_(window),
       sdl_renderer_(renderer),
       renderer_(std::make_unique<eng::SdlRenderer>(renderer)),
-      input_(device_frame) {}
+      input_(device_frame) {
+    input_.set_hidden_is_background(true);
+}
 
 PageWindow::~PageWindow() {
     // Textures go before the renderer that made them.
@@ -58,7 +62,9 @@ bool PageWindow::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>*
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) input_.translate(event, {double(width), double(height)}, input);
+    while (SDL_PollEvent(&event)) {
+        input_.translate(event, {double(width), double(height)}, input);
+    }
     return true;
 }
 

@@ -111,12 +111,15 @@ void SdlInputTranslator::translate(const SDL_Event& event, Size window_size,
                 case SDL_WINDOWEVENT_CLOSE:
                     quit_ = true;
                     break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                // A browser tab put away is hidden, never minimised.
                 case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (hidden_is_background_)
+                        set_window_state(event.window.event == SDL_WINDOWEVENT_HIDDEN, focused_,
+                                         out);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
                     set_window_state(true, focused_, out);
                     break;
-                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     set_window_state(false, focused_, out);
