@@ -85,4 +85,34 @@ function compare(a, b, near = 16) {
   return { sameSize: true, largest, mean: sum / (pixels * 3), farShare: far / pixels };
 }
 
-module.exports = { decode, read, compare };
+// As compare, but a pixel may match any pixel of the other picture up to `radius` pixels
+// away: two renderers may place an edge one pixel apart, which is no difference to the eye.
+function compareShifted(a, b, radius = 1, near = 16) {
+  if (a.width !== b.width || a.height !== b.height)
+    return { sameSize: false, largest: 255, mean: 255, farShare: 1 };
+  let largest = 0, sum = 0, far = 0;
+  const { width, height } = a;
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const i = (y * width + x) * 4;
+      let best = 255;
+      for (let dy = -radius; dy <= radius && best > 0; ++dy) {
+        for (let dx = -radius; dx <= radius && best > 0; ++dx) {
+          const xx = x + dx, yy = y + dy;
+          if (xx < 0 || yy < 0 || xx >= width || yy >= height) continue;
+          const j = (yy * width + xx) * 4;
+          let d = 0;
+          for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(a.rgba[j + c] - b.rgba[i + c]));
+          if (d < best) best = d;
+        }
+      }
+      sum += best;
+      largest = Math.max(largest, best);
+      if (best > near) ++far;
+    }
+  }
+  const pixels = width * height;
+  return { sameSize: true, largest, mean: sum / pixels, farShare: far / pixels };
+}
+
+module.exports = { decode, read, compare, compareShifted };

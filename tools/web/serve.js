@@ -22,13 +22,23 @@ const TYPES = {
 };
 
 // Starts serving `dir`; resolves to the server, whose address() names the port. `host` is a
-// loopback address unless the caller says otherwise.
-function serve(dir, port = 0, host = '127.0.0.1') {
+// loopback address unless the caller says otherwise. For tests: `extra` maps paths to contents
+// served besides the folder's files, and `hidden` lists paths answered as missing.
+function serve(dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [] } = {}) {
   const root = fs.realpathSync(dir);
   const server = http.createServer((req, res) => {
     let file;
     try {
       const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      if (hidden.includes(pathname)) {
+        res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+        return;
+      }
+      if (pathname in extra) {
+        res.writeHead(200, { 'Content-Type': TYPES[path.extname(pathname)] || 'text/plain',
+                             'Cache-Control': 'no-cache' }).end(extra[pathname]);
+        return;
+      }
       file = path.join(root, pathname.endsWith('/') ? pathname + 'index.html' : pathname);
     } catch (e) {
       res.writeHead(400).end();
