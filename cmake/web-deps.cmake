@@ -1,5 +1,6 @@
 # The libraries of the web build as imported targets, for an Emscripten build (emcmake cmake)
-# that includes this file: web::SDL2, web::SDL2_image, web::SDL2_mixer and web::pugixml, found
+# that includes this file: web::SDL2, web::SDL2_image, web::SDL2_mixer, web::pugixml and
+# web::sqlite3 (for the Node program), found
 # in WEB_DEPS_PREFIX where tools/web/build-deps.sh installs them (`make web-deps`).
 #
 # Each is linked by the path of its .a: to emcc, -lSDL2 means its own SDL port, which it would

@@ -13,6 +13,11 @@ const assert = require('node:assert');
 const png = require('../../tools/web/png.js');
 
 const [nativeProgram, nodeProgram, assets, ...scripts] = process.argv.slice(2);
+if (!fs.existsSync(nativeProgram)) {
+  console.error(`${nativeProgram} is not there: build the native program first (make test builds it), ` +
+                'or name one with make web-test NATIVE_CARWASH=PATH');
+  process.exit(1);
+}
 
 // Runs one program on a script in a fresh folder; returns the folder.
 function play(command, args, script, dir) {

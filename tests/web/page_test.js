@@ -17,6 +17,11 @@ const { serve } = require('../../tools/web/serve.js');
 const png = require('../../tools/web/png.js');
 
 const [pageDir, nativeProgram, assets, demoScript] = process.argv.slice(2);
+if (!fs.existsSync(nativeProgram)) {
+  console.error(`${nativeProgram} is not there: build the native program first (make test builds it), ` +
+                'or name one with make web-test NATIVE_CARWASH=PATH');
+  process.exit(1);
+}
 
 // To car selection, then a look at it: what a player sees after a reload.
 const REACH_SELECTION = 'wait 11\ntap 564 247\nwait 1.5\ndump\nshot end\n';
