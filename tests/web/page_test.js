@@ -104,7 +104,7 @@ function native(script, dir, args) {
   return dir;
 }
 
-test('the page loads and draws, stretched to the whole window', async () => {
+test('the page loads and draws, stretched to the whole window; the mouse and the back keys reach the game', async () => {
   const page = await browser.newPage({ width: 900, height: 500 });
   await page.goto(`${base}?trace`);
   await page.waitFor('window.carwash.ready', 60, 'the first frame');
@@ -115,6 +115,16 @@ test('the page loads and draws, stretched to the whole window', async () => {
   const pixel = (x, y) => Array.from(shot.rgba.subarray((y * shot.width + x) * 4, (y * shot.width + x) * 4 + 3));
   for (const [x, y] of [[2, 2], [897, 2], [2, 497], [897, 497]])
     assert.notDeepStrictEqual(pixel(x, y), [0, 0, 0], `the corner ${x},${y} is drawn`);
+  // The mouse is a finger, and Escape and Backspace are the back key.
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await page.send('Input.dispatchMouseEvent', { type, x: 450, y: 250, button: 'left', clickCount: 1 });
+  for (const key of [{ key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+                     { key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8 }])
+    for (const type of ['keyDown', 'keyUp']) await page.send('Input.dispatchKeyEvent', { type, ...key });
+  await page.waitFor(`window.carwash.trace.filter((l) => l.endsWith('log You pressed back button')).length === 2`, 10, 'both back keys');
+  const logs = events(await traceOf(page), 'log');
+  assert.strictEqual(logs.filter((l) => l.startsWith('x= ')).length, 1, 'one click is one touch');
+  assert.ok(logs.includes('x= 512.000000  y = 384.000000'), `the click's place: ${logs.filter((l) => l.startsWith('x='))}`);
   await page.close();
 });
 
