@@ -46,6 +46,7 @@ test: test-deps
 	    -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	$(MAKE) --no-print-directory web-test
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_TSAN=ON \
 	    -DCARWASH_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS) \
@@ -75,8 +76,10 @@ format:
 	find engine desktop tests bench app bridge screens -name '*.h' -o -name '*.cpp' 2>/dev/null \
 	    | xargs -r clang-format -i
 
+# The web libraries in $(WEB_DEPS) stay: they take minutes and change only with Debian's.
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(WEB_BUILD)/out $(WEB_BUILD)/web $(WEB_BUILD)/node $(WEB_BUILD)/smoke
 
 # The web build's libraries: Emscripten, Chromium and a deb-src entry from Debian's archive,
 # then SDL2, SDL2_image, SDL2_mixer and pugixml built for wasm from Debian's sources of the
@@ -86,11 +89,38 @@ WEB_DEPS   := $(WEB_BUILD)/deps
 # Debian's node packages (acorn, which emcc needs from -O1 on) for a node not built by Debian.
 WEB_ENV    := NODE_PATH=/usr/share/nodejs
 
-.PHONY: web-deps web-smoke
+WEB_OUT    := $(WEB_BUILD)/out
+WEB_PORT   ?= 8080
+NATIVE_CARWASH ?= $(TEST_BUILD)/desktop/carwash
+
+.PHONY: web-deps web-smoke web web-test serve-web web-bench
 
 web-deps: deps
 	@sh tools/web/install-web-deps.sh
 	JOBS=$(JOBS) sh tools/web/build-deps.sh $(WEB_DEPS)/prefix
+
+# The page into $(WEB_BUILD)/web/ and the desktop program for Node into
+# $(WEB_BUILD)/node/carwash.js, from the Emscripten build tree $(WEB_OUT).
+web: web-deps
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_OUT) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	    -DWEB_DEPS_PREFIX=$(CURDIR)/$(WEB_DEPS)/prefix -DCARWASH_WEB_OUTPUT=$(CURDIR)/$(WEB_BUILD) \
+	    -DCARWASH_NATIVE_CARWASH=$(abspath $(NATIVE_CARWASH))
+	$(WEB_ENV) cmake --build $(WEB_OUT) -j $(JOBS)
+	@echo "The page: $(WEB_BUILD)/web/   (make serve-web to open it)"
+	@echo "For Node: node --no-experimental-fetch $(WEB_BUILD)/node/carwash.js --headless ..."
+
+# The page on this machine only: http://127.0.0.1:$(WEB_PORT)/
+serve-web: web
+	@node tools/web/serve.js $(WEB_BUILD)/web $(WEB_PORT)
+
+# The web build against the native program (the test build's, which make test builds first:
+# NATIVE_CARWASH names another) and the page in headless Chromium.
+web-test: web
+	cd $(WEB_OUT) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# Sizes, first frame and frame rate of the page in headless Chromium (not asserted).
+web-bench: web
+	node tools/web/bench.js --dir $(WEB_BUILD)/web
 
 # Links a small program against all four through cmake/web-deps.cmake and runs it under Node
 # on files of the asset pack: audio opened, a PNG and an MP3 decoded, a plist parsed.

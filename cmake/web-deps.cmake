@@ -1,5 +1,6 @@
 # The libraries of the web build as imported targets, for an Emscripten build (emcmake cmake)
-# that includes this file: web::SDL2, web::SDL2_image, web::SDL2_mixer and web::pugixml, found
+# that includes this file: web::SDL2, web::SDL2_image, web::SDL2_mixer, web::pugixml and
+# web::sqlite3 (for the Node program), found
 # in WEB_DEPS_PREFIX where tools/web/build-deps.sh installs them (`make web-deps`).
 #
 # Each is linked by the path of its .a: to emcc, -lSDL2 means its own SDL port, which it would
@@ -52,3 +53,5 @@ set_property(TARGET web::SDL2 APPEND PROPERTY INTERFACE_LINK_OPTIONS
 web_deps_import(SDL2_image libSDL2_image.a include/SDL2 web::SDL2)
 web_deps_import(SDL2_mixer libSDL2_mixer.a include/SDL2 web::SDL2)
 web_deps_import(pugixml libpugixml.a include)
+# SQLite, for the desktop program built for Node.
+web_deps_import(sqlite3 libsqlite3.a include)

@@ -10,8 +10,6 @@
 #include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
 #include "desktop/excerpt.h"
-#include "desktop/settled_http.h"
-#include "engine/curl/curl_http.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -21,12 +19,6 @@
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
-#include "engine/sqlite/sqlite_store.h"
-
-// The program's name, as the store's folder and the probe's User-Agent: set by the build.
-#ifndef CARWASH_PROGRAM_NAME
-#error "CARWASH_PROGRAM_NAME is set by the build"
-#endif
 
 #ifndef CARWASH_BUILT_ASSETS_DIR
 #define CARWASH_BUILT_ASSETS_DIR ""
@@ -49,8 +41,8 @@ std::string default_assets_dir() {
     return built.empty() ? "assets" : built;
 }
 
-Runner::Runner(const Options& options, std::unique_ptr<eng::Application> app)
-    : options_(options), app_(std::move(app)) {}
+Runner::Runner(const Options& options, std::unique_ptr<eng::Application> app, Backends backends)
+    : options_(options), app_(std::move(app)), backends_(std::move(backends)) {}
 
 Runner::~Runner() {
     // The game goes before the trace it writes to.
@@ -123,8 +115,7 @@ void Runner::set_up_services() {
     engine.pictures().set_loader(eng::make_sdl_image_loader());
     director.set_device_frame_size(options_.window);
 
-    engine.set_store(eng::SqliteStore::open(
-        options_.store.empty() ? eng::default_store_path(CARWASH_PROGRAM_NAME) : options_.store));
+    engine.set_store(backends_.open_store(options_.store));
     // Presets are the tester's, not the game's: written past the trace.
     for (const PresetKey& p : options_.preset) {
         if (p.is_bool) {
@@ -138,12 +129,7 @@ void Runner::set_up_services() {
     } else {
         engine.set_audio(eng::make_sdl_audio(engine));
     }
-    if (options_.headless) {
-        engine.set_http(
-            std::make_unique<SettledHttp>(std::make_unique<eng::CurlHttp>(CARWASH_PROGRAM_NAME)));
-    } else {
-        engine.set_http(std::make_unique<eng::CurlHttp>(CARWASH_PROGRAM_NAME));
-    }
+    engine.set_http(backends_.make_http(options_.headless));
     if (!options_.probe_url.empty()) engine.set_setting("probe-url", options_.probe_url);
     if (options_.no_host) {
         engine.set_host(std::make_unique<eng::MissingHost>());
@@ -197,8 +183,14 @@ void Runner::set_event_observer(TraceWriter::Observer observer) {
 }
 
 void Runner::call_cpp_method_from_host_thread() {
+#ifdef __EMSCRIPTEN__
+    // A page has no threads to spare (they need headers from its server): the host's call is
+    // posted from the game thread itself, between frames, as a browser's host would make it.
+    bridge::call_cpp_method_from_host();
+#else
     std::thread host_thread(bridge::call_cpp_method_from_host);
     host_thread.join();
+#endif
 }
 
 eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const {
@@ -218,83 +210,96 @@ void Runner::play(const std::vector<Command>& commands) {
 }
 
 void Runner::run_command(const Command& c) {
+    run_frameless(c);
+    const long frames = frames_of(c);
+    for (long i = 0; i < frames && !finished(); ++i) frame(frame_input(c, i));
+}
+
+void Runner::start_script(std::vector<Command> commands) {
+    script_ = std::move(commands);
+    script_command_ = 0;
+    script_frame_ = 0;
+}
+
+bool Runner::step_script() {
+    while (script_command_ < script_.size() && !finished()) {
+        const Command& c = script_[script_command_];
+        if (script_frame_ == 0) run_frameless(c);
+        if (script_frame_ < frames_of(c)) {
+            frame(frame_input(c, script_frame_++));
+            return true;
+        }
+        ++script_command_;
+        script_frame_ = 0;
+    }
+    return false;
+}
+
+void Runner::run_frameless(const Command& c) {
+    // After finish() the game is gone: nothing is left to dump or shoot.
     if (!app_) return;
-    using K = Command::Kind;
-    using IK = eng::InputEvent::Kind;
-    const auto idle = [this](long n) {
-        for (long i = 0; i < n; ++i) frame({});
-    };
     switch (c.kind) {
-        case K::Wait:
-        case K::Frames:
-            idle(frames_of(c));
-            break;
-        case K::Down:
-            frame({touch(IK::TouchDown, c.points[0])});
-            break;
-        case K::Move:
-            frame({touch(IK::TouchMove, c.points[0])});
-            break;
-        case K::Up:
-            frame({touch(IK::TouchUp, c.points[0])});
-            break;
-        case K::Cancel: {
-            eng::InputEvent e;
-            e.kind = IK::TouchCancel;
-            e.view_point = last_touch_;
-            frame({e});
-            break;
-        }
-        case K::Tap:
-            frame({touch(IK::TouchDown, c.points[0])});
-            frame({touch(IK::TouchUp, c.points[0])});
-            break;
-        case K::Drag: {
-            frame({touch(IK::TouchDown, c.points.front())});
-            for (const eng::Vec2& p : drag_moves(c.points, frames_of(c) - 2))
-                frame({touch(IK::TouchMove, p)});
-            frame({touch(IK::TouchUp, c.points.back())});
-            break;
-        }
-        case K::Back: {
-            eng::InputEvent e;
-            e.kind = IK::Key;
-            e.key = eng::KeyCode::Back;
-            frame({e});
-            break;
-        }
-        case K::Key: {
-            eng::InputEvent e;
-            e.kind = IK::Key;
-            e.key = eng::KeyCode::Other;
-            frame({e});
-            break;
-        }
-        case K::Background: {
-            eng::InputEvent e;
-            e.kind = IK::Background;
-            frame({e});
-            break;
-        }
-        case K::Foreground: {
-            eng::InputEvent e;
-            e.kind = IK::Foreground;
-            frame({e});
-            break;
-        }
-        case K::Reward:
-            call_cpp_method_from_host_thread();
-            frame({});
-            break;
-        case K::HostScale:
+        case Command::Kind::HostScale:
             if (host_) host_->set_scale(as_host_float(c.value));
             break;
-        case K::Shot:
+        case Command::Kind::Shot:
             save_shot(c.name);
             break;
-        case K::Dump:
+        case Command::Kind::Dump:
             write_dump();
             break;
+        default:
+            break;
+    }
+}
+
+std::vector<eng::InputEvent> Runner::frame_input(const Command& c, long index) {
+    using K = Command::Kind;
+    using IK = eng::InputEvent::Kind;
+    const auto event = [](IK kind) {
+        eng::InputEvent e;
+        e.kind = kind;
+        return e;
+    };
+    switch (c.kind) {
+        case K::Down:
+            return {touch(IK::TouchDown, c.points[0])};
+        case K::Move:
+            return {touch(IK::TouchMove, c.points[0])};
+        case K::Up:
+            return {touch(IK::TouchUp, c.points[0])};
+        case K::Cancel: {
+            eng::InputEvent e = event(IK::TouchCancel);
+            e.view_point = last_touch_;
+            return {e};
+        }
+        case K::Tap:
+            return {touch(index == 0 ? IK::TouchDown : IK::TouchUp, c.points[0])};
+        case K::Drag: {
+            const long moves = frames_of(c) - 2;
+            // Every drag is played from its first frame, where its moves are worked out once.
+            if (index == 0) {
+                drag_moves_ = drag_moves(c.points, moves);
+                return {touch(IK::TouchDown, c.points.front())};
+            }
+            if (index > moves) return {touch(IK::TouchUp, c.points.back())};
+            return {touch(IK::TouchMove, drag_moves_[static_cast<std::size_t>(index - 1)])};
+        }
+        case K::Back:
+        case K::Key: {
+            eng::InputEvent e = event(IK::Key);
+            e.key = c.kind == K::Back ? eng::KeyCode::Back : eng::KeyCode::Other;
+            return {e};
+        }
+        case K::Background:
+            return {event(IK::Background)};
+        case K::Foreground:
+            return {event(IK::Foreground)};
+        case K::Reward:
+            call_cpp_method_from_host_thread();
+            return {};
+        default:
+            return {};
     }
 }
 

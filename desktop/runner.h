@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/backends.h"
 #include "desktop/desktop_host.h"
 #include "desktop/options.h"
 #include "desktop/script.h"
@@ -35,8 +36,9 @@ class FramePlatform {
 
 class Runner {
   public:
-    // Takes the application the start hook made.
-    Runner(const Options& options, std::unique_ptr<eng::Application> app);
+    // Takes the application the start hook made; the store and the probe come from `backends`.
+    Runner(const Options& options, std::unique_ptr<eng::Application> app,
+           Backends backends = default_backends());
     ~Runner();
 
     // Sets up the services and runs frame 0. False when the game refused to start.
@@ -47,6 +49,12 @@ class Runner {
     void frame(const std::vector<eng::InputEvent>& input);
     // Runs one command's frames.
     void run_command(const Command& command);
+    // For a platform that cannot wait inside a frame (a page): the commands are played as
+    // play() plays them, one frame per step_script().
+    void start_script(std::vector<Command> commands);
+    // The script's next frame, after the commands that take none; false once the script has
+    // ended (the commands after its last frame have run, and no frame did).
+    bool step_script();
     // Called after every frame (the soak checks the game there).
     void set_frame_observer(std::function<void()> observer) {
         frame_observer_ = std::move(observer);
@@ -70,6 +78,10 @@ class Runner {
     int close_trace();
     // The trace's file as messages name it.
     std::string trace_name() const;
+    // What a command does besides its frames (host-scale, shot, dump).
+    void run_frameless(const Command& command);
+    // The input of frame `index` of the command's frames.
+    std::vector<eng::InputEvent> frame_input(const Command& command, long index);
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
     void save_shot(const std::string& name);
@@ -78,6 +90,7 @@ class Runner {
 
     Options options_;
     std::unique_ptr<eng::Application> app_;
+    Backends backends_;
     std::FILE* trace_file_ = nullptr;
     bool owns_trace_file_ = false;
     // The errno of a trace file that could not be opened.
@@ -97,6 +110,12 @@ class Runner {
     long long frames_at_finish_ = 0;
     // Headless shots are drawn offscreen; made at the first shot.
     std::unique_ptr<eng::SdlRenderer> offscreen_;
+    // The moves of the drag being played, worked out at its first frame.
+    std::vector<eng::Vec2> drag_moves_;
+    // The script step_script() plays: the command and the frame of it that come next.
+    std::vector<Command> script_;
+    std::size_t script_command_ = 0;
+    long script_frame_ = 0;
 };
 
 // The pack built with the program, or the installed one beside it.

@@ -39,6 +39,11 @@ extern "C" void ask_termination(int) {
 // the game) end the game like the window's close button.
 constexpr int kTerminationSignals[] = {SIGTERM, SIGINT};
 
+double seconds_now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 }  // namespace
 
 // ---- the window ---------------------------------------------------------------------------
@@ -107,7 +112,7 @@ Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_fram
       renderer_(std::make_unique<eng::SdlRenderer>(renderer)),
       input_(device_frame),
       opened_at_(SDL_GetPerformanceCounter()),
-      ticks_per_step_(SDL_GetPerformanceFrequency() / eng::kFramesPerSecond) {}
+      pacer_(eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind) {}
 
 Window::~Window() {
     if (catching_signals_)
@@ -129,7 +134,6 @@ void Window::pump_events() {
 }
 
 void Window::draw(eng::Engine& engine) {
-    steps_since_draw_ = 0;
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
     renderer_->draw_frame(engine.director());
     SDL_RenderPresent(sdl_renderer_);
@@ -138,12 +142,12 @@ void Window::draw(eng::Engine& engine) {
                                static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-void Window::wait_until(std::uint64_t tick) {
-    const std::uint64_t now = SDL_GetPerformanceCounter();
-    if (now >= tick) return;
-    const std::uint64_t ms = (tick - now) * 1000 / SDL_GetPerformanceFrequency();
+void Window::wait_until(double due) {
+    const double now = seconds_now();
+    if (now >= due) return;
+    const auto ms = static_cast<Uint32>((due - now) * 1000);
     // Sleep a little short of the mark: a sleep may overrun, a second look costs nothing.
-    SDL_Delay(ms > 1 ? static_cast<Uint32>(ms - 1) : 0);
+    SDL_Delay(ms > 1 ? ms - 1 : 0);
 }
 
 void Window::release_pictures_after_scene_change(eng::Engine& engine) {
@@ -164,27 +168,20 @@ bool Window::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* inp
     if (!started_) {
         started_ = true;
         // Frame 0 (the launch) is drawn first; frame 1 is due one step later.
-        next_step_due_ = SDL_GetPerformanceCounter() + ticks_per_step_;
-        steps_since_draw_ = 1;
+        pacer_.start(seconds_now());
     }
     for (;;) {
         pump_events();
         if (input_.quit_requested() || termination_asked.load()) return false;
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        const bool due = now >= next_step_due_;
-        if (steps_since_draw_ > 0 && (!due || steps_since_draw_ >= kMostStepsPerDraw)) {
+        const eng::FramePacer::Action action = pacer_.next(seconds_now());
+        if (action == eng::FramePacer::Action::Step) break;
+        if (action == eng::FramePacer::Action::Draw) {
             draw(engine);
-            continue;
+        } else {
+            wait_until(pacer_.next_due());
         }
-        if (due) {
-            if (now - next_step_due_ > kMostStepsBehind * ticks_per_step_) next_step_due_ = now;
-            break;
-        }
-        wait_until(next_step_due_);
     }
     // Real time paces the frames; each frame is still one fixed step of game time.
-    next_step_due_ += ticks_per_step_;
-    ++steps_since_draw_;
     input->insert(input->end(), pending_.begin(), pending_.end());
     pending_.clear();
     return true;

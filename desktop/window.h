@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/runner.h"
+#include "engine/frame_pacer.h"
 #include "engine/math.h"
 #include "engine/platform.h"
 #include "engine/sdl/input.h"
@@ -47,7 +48,7 @@ class Window final : public FramePlatform {
     Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame);
     void pump_events();
     void draw(eng::Engine& engine);
-    void wait_until(std::uint64_t tick);
+    void wait_until(double due);
     void release_pictures_after_scene_change(eng::Engine& engine);
     // From now until the window goes, SIGTERM and SIGINT close it.
     void catch_termination_signals();
@@ -58,10 +59,8 @@ class Window final : public FramePlatform {
     eng::SdlInputTranslator input_;
     std::vector<eng::InputEvent> pending_;
     std::uint64_t opened_at_ = 0;
-    std::uint64_t ticks_per_step_ = 0;
-    std::uint64_t next_step_due_ = 0;
+    eng::FramePacer pacer_;
     bool started_ = false;
-    int steps_since_draw_ = 0;
     double first_frame_seconds_ = -1;
     const eng::Scene* last_scene_ = nullptr;
     bool was_in_transition_ = false;

@@ -111,6 +111,12 @@ void SdlInputTranslator::translate(const SDL_Event& event, Size window_size,
                 case SDL_WINDOWEVENT_CLOSE:
                     quit_ = true;
                     break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (hidden_is_background_)
+                        set_window_state(event.window.event == SDL_WINDOWEVENT_HIDDEN, focused_,
+                                         out);
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                     set_window_state(true, focused_, out);
                     break;

@@ -14,12 +14,16 @@ namespace eng {
 
 // SDL events as the game's input: the left mouse button is one finger, SDL fingers are
 // fingers, Escape, Backspace and the Android back key are the back key, and the window being
-// minimised or losing focus is the app going to the background.
+// minimised (or a page's tab hidden) or losing focus is the app going to the background.
 class SdlInputTranslator {
   public:
     // `device_frame` is the frame size the director knows (the --window size); the window may
     // since have been resized, and touches are scaled back into that frame.
     explicit SdlInputTranslator(Size device_frame) : device_frame_(device_frame) {}
+    // A page's tab put away is a hidden window, and the app in the background. (A desktop
+    // window is hidden and shown again when SDL makes it anew for its renderer: no trip to
+    // the background, so there only minimising counts.)
+    void set_hidden_is_background(bool yes) { hidden_is_background_ = yes; }
     // Appends what `event` means to the game; `window_size` is the window's size now, in the
     // units of mouse coordinates.
     void translate(const SDL_Event& event, Size window_size, std::vector<InputEvent>* out);
@@ -40,6 +44,7 @@ class SdlInputTranslator {
     std::map<std::int64_t, int> fingers_;
     int next_finger_ = 1;
     bool minimised_ = false;
+    bool hidden_is_background_ = false;
     bool focused_ = true;
     bool quit_ = false;
 };

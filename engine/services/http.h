@@ -11,8 +11,11 @@ namespace eng {
 struct HttpResponse {
     // 0 when there was no answer at all (no network, refused, TLS failure).
     long status = 0;
-    // An answer with a status from 200 to 399.
-    bool succeeded() const { return status >= 200 && status <= 399; }
+    // The server answered, but the platform does not show with what status: a page may not
+    // read a cross-origin answer. Reaching the server is all a probe can learn there.
+    bool opaque = false;
+    // An answer with a status from 200 to 399, or an opaque one.
+    bool succeeded() const { return opaque || (status >= 200 && status <= 399); }
 };
 
 using HttpRequestId = std::uint64_t;

@@ -81,7 +81,9 @@ class RecordingHttp final : public HttpClient {
         engine_.trace().event("http", "get " + url);
         Engine* engine = &engine_;
         return inner_.get(url, [engine, on_answer = std::move(on_answer)](const HttpResponse* r) {
-            engine->trace().event("http", r ? format("answer %ld", r->status) : "answer fail");
+            engine->trace().event("http", !r          ? std::string("answer fail")
+                                          : r->opaque ? std::string("answer opaque")
+                                                      : format("answer %ld", r->status));
             if (on_answer) on_answer(r);
         });
     }

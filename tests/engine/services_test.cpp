@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,38 @@ TEST_F(ServicesTest, OfflineProbeIsTracedAndAnswersOnTheNextStep) {
     EXPECT_FALSE(got_response);
     EXPECT_EQ(trace_.stamped("http"),
               (Lines{"0: http get https://example.org/probe", "1: http answer fail"}));
+}
+
+// Answers every request at the next pump with what it was given.
+class AnsweringHttp final : public HttpClient {
+  public:
+    explicit AnsweringHttp(HttpResponse answer) : answer_(answer) {}
+    HttpRequestId get(const std::string&, HttpCallback on_answer) override {
+        pending_.push_back(std::move(on_answer));
+        return pending_.size();
+    }
+    void cancel(HttpRequestId) override {}
+    void pump() override {
+        for (auto& callback : pending_) callback(&answer_);
+        pending_.clear();
+    }
+
+  private:
+    HttpResponse answer_;
+    std::vector<HttpCallback> pending_;
+};
+
+TEST_F(ServicesTest, AnAnswerWhoseStatusThePlatformHidesIsTracedOpaque) {
+    HttpResponse opaque;
+    opaque.opaque = true;
+    engine().set_http(std::make_unique<AnsweringHttp>(opaque));
+    bool succeeded = false;
+    engine().http().get("http://127.0.0.1:9/",
+                        [&](const HttpResponse* r) { succeeded = r && r->succeeded(); });
+    step_frame();
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(trace_.stamped("http"),
+              (Lines{"0: http get http://127.0.0.1:9/", "1: http answer opaque"}));
 }
 
 TEST_F(ServicesTest, WorkPostedFromAnotherThreadRunsOnTheGameThreadAtTheNextStep) {

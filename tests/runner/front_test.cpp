@@ -2,9 +2,11 @@
 // the real program; the probe's answer against a screen that is gone, in-process.
 
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <optional>
 
 #include <algorithm>
 #include <string>
@@ -235,8 +237,12 @@ class HeldHttp final : public eng::HttpClient {
     void pump() override {}
     void answer(long status) {
         eng::HttpResponse response{status};
+        answer_with(&response);
+    }
+    // Null: no answer came.
+    void answer_with(const eng::HttpResponse* response) {
         for (auto& cb : pending_)
-            if (cb) cb(&response);
+            if (cb) cb(response);
         pending_.clear();
     }
 
@@ -291,6 +297,32 @@ TEST_F(ProbeLifetime, AnswerWithTheFactorKnownAppliesTheScaleEarly) {
     frames(61);
     const eng::Node* screen = app_.engine().director().running_scene()->children().front().get();
     EXPECT_DOUBLE_EQ(screen->scale_y(), 0.9f);
+}
+
+TEST_F(ProbeLifetime, ReachingTheServerIsSuccessEvenWhenItsStatusCannotBeRead) {
+    struct Case {
+        const char* what;
+        std::optional<eng::HttpResponse> answer;  // empty: no answer
+        const char* logged;
+    };
+    eng::HttpResponse opaque;
+    opaque.opaque = true;
+    const Case cases[] = {
+        {"a 200", eng::HttpResponse{200}, "Internet available"},
+        {"a redirect", eng::HttpResponse{302}, "Internet available"},
+        {"an opaque answer (a page's cross-origin fetch)", opaque, "Internet available"},
+        {"a 404", eng::HttpResponse{404}, "No internet connection"},
+        {"no answer", std::nullopt, "No internet connection"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines_.logs.clear();
+        HeldHttp& http = install(true);
+        app_.engine().director().run_with_scene(Loading_Screen::createScene());
+        frames(1);
+        http.answer_with(c.answer ? &*c.answer : nullptr);
+        EXPECT_EQ(lines_.logs, (std::vector<std::string>{c.logged}));
+    }
 }
 
 TEST_F(ProbeLifetime, AnswerAfterTheScreenIsGoneReachesNothing) {

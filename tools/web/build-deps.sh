@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds for wasm, with Debian's Emscripten, the libraries the desktop program links: SDL2,
-# SDL2_image, SDL2_mixer and pugixml, each from Debian's source package of exactly the version
+# SDL2_image, SDL2_mixer, pugixml and SQLite, each from Debian's source package of exactly the version
 # installed on this machine, so the page runs the same library code the window does. Headers
 # and static libraries land in PREFIX; cmake/web-deps.cmake turns them into targets.
 #
@@ -36,7 +36,7 @@ fail() {
     exit 1
 }
 
-for tool in emcc emcmake cmake ninja apt-get dpkg-source; do
+for tool in emcc emcmake emar cmake ninja make tclsh apt-get dpkg-source; do
     command -v "$tool" >/dev/null 2>&1 ||
         fail "$tool is missing: run 'make web-deps' (or tools/web/install-web-deps.sh) first."
 done
@@ -159,5 +159,41 @@ build_library SDL2_mixer libsdl2-mixer-dev libSDL2_mixer.a SDL2 -- \
 # C++: built with exceptions, as the game is, so that what pugixml throws can be caught.
 build_library pugixml libpugixml-dev libpugixml.a "" -- \
     -DPUGIXML_BUILD_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fexceptions"
+
+# SQLite, for the desktop program built for Node (a page keeps its store in the browser). Not
+# a CMake project: the one-file amalgamation is made from the full source by its own makefile
+# (which needs tclsh), then compiled without threads, as everything here is.
+build_sqlite() {
+    options="-O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION"
+    source=$(linked_source libsqlite3-dev)
+    stamp="$prefix/share/web-deps/sqlite3.stamp"
+    wanted="source $source
+toolchain $toolchain
+options $options"
+    if [ -f "$stamp" ] && [ -f "$prefix/lib/libsqlite3.a" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+        echo "sqlite3 ${source#* }: up to date"
+        return
+    fi
+    echo "sqlite3 ${source#* }: building"
+    began=$(date +%s)
+    rm -f "$stamp"
+    src=$(unpacked_source "${source% *}" "${source#* }")
+    build="$work/build/sqlite3"
+    log="$work/logs/sqlite3.log"
+    rm -rf "$build"
+    mkdir -p "$build"
+    : >"$log"
+    logged "$log" sh -c "cd '$build' && '$src/configure' --disable-tcl --disable-readline >/dev/null"
+    logged "$log" make -C "$build" sqlite3.c sqlite3.h
+    # shellcheck disable=SC2086
+    logged "$log" emcc $options -c "$build/sqlite3.c" -o "$build/sqlite3.o"
+    mkdir -p "$prefix/lib" "$prefix/include"
+    rm -f "$prefix/lib/libsqlite3.a"
+    logged "$log" emar rcs "$prefix/lib/libsqlite3.a" "$build/sqlite3.o"
+    cp "$build/sqlite3.h" "$prefix/include/sqlite3.h"
+    printf '%s\n' "$wanted" >"$stamp"
+    echo "sqlite3 ${source#* }: built in $(($(date +%s) - began)) s"
+}
+build_sqlite
 
 echo "web libraries in $prefix ($(($(date +%s) - start)) s)"

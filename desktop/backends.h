@@ -1,0 +1,27 @@
+#pragma once
+// The services that differ between the programs that play the game: where the store is kept
+// and how the connectivity probe reaches the network. The desktop keeps a SQLite file and asks
+// with curl; the same program built for Node keeps the same file and asks through Node; a page
+// keeps the browser's storage and asks with fetch.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/services/http.h"
+#include "engine/services/store.h"
+
+namespace desktop {
+
+struct Backends {
+    // The store named by --store; empty: the program's own default place. Never null.
+    std::function<std::unique_ptr<eng::KeyValueStore>(const std::string& store)> open_store;
+    // The probe's client. Headless runs settle each answer in the frame after its request, so
+    // that a script gives the same trace however fast the network is.
+    std::function<std::unique_ptr<eng::HttpClient>(bool headless)> make_http;
+};
+
+// The backends of the program this is built into (desktop/backends_*.cpp).
+Backends default_backends();
+
+}  // namespace desktop

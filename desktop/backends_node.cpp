@@ -1,0 +1,26 @@
+// The desktop program built for Node: the same SQLite file as on the desktop (through Node's
+// own file system), and the probe through Node's HTTP, which answers in the frame after the
+// request as the desktop's headless runs do.
+#include "desktop/backends.h"
+#include "engine/sqlite/sqlite_store.h"
+#include "engine/web/fetch_http.h"
+
+#ifndef CARWASH_PROGRAM_NAME
+#error "CARWASH_PROGRAM_NAME is set by the build"
+#endif
+
+namespace desktop {
+
+Backends default_backends() {
+    Backends b;
+    b.open_store = [](const std::string& store) {
+        return eng::SqliteStore::open(store.empty() ? eng::default_store_path(CARWASH_PROGRAM_NAME)
+                                                    : store);
+    };
+    b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
+        return std::make_unique<eng::NodeHttp>(CARWASH_PROGRAM_NAME);
+    };
+    return b;
+}
+
+}  // namespace desktop

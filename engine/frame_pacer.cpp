@@ -1,0 +1,30 @@
+#include "engine/frame_pacer.h"
+
+namespace eng {
+
+FramePacer::FramePacer(double step_seconds, int most_steps_per_draw, int most_steps_behind)
+    : step_(step_seconds),
+      most_steps_per_draw_(most_steps_per_draw),
+      most_steps_behind_(most_steps_behind) {}
+
+void FramePacer::start(double now) {
+    next_due_ = now + step_;
+    steps_since_draw_ = 1;
+}
+
+FramePacer::Action FramePacer::next(double now) {
+    const bool due = now >= next_due_;
+    // A frame made and not yet shown is drawn as soon as nothing else is due, and after a few
+    // steps in a row even if more are, so a slow machine still shows frames.
+    if (steps_since_draw_ > 0 && (!due || steps_since_draw_ >= most_steps_per_draw_)) {
+        steps_since_draw_ = 0;
+        return Action::Draw;
+    }
+    if (!due) return Action::Wait;
+    if (now - next_due_ > most_steps_behind_ * step_) next_due_ = now;
+    next_due_ += step_;
+    ++steps_since_draw_;
+    return Action::Step;
+}
+
+}  // namespace eng

@@ -1,0 +1,37 @@
+#pragma once
+// Real time pacing fixed steps: a platform whose screen refreshes at its own rate asks, at each
+// clock reading, whether a step of game time is due, whether to draw, or whether to wait. The
+// game's speed is the step rate whatever the refresh rate; a stall is let go, not raced through.
+
+namespace eng {
+
+class FramePacer {
+  public:
+    enum class Action {
+        Step,  // run one frame of game time now
+        Draw,  // draw the frame the steps so far have made
+        Wait,  // nothing to do before next_due()
+    };
+
+    // `step_seconds`: one frame of game time. At most `most_steps_per_draw` steps run between
+    // two draws; real time more than `most_steps_behind` steps ahead is let go.
+    explicit FramePacer(double step_seconds, int most_steps_per_draw = 3,
+                        int most_steps_behind = 4);
+
+    // The launch frame is made at `now` and wants drawing; the first step is due one step later.
+    void start(double now);
+    // What to do at the clock reading `now` (seconds, any origin, never going back). A Step
+    // answer counts the step as run.
+    Action next(double now);
+    // When the next step is due, on the clock of `now`.
+    double next_due() const { return next_due_; }
+
+  private:
+    double step_;
+    int most_steps_per_draw_;
+    int most_steps_behind_;
+    double next_due_ = 0;
+    int steps_since_draw_ = 0;
+};
+
+}  // namespace eng

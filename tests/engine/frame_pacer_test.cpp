@@ -1,0 +1,106 @@
+// Real time pacing fixed steps: the game runs at 60 steps a second whatever the screen's
+// refresh rate, draws between steps, and lets a stall go rather than racing through it.
+
+#include "engine/frame_pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/clock.h"
+
+namespace eng {
+namespace {
+
+struct PacedRun {
+    int steps = 0;
+    int draws = 0;
+    int most_steps_between_draws = 0;
+};
+
+// Calls the pacer the way a browser does: once a refresh, stepping what is due and drawing.
+PacedRun refreshes(FramePacer& pacer, double from, double refresh, int count) {
+    PacedRun run;
+    int steps_since_draw = 0;
+    for (int i = 1; i <= count; ++i) {
+        const double now = from + i * refresh;
+        for (bool done = false; !done;) {
+            switch (pacer.next(now)) {
+                case FramePacer::Action::Step:
+                    ++run.steps;
+                    ++steps_since_draw;
+                    break;
+                case FramePacer::Action::Draw:
+                    ++run.draws;
+                    run.most_steps_between_draws =
+                        std::max(run.most_steps_between_draws, steps_since_draw);
+                    steps_since_draw = 0;
+                    done = true;
+                    break;
+                case FramePacer::Action::Wait:
+                    done = true;
+                    break;
+            }
+        }
+    }
+    return run;
+}
+
+TEST(FramePacer, TheScreensRefreshRateNeverChangesTheGamesSpeed) {
+    struct Case {
+        const char* screen;
+        double hertz;
+        int most_steps_between_draws;
+    };
+    const Case cases[] = {
+        {"a 60 Hz screen: one step a refresh", 60, 1},
+        {"a 120 Hz screen: a step every other refresh", 120, 1},
+        {"a 144 Hz screen", 144, 1},
+        {"a 30 Hz screen: two steps a refresh", 30, 2},
+        {"a 24 Hz screen: two or three steps a refresh", 24, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        FramePacer pacer(kFixedStep);
+        pacer.start(100.0);
+        const int ten_seconds = static_cast<int>(10 * c.hertz);
+        const PacedRun run = refreshes(pacer, 100.0, 1.0 / c.hertz, ten_seconds);
+        EXPECT_NEAR(run.steps, 600, 1) << "ten seconds are 600 steps";
+        EXPECT_EQ(run.most_steps_between_draws, c.most_steps_between_draws);
+        EXPECT_GE(run.draws, std::min(ten_seconds, 600) - 1);
+    }
+}
+
+TEST(FramePacer, TheLaunchFrameIsDrawnBeforeTheFirstStep) {
+    FramePacer pacer(kFixedStep);
+    pacer.start(5.0);
+    EXPECT_EQ(pacer.next(5.001), FramePacer::Action::Draw);
+    EXPECT_EQ(pacer.next(5.002), FramePacer::Action::Wait);
+    EXPECT_DOUBLE_EQ(pacer.next_due(), 5.0 + kFixedStep);
+    EXPECT_EQ(pacer.next(5.0 + kFixedStep), FramePacer::Action::Step);
+}
+
+TEST(FramePacer, AStallIsLetGoNotRacedThrough) {
+    FramePacer pacer(kFixedStep);
+    pacer.start(0.0);
+    refreshes(pacer, 0.0, 1.0 / 60, 60);
+    // Two seconds without a refresh (a tab put away, a slow machine): a few steps, not 120.
+    const PacedRun after_stall = refreshes(pacer, 3.0, 1.0 / 60, 1);
+    EXPECT_LE(after_stall.steps, 3);
+    const PacedRun next_second = refreshes(pacer, 3.0 + 1.0 / 60, 1.0 / 60, 60);
+    EXPECT_NEAR(next_second.steps, 60, 1) << "and then the pace is the step rate again";
+}
+
+TEST(FramePacer, AtMostThreeStepsRunBetweenTwoDraws) {
+    FramePacer pacer(kFixedStep);
+    pacer.start(0.0);
+    EXPECT_EQ(pacer.next(0.0), FramePacer::Action::Draw);
+    // 4 steps behind, just within what is caught up.
+    const double now = 4 * kFixedStep + 0.001;
+    int steps = 0;
+    while (pacer.next(now) == FramePacer::Action::Step) ++steps;
+    EXPECT_EQ(steps, 3);
+}
+
+}  // namespace
+}  // namespace eng

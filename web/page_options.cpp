@@ -1,0 +1,92 @@
+#include "web/page_options.h"
+
+#include <cctype>
+
+namespace web {
+
+namespace {
+
+// A store's name becomes the prefix of the page's storage items: letters, digits and a few
+// marks, so that no name reaches into another's items.
+bool is_store_name(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return false;
+    return true;
+}
+
+// A switch given as "no-host", "no-host=1" or "no-host=true" is on; "0" or "false" is off.
+bool parse_switch(const std::string& value, bool* on) {
+    if (value.empty() || value == "1" || value == "true") {
+        *on = true;
+        return true;
+    }
+    if (value == "0" || value == "false") {
+        *on = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+PageOptions parse_page_options(const std::vector<std::pair<std::string, std::string>>& parameters,
+                               std::vector<std::string>* warnings) {
+    PageOptions page;
+    page.options.store = kDefaultStoreName;
+    // Options the command line knows, under their page names: each goes through the command
+    // line's own parser, alone, so that its checks and messages are the same.
+    const auto through_command_line = [&](const std::string& flag, const std::string& value) {
+        std::string error;
+        auto parsed = desktop::parse_options({flag, value}, &error);
+        if (!parsed) {
+            warnings->push_back(error + "; ignored");
+            return;
+        }
+        if (flag == "--lang") page.options.lang = parsed->lang;
+        if (flag == "--host-scale") page.options.host_scale = parsed->host_scale;
+        if (flag == "--probe-url") page.options.probe_url = parsed->probe_url;
+        if (flag == "--set") page.options.preset.push_back(parsed->preset.front());
+    };
+    for (const auto& [name, value] : parameters) {
+        bool on = false;
+        if (name == "lang") {
+            through_command_line("--lang", value);
+        } else if (name == "host-scale") {
+            through_command_line("--host-scale", value);
+        } else if (name == "set") {
+            through_command_line("--set", value);
+        } else if (name == "probe") {
+            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+                warnings->push_back("probe wants an http or https address, not \"" + value +
+                                    "\"; ignored");
+            } else {
+                through_command_line("--probe-url", value);
+            }
+        } else if (name == "store") {
+            if (is_store_name(value)) {
+                page.options.store = value;
+            } else {
+                warnings->push_back(
+                    "store wants a name of letters, digits, '-', '_' or '.', not \"" + value +
+                    "\"; ignored");
+            }
+        } else if (name == "no-host" || name == "trace") {
+            if (!parse_switch(value, &on)) {
+                warnings->push_back(name + " wants nothing, 1, true, 0 or false, not \"" + value +
+                                    "\"; ignored");
+            } else if (name == "no-host") {
+                page.options.no_host = on;
+            } else {
+                page.trace = on;
+            }
+        } else if (name == "script") {
+            // Fetched by the page before the game starts (web/page.js): nothing to keep here.
+        } else {
+            warnings->push_back("unknown page option \"" + name + "\"; ignored");
+        }
+    }
+    return page;
+}
+
+}  // namespace web

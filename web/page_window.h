@@ -1,0 +1,50 @@
+#pragma once
+// The page's canvas as the runner's platform: SDL's events on it become the game's input and
+// the director's frame is drawn on it, stretched to the whole canvas as the window stretches
+// it. It never waits: the browser calls the page once a refresh, and the page paces the steps.
+
+#include <memory>
+#include <vector>
+
+#include "desktop/runner.h"
+#include "engine/math.h"
+#include "engine/platform.h"
+#include "engine/sdl/input.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace eng {
+class Scene;
+class SdlRenderer;
+}  // namespace eng
+
+namespace web {
+
+class PageWindow final : public desktop::FramePlatform {
+  public:
+    // SDL's window on the page's canvas (#canvas), which the page's style sizes. Null, with a
+    // line on the console, when the browser cannot draw (no WebGL).
+    static std::unique_ptr<PageWindow> open(eng::Size device_frame);
+    ~PageWindow() override;
+    PageWindow(const PageWindow&) = delete;
+    PageWindow& operator=(const PageWindow&) = delete;
+
+    // Adds what the player did since the last frame.
+    bool before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) override;
+    eng::SdlRenderer& renderer() override { return *renderer_; }
+    void draw(eng::Engine& engine);
+
+  private:
+    PageWindow(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame);
+    void release_pictures_after_scene_change(eng::Engine& engine);
+
+    SDL_Window* window_;
+    SDL_Renderer* sdl_renderer_;
+    std::unique_ptr<eng::SdlRenderer> renderer_;
+    eng::SdlInputTranslator input_;
+    const eng::Scene* last_scene_ = nullptr;
+    bool was_in_transition_ = false;
+};
+
+}  // namespace web
