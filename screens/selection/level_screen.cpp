@@ -111,7 +111,7 @@ void LevelScreen::build_buttons() {
 void LevelScreen::build_strip() {
     car_strip = add_child(eng::ColorLayer::create({0, 0, 0}, 0, {11264, 786}), 10);
     car_strip->set_position({0, 0});
-    const int reached = store().get_int(keys::kCarLevel);
+    const int reached = reached_car_level(store());
     for (int n = 1; n <= 8; ++n) {
         car_pic[n] = car_strip->add_child(
             eng::Sprite::create(eng::format("Level_screen_car_%d.png", n)), 10);
