@@ -127,6 +127,19 @@ bool proves_damage(int code) {
     }
 }
 
+// SQLite answers "out of memory" for some damaged files too: a record that asks for more
+// than can be had. A real shortage would also stop a small database made in memory, so when
+// that works, the answer was the file's doing.
+bool memory_is_plentiful() {
+    sqlite3* db = nullptr;
+    const bool worked =
+        sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(randomblob(4000000));", nullptr,
+                     nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return worked;
+}
+
 // Text from the file, safe for one log line: control bytes and what is not ASCII shown as
 // '?', and no longer than a line needs.
 std::string printable(const std::string& text) {
@@ -204,8 +217,9 @@ int load_values(sqlite3* db, std::map<std::string, CachedStore::Value>* values,
     if (rc != SQLITE_OK) return rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         const unsigned char* key_text = sqlite3_column_text(raw, 0);
-        const int kind = sqlite3_column_int(raw, 1);
-        if (!key_text || (kind != kKindInt && kind != kKindBool)) continue;
+        int kind = -1;
+        if (!key_text || !int_value(raw, 1, &kind) || (kind != kKindInt && kind != kKindBool))
+            continue;
         const std::string key(reinterpret_cast<const char*>(key_text),
                               sqlite3_column_bytes(raw, 0));
         int value = 0;
@@ -330,8 +344,12 @@ SqliteStore::Opening SqliteStore::open_for_writing(const std::string& path, int 
     Database db(raw_db);
     auto failed = [&](int code) {
         opening.problem = sqlite_problem(db.get());
-        opening.damaged = proves_damage(code);
         opening.busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+        opening.damaged = proves_damage(code);
+        if ((code & 0xff) == SQLITE_NOMEM && memory_is_plentiful()) {
+            opening.problem = "reading it asks for more memory than any store needs";
+            opening.damaged = true;
+        }
     };
     if (rc != SQLITE_OK) {
         failed(db ? sqlite3_extended_errcode(db.get()) : SQLITE_NOMEM);

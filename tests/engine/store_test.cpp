@@ -229,30 +229,32 @@ TEST_F(SqliteStoreTest, WritesRefusedWhileLockedAreLoggedOnceAndSavedWhenTheLock
 TEST_F(SqliteStoreTest, ValuesTheGameCannotUseReadAsAbsentWithOneLineEach) {
     struct Case {
         const char* rule;
-        int kind;           // as the file keeps it: 0 integer, 1 boolean
+        const char* kind;   // as SQL: 0 integer, 1 boolean
         const char* value;  // as SQL
         int as_int;
         bool as_bool;
         bool said;
     };
     const Case kCases[] = {
-        {"2^32 + 3 is not wrapped to 3", 0, "4294967299", 0, false, true},
-        {"one past the largest int", 0, "2147483648", 0, false, true},
-        {"one below the smallest int", 0, "-2147483649", 0, false, true},
-        {"the largest int", 0, "2147483647", INT_MAX, false, false},
-        {"the smallest int", 0, "-2147483648", INT_MIN, false, false},
-        {"not a whole number", 0, "2.5", 0, false, true},
-        {"text", 0, "'three'", 0, false, true},
-        {"bytes", 0, "x'0102'", 0, false, true},
-        {"a boolean past the int range", 1, "4294967296", 0, false, true},
-        {"a true boolean", 1, "1", 0, true, false},
+        {"2^32 + 3 is not wrapped to 3", "0", "4294967299", 0, false, true},
+        {"one past the largest int", "0", "2147483648", 0, false, true},
+        {"one below the smallest int", "0", "-2147483649", 0, false, true},
+        {"the largest int", "0", "2147483647", INT_MAX, false, false},
+        {"the smallest int", "0", "-2147483648", INT_MIN, false, false},
+        {"not a whole number", "0", "2.5", 0, false, true},
+        {"text", "0", "'three'", 0, false, true},
+        {"bytes", "0", "x'0102'", 0, false, true},
+        {"a boolean past the int range", "1", "4294967296", 0, false, true},
+        {"a true boolean", "1", "1", 0, true, false},
+        // A row of a kind this build does not know holds nothing it can read.
+        {"a kind past the int range is no kind", "4294967296", "7", 0, false, false},
     };
     raw_query(
         path_,
         "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value INTEGER NOT NULL)");
     for (size_t i = 0; i < std::size(kCases); ++i) {
-        raw_query(path_, "INSERT INTO kv VALUES('key" + std::to_string(i) + "', " +
-                             std::to_string(kCases[i].kind) + ", " + kCases[i].value + ")");
+        raw_query(path_, "INSERT INTO kv VALUES('key" + std::to_string(i) + "', " + kCases[i].kind +
+                             ", " + kCases[i].value + ")");
     }
     auto store = SqliteStore::open(path_);
     EXPECT_TRUE(saving(store)) << "such a row is no damage:\n" << all_logged();
