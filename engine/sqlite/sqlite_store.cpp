@@ -546,7 +546,10 @@ bool SqliteStore::save_unsaved(std::string* problem) {
     }
     sqlite3* db = db_.get();
     sqlite3_stmt* statement = upsert_.get();
-    bool saved = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // One write commits on its own; several kept from a spell of trouble go in together.
+    const bool together = unsaved_.size() > 1;
+    bool saved =
+        !together || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (auto it = unsaved_.begin(); saved && it != unsaved_.end(); ++it) {
         const std::string& key = it->first;
         sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
@@ -555,8 +558,9 @@ bool SqliteStore::save_unsaved(std::string* problem) {
         saved = sqlite3_step(statement) == SQLITE_DONE;
         sqlite3_reset(statement);
     }
-    // COMMIT syncs the log before it returns.
-    saved = saved && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    // A commit syncs the log before it returns.
+    if (together)
+        saved = saved && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!saved) {
         *problem = sqlite_problem(db);
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
