@@ -1,5 +1,7 @@
 #include "app/game_state.h"
 
+#include <algorithm>
+
 #include "engine/services/store.h"
 
 #ifndef CARWASH_HOST_CLASS
@@ -65,4 +67,8 @@ void write_first_run_defaults(eng::KeyValueStore& store) {
         store.set_bool(keys::unlock_key(car), false);
         store.flush();
     }
+}
+
+int reached_car_level(eng::KeyValueStore& store) {
+    return std::max(1, store.get_int(keys::kCarLevel));
 }

@@ -82,3 +82,9 @@ const char* unlock_key(int car);
 
 // Writes the first-run defaults unless "temp" reads 1.
 void write_first_run_defaults(eng::KeyValueStore& store);
+
+// The cars reached: 1 up to the stored "car_level". Car 1 always counts as reached, also when
+// the key is missing, below 1 or not a whole number (a first launch cut short between "temp"
+// and "car_level" must not leave a game with no car to play); the stored value itself is left
+// as it is until the next write.
+int reached_car_level(eng::KeyValueStore& store);

@@ -399,7 +399,8 @@ void Monkey::check_frame() {
         // Only the drive-off keeps input off outside a transition.
         return fail("input is off with no transition and no drive-off");
     eng::KeyValueStore& store = engine.raw_store();
-    const int reached = store.get_int(keys::kCarLevel);
+    // As car selection reads it: a store whose first launch was cut short still reaches car 1.
+    const int reached = reached_car_level(store);
     if (reached < 1 || reached > 9) return fail(eng::format("\"car_level\" is %d", reached));
     if (reached < last_car_level_)
         return fail(eng::format("\"car_level\" went down from %d to %d", last_car_level_, reached));

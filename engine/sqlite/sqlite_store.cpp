@@ -1,16 +1,22 @@
 #include "engine/sqlite/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/log.h"
 
@@ -24,19 +30,25 @@ constexpr int kKindBool = 1;
 
 // Another copy of the game may hold the write lock for a moment; waiting longer would stall
 // the frame that writes.
-constexpr int kBusyTimeoutMs = 200;
+constexpr int kWriteBusyTimeoutMs = 200;
+// Opening runs once, before the first frame: long enough for a copy started at the same
+// moment to finish setting up the same fresh file.
+constexpr int kOpenBusyTimeoutMs = 2000;
 
-// Nothing here writes to a store that already has its table, so a file found unusable later
-// in opening is still as it was found.
+// Only for a file without the table, so a file found unusable later in opening is still as it
+// was found. Taking the write lock first makes a second copy setting up the same fresh file
+// wait its turn instead of failing.
+constexpr const char* kHasTableSql = "SELECT count(*) FROM sqlite_master WHERE name = 'kv'";
 constexpr const char* kTableSql =
-    "PRAGMA synchronous=FULL;"
+    "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL,"
-    " value INTEGER NOT NULL);";
+    " value INTEGER NOT NULL);"
+    "COMMIT;";
 
 // WAL with synchronous=FULL syncs the log on every commit, so a set that returned survives a
 // killed process or a power cut. Switching writes the file header: last, once the file is
 // known to be sound.
-constexpr const char* kJournalSql = "PRAGMA journal_mode=WAL;";
+constexpr const char* kJournalSql = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
 
 constexpr const char* kUpsertSql = "INSERT OR REPLACE INTO kv(key, kind, value) VALUES(?1, ?2, ?3)";
 
@@ -44,24 +56,101 @@ constexpr const char* kUpsertSql = "INSERT OR REPLACE INTO kv(key, kind, value) 
 // its latest writes, and a fresh store must never meet a stale log under its own name.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
+enum class FileKind {
+    Missing,     // nothing there yet: a new store
+    Empty,       // a first launch cut short, or racing another: a new store, set up in place
+    Regular,     // a file with something in it
+    NotRegular,  // a folder, a device, a pipe, a socket: never opened, renamed or replaced
+    Unknown,     // cannot even be looked at
+};
+
+// What stands at path; for the last two kinds, `what` says what it is or what failed.
+FileKind file_kind(const std::string& path, std::string* what) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return FileKind::Missing;
+        *what = std::strerror(errno);
+        return FileKind::Unknown;
+    }
+    if (S_ISREG(st.st_mode)) return st.st_size == 0 ? FileKind::Empty : FileKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        *what = "a folder";
+    else if (S_ISCHR(st.st_mode))
+        *what = "a character device";
+    else if (S_ISBLK(st.st_mode))
+        *what = "a block device";
+    else if (S_ISFIFO(st.st_mode))
+        *what = "a named pipe";
+    else if (S_ISSOCK(st.st_mode))
+        *what = "a socket";
+    else
+        *what = "not a regular file";
+    return FileKind::NotRegular;
+}
+
 bool path_exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
 }
 
-// What is wrong with the file at path before SQLite sees it; empty when nothing is, or when
-// there is no file yet.
-std::string file_problem(const std::string& path) {
+// SQLite would open such a file read-only, and every save would fail while opening looked
+// fine. Its header says so in so many words: byte 18 is the format needed to write it, and
+// this build knows 1 (rollback) and 2 (WAL).
+bool asks_for_newer_format(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char header[19];
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return {};
-    if (S_ISDIR(st.st_mode)) return "a directory";
-    if (!S_ISREG(st.st_mode)) return "not a regular file";
-    // SQLite would take an empty file as an empty database, but the store always writes its
-    // table on creation: an empty file means something cut it short.
-    if (st.st_size == 0) return "an empty file";
-    if (access(path.c_str(), R_OK | W_OK) != 0)
-        return std::string("not readable and writable (") + std::strerror(errno) + ")";
-    return {};
+    const bool read_all = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          ::read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    return read_all && std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] > 2;
+}
+
+// Failures that prove the file's content unusable. Any other (no space, no permission, a
+// lock, an I/O error, no memory) says nothing about the file, and it stays where it is.
+bool proves_damage(int code) {
+    switch (code & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT:
+        // The statements here are fixed: an SQL error means a schema they cannot work with.
+        case SQLITE_ERROR:
+        case SQLITE_SCHEMA:
+        case SQLITE_MISMATCH:
+        case SQLITE_TOOBIG:
+        case SQLITE_CONSTRAINT:
+        case SQLITE_RANGE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// SQLite answers "out of memory" for some damaged files too: a record that asks for more
+// than can be had. A real shortage would also stop a small database made in memory, so when
+// that works, the answer was the file's doing.
+bool memory_is_plentiful() {
+    sqlite3* db = nullptr;
+    const bool worked =
+        sqlite3_open(":memory:", &db) == SQLITE_OK &&
+        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES(randomblob(4000000));", nullptr,
+                     nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return worked;
+}
+
+// Text from the file, safe for one log line: control bytes and what is not ASCII shown as
+// '?', and no longer than a line needs.
+std::string printable(const std::string& text) {
+    constexpr size_t kLimit = 80;
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < kLimit; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    if (text.size() > kLimit) out += "...";
+    return out;
 }
 
 // SQLite's message for the last failure on db, with the system's reason when there is one.
@@ -73,51 +162,77 @@ std::string sqlite_problem(sqlite3* db) {
     return text;
 }
 
-// The first column of the first row of a one-row query; false when the query fails.
-bool query_text(sqlite3* db, const char* sql, std::string* out) {
+// The first column of the first row of a one-row query: SQLITE_ROW, or the failure's code.
+int query_text(sqlite3* db, const char* sql, std::string* out) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return false;
-    int rc = sqlite3_step(raw);
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_step(raw);
     if (rc == SQLITE_ROW) {
         const unsigned char* text = sqlite3_column_text(raw, 0);
         *out = text ? reinterpret_cast<const char*>(text) : "";
     }
     sqlite3_finalize(raw);
-    return rc == SQLITE_ROW;
+    return rc;
 }
 
-// Every row of the table; false when it cannot be read, which includes a table of another
-// shape. A row of a kind this build does not know holds nothing it can read.
-bool load_values(sqlite3* db, std::map<std::string, CachedStore::Value>* values) {
+// A stored value as the log shows it.
+std::string describe_value(sqlite3_stmt* row, int column) {
+    switch (sqlite3_column_type(row, column)) {
+        case SQLITE_NULL:
+            return "no value";
+        case SQLITE_BLOB:
+            return std::to_string(sqlite3_column_bytes(row, column)) + " bytes of data";
+        case SQLITE_TEXT: {
+            const unsigned char* text = sqlite3_column_text(row, column);
+            return "the text \"" +
+                   printable(std::string(reinterpret_cast<const char*>(text),
+                                         sqlite3_column_bytes(row, column))) +
+                   "\"";
+        }
+        default: {
+            const unsigned char* text = sqlite3_column_text(row, column);
+            return text ? reinterpret_cast<const char*>(text) : "";
+        }
+    }
+}
+
+// The value of a row when it is a whole number in the range of an int; the game has no use
+// for anything else, and narrowing would turn 2^32 + 3 into 3.
+bool int_value(sqlite3_stmt* row, int column, int* value) {
+    if (sqlite3_column_type(row, column) != SQLITE_INTEGER) return false;
+    const sqlite3_int64 wide = sqlite3_column_int64(row, column);
+    if (wide < INT_MIN || wide > INT_MAX) return false;
+    *value = static_cast<int>(wide);
+    return true;
+}
+
+// Every row of the table: SQLITE_OK, or the code it failed with, which includes a table of
+// another shape. A row of a kind this build does not know holds nothing it can read; a row
+// whose value it cannot use reads as absent, and `unusable` says which and why.
+int load_values(sqlite3* db, std::map<std::string, CachedStore::Value>* values,
+                std::vector<std::string>* unusable) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM kv", -1, &raw, nullptr) != SQLITE_OK)
-        return false;
-    int rc;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, kind, value FROM kv", -1, &raw, nullptr);
+    if (rc != SQLITE_OK) return rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        const unsigned char* key = sqlite3_column_text(raw, 0);
-        int key_size = sqlite3_column_bytes(raw, 0);
-        const int kind = sqlite3_column_int(raw, 1);
-        if (!key || (kind != kKindInt && kind != kKindBool)) continue;
-        const CachedStore::Type type =
-            kind == kKindBool ? CachedStore::Type::Bool : CachedStore::Type::Int;
-        (*values)[std::string(reinterpret_cast<const char*>(key), key_size)] = {
-            type, sqlite3_column_int(raw, 2)};
+        const unsigned char* key_text = sqlite3_column_text(raw, 0);
+        int kind = -1;
+        if (!key_text || !int_value(raw, 1, &kind) || (kind != kKindInt && kind != kKindBool))
+            continue;
+        const std::string key(reinterpret_cast<const char*>(key_text),
+                              sqlite3_column_bytes(raw, 0));
+        int value = 0;
+        if (!int_value(raw, 2, &value)) {
+            values->erase(key);
+            unusable->push_back("\"" + printable(key) + "\" as " + describe_value(raw, 2));
+            continue;
+        }
+        (*values)[key] = {kind == kKindBool ? CachedStore::Type::Bool : CachedStore::Type::Int,
+                          value};
     }
     sqlite3_finalize(raw);
-    return rc == SQLITE_DONE;
-}
-
-// Failures that say nothing about the file itself: it stays where it is.
-bool is_transient(int code) {
-    switch (code & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_FULL:
-        case SQLITE_NOMEM:
-            return true;
-        default:
-            return false;
-    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 bool any_exists(const std::string& path) {
@@ -149,16 +264,50 @@ bool move_aside(const std::string& path, std::string* aside, std::string* error)
     return true;
 }
 
+// path as an SQLite URI with the given query; every byte that URI syntax could read as
+// something else is escaped.
+std::string file_uri(const std::string& path, const char* query) {
+    // An absolute path gets an empty authority, so "//x" is never taken for a host.
+    std::string uri = path.empty() || path[0] != '/' ? "file:" : "file://";
+    for (char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || std::strchr("/-._~", c);
+        if (plain && c != '\0') {
+            uri += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        }
+    }
+    return uri + "?" + query;
+}
+
+void log_unusable_rows(const std::string& path, const std::vector<std::string>& rows) {
+    for (const std::string& row : rows) {
+        platform_log("store",
+                     "the store %s holds %s, which is not a whole number the game can use; "
+                     "it counts as not set",
+                     path.c_str(), row.c_str());
+    }
+}
+
 std::unique_ptr<KeyValueStore> memory_store() {
     return std::make_unique<MemoryStore>();
 }
 
 }  // namespace
 
-struct SqliteStore::OpenFailure {
-    std::string what;
-    // The file may be sound (locked by another copy, disk full): leave it where it is.
-    bool leave_in_place = false;
+// What opening found at a path.
+struct SqliteStore::Opening {
+    Database db;  // open for writing, with its table, in WAL mode; null when it cannot be
+    Statement upsert;
+    bool read = false;  // values hold the file's rows
+    std::map<std::string, Value> values;
+    std::vector<std::string> unusable;  // rows that read as absent, for the log
+    std::string problem;                // why db is null
+    bool damaged = false;               // the problem proves the file unusable
+    bool busy = false;                  // another connection held the file
 };
 
 void SqliteStore::CloseDatabase::operator()(sqlite3* db) const {
@@ -169,116 +318,263 @@ void SqliteStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
     sqlite3_finalize(statement);
 }
 
-SqliteStore::SqliteStore(std::string path, Database db, Statement upsert,
-                         std::map<std::string, Value> values)
-    : CachedStore(std::move(values)),
+SqliteStore::SqliteStore(std::string path, Opening opening, bool in_trouble)
+    : CachedStore(std::move(opening.values)),
       path_(std::move(path)),
-      db_(std::move(db)),
-      upsert_(std::move(upsert)) {}
+      db_(std::move(opening.db)),
+      upsert_(std::move(opening.upsert)),
+      in_trouble_(in_trouble) {}
 
-std::unique_ptr<SqliteStore> SqliteStore::try_open(const std::string& path, OpenFailure* failure) {
-    failure->what = file_problem(path);
-    if (!failure->what.empty()) return nullptr;
+SqliteStore::~SqliteStore() {
+    std::string problem;
+    if (!unsaved_.empty() && save_unsaved(&problem)) note_saved();
+}
 
+SqliteStore::Opening SqliteStore::open_for_writing(const std::string& path, int busy_timeout_ms) {
+    Opening opening;
+    if (asks_for_newer_format(path)) {
+        opening.problem = "its header asks for a newer format than this game can write";
+        opening.damaged = true;
+        return opening;
+    }
     sqlite3* raw_db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &raw_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // SQLite hands back a handle even when opening fails, and it must be closed.
     Database db(raw_db);
-    auto fail = [&]() -> std::unique_ptr<SqliteStore> {
-        failure->what = sqlite_problem(db.get());
-        failure->leave_in_place = is_transient(db ? sqlite3_errcode(db.get()) : SQLITE_NOMEM);
-        return nullptr;
+    auto failed = [&](int code) {
+        opening.problem = sqlite_problem(db.get());
+        opening.busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+        opening.damaged = proves_damage(code);
+        if ((code & 0xff) == SQLITE_NOMEM && memory_is_plentiful()) {
+            opening.problem = "reading it asks for more memory than any store needs";
+            opening.damaged = true;
+        }
     };
-    if (rc != SQLITE_OK) return fail();
+    if (rc != SQLITE_OK) {
+        failed(db ? sqlite3_extended_errcode(db.get()) : SQLITE_NOMEM);
+        return opening;
+    }
     // A damaged file is kept byte for byte: closing it must not fold its log into it.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-
+    sqlite3_busy_timeout(db.get(), busy_timeout_ms);
+    // The system would not let it be written (its mode, a read-only mount). Nothing is read
+    // through this connection, which would leave a read-only -shm behind that keeps the next
+    // launch from writing even once the file may be written again.
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        opening.problem = "it can be read but not written";
+        return opening;
+    }
     // The full check, not quick_check: an index that disagrees with its table passes the
     // quick one, and then every write fails while opening looked fine.
     std::string check;
-    if (!query_text(db.get(), "PRAGMA integrity_check", &check)) return fail();
+    if ((rc = query_text(db.get(), "PRAGMA integrity_check", &check)) != SQLITE_ROW) {
+        failed(rc);
+        return opening;
+    }
     if (check != "ok") {
-        failure->what = "failed its integrity check: " + check;
-        return nullptr;
+        opening.problem = "it failed its integrity check: " + printable(check);
+        opening.damaged = true;
+        return opening;
     }
-    // SQLite opens a file whose header asks for a newer format read-only, and then every
-    // write fails while opening looked fine.
-    if (sqlite3_db_readonly(db.get(), "main") == 1) {
-        failure->what = "can be read but not written: its header asks for a newer format";
-        return nullptr;
+    std::string has_table;
+    if ((rc = query_text(db.get(), kHasTableSql, &has_table)) != SQLITE_ROW ||
+        (has_table == "0" &&
+         (rc = sqlite3_exec(db.get(), kTableSql, nullptr, nullptr, nullptr)) != SQLITE_OK) ||
+        (rc = load_values(db.get(), &opening.values, &opening.unusable)) != SQLITE_OK) {
+        failed(rc);
+        return opening;
     }
-    std::map<std::string, Value> values;
+    opening.read = true;
     sqlite3_stmt* raw_upsert = nullptr;
-    if (sqlite3_exec(db.get(), kTableSql, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        !load_values(db.get(), &values) ||
-        sqlite3_prepare_v2(db.get(), kUpsertSql, -1, &raw_upsert, nullptr) != SQLITE_OK)
-        return fail();
+    rc = sqlite3_prepare_v2(db.get(), kUpsertSql, -1, &raw_upsert, nullptr);
     Statement upsert(raw_upsert);
-    if (sqlite3_exec(db.get(), kJournalSql, nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-
+    if (rc != SQLITE_OK ||
+        (rc = sqlite3_exec(db.get(), kJournalSql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+        failed(rc);
+        return opening;
+    }
     // The file is sound: closing may fold the log back in again.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    return std::unique_ptr<SqliteStore>(
-        new SqliteStore(path, std::move(db), std::move(upsert), std::move(values)));
+    sqlite3_busy_timeout(db.get(), kWriteBusyTimeoutMs);
+    opening.db = std::move(db);
+    opening.upsert = std::move(upsert);
+    return opening;
+}
+
+void SqliteStore::read_without_writing(const std::string& path, Opening* opening) {
+    // With no log beside it, or an empty one, the file alone holds every commit: read it as
+    // immutable, which takes no lock and makes nothing beside it. A log with commits in it
+    // must be read too, which takes SQLite's read-only mode and its -shm.
+    struct stat log;
+    const bool log_holds_commits = stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+    sqlite3* raw_db = nullptr;
+    const int rc =
+        sqlite3_open_v2(file_uri(path, log_holds_commits ? "mode=ro" : "immutable=1").c_str(),
+                        &raw_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Database db(raw_db);
+    if (rc != SQLITE_OK) return;
+    sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
+    std::map<std::string, Value> values;
+    std::vector<std::string> unusable;
+    if (load_values(db.get(), &values, &unusable) != SQLITE_OK) return;
+    opening->values = std::move(values);
+    opening->unusable = std::move(unusable);
+    opening->read = true;
+}
+
+SqliteStore::Opening SqliteStore::open_for_writing_patiently(const std::string& path) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kOpenBusyTimeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        Opening opening = open_for_writing(path, std::max<int>(1, static_cast<int>(left.count())));
+        if (opening.db || !opening.busy || Clock::now() >= deadline) return opening;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 std::unique_ptr<KeyValueStore> SqliteStore::open(const std::string& path) {
-    OpenFailure failure;
-    if (auto store = try_open(path, &failure)) return store;
     const char* p = path.c_str();
-    const char* what = failure.what.c_str();
+    std::string what;
+    const FileKind kind = file_kind(path, &what);
+    if (kind == FileKind::NotRegular) {
+        platform_log("store",
+                     "the store %s is %s, not a file; it is left alone and progress is kept in "
+                     "memory until the game quits (give the game the path of a file to keep it)",
+                     p, what.c_str());
+        return memory_store();
+    }
+    if (kind == FileKind::Unknown) {
+        platform_log("store",
+                     "cannot look at the store %s (%s); it is left as it is and progress is "
+                     "kept in memory until the game quits",
+                     p, what.c_str());
+        return memory_store();
+    }
 
-    if (!path_exists(path)) {
-        platform_log("store",
-                     "cannot create the store %s (%s); progress is kept in memory "
-                     "until the game quits",
-                     p, what);
-        return memory_store();
-    }
-    if (failure.leave_in_place) {
-        platform_log("store",
-                     "cannot use the store %s just now (%s); it is left as it is and "
-                     "progress is kept in memory until the game quits",
-                     p, what);
-        return memory_store();
-    }
+    Opening opening = open_for_writing_patiently(path);
+    if (!opening.db && opening.damaged) return set_aside_and_start_afresh(path, opening.problem);
+    if (!opening.db) return open_in_trouble(path, std::move(opening));
+    log_unusable_rows(path, opening.unusable);
+    return std::unique_ptr<KeyValueStore>(new SqliteStore(path, std::move(opening), false));
+}
+
+std::unique_ptr<KeyValueStore> SqliteStore::set_aside_and_start_afresh(const std::string& path,
+                                                                       const std::string& problem) {
+    const char* p = path.c_str();
     std::string aside, move_error;
     if (!move_aside(path, &aside, &move_error)) {
         platform_log("store",
                      "the store file %s cannot be used (%s) nor moved aside (%s); "
                      "progress is kept in memory until the game quits",
-                     p, what, move_error.c_str());
+                     p, problem.c_str(), move_error.c_str());
         return memory_store();
     }
     platform_log("store",
                  "the store file %s cannot be used (%s); kept it as %s and started "
                  "an empty store",
-                 p, what, aside.c_str());
-
-    OpenFailure fresh_failure;
-    if (auto store = try_open(path, &fresh_failure)) return store;
+                 p, problem.c_str(), aside.c_str());
+    Opening fresh = open_for_writing_patiently(path);
+    if (fresh.db)
+        return std::unique_ptr<KeyValueStore>(new SqliteStore(path, std::move(fresh), false));
     platform_log("store",
-                 "cannot create a fresh store %s (%s); progress is kept in memory "
-                 "until the game quits",
-                 p, fresh_failure.what.c_str());
+                 "cannot create a fresh store %s just now (%s); progress is kept in "
+                 "memory and saved there as soon as it can be",
+                 p, fresh.problem.c_str());
+    return std::unique_ptr<KeyValueStore>(new SqliteStore(path, Opening{}, true));
+}
+
+std::unique_ptr<KeyValueStore> SqliteStore::open_in_trouble(const std::string& path,
+                                                            Opening opening) {
+    const char* p = path.c_str();
+    // Another copy may have filled the file meanwhile, and then what the game writes must
+    // start from what the file holds.
+    std::string what;
+    const FileKind kind = file_kind(path, &what);
+    if (!opening.read && kind == FileKind::Regular) read_without_writing(path, &opening);
+    log_unusable_rows(path, opening.unusable);
+    if (opening.read) {
+        platform_log("store",
+                     "cannot save to the store %s just now (%s); it is left as it is, the game "
+                     "plays from the progress it holds and saves again as soon as it can",
+                     p, opening.problem.c_str());
+        return std::unique_ptr<KeyValueStore>(new SqliteStore(path, std::move(opening), true));
+    }
+    if (kind == FileKind::Missing || kind == FileKind::Empty) {
+        platform_log("store",
+                     "cannot set up the store %s just now (%s); progress is kept in memory "
+                     "and saved there as soon as it can be",
+                     p, opening.problem.c_str());
+        return std::unique_ptr<KeyValueStore>(new SqliteStore(path, Opening{}, true));
+    }
+    platform_log("store",
+                 "cannot read the store %s just now (%s); it is left as it is and progress "
+                 "is kept in memory until the game quits",
+                 p, opening.problem.c_str());
     return memory_store();
 }
 
 void SqliteStore::keep(const std::string& key, const Value& value) {
-    sqlite3_stmt* statement = upsert_.get();
-    sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(statement, 2, value.type == Type::Bool ? kKindBool : kKindInt);
-    sqlite3_bind_int(statement, 3, value.value);
-    // Outside a transaction each step commits on its own, synced before it returns.
-    if (sqlite3_step(statement) != SQLITE_DONE) {
-        platform_log("store",
-                     "could not save \"%s\" to %s (%s); the game keeps the value until "
-                     "it quits",
-                     key.c_str(), path_.c_str(), sqlite_problem(db_.get()).c_str());
+    unsaved_[key] = value;
+    std::string problem;
+    if (save_unsaved(&problem)) return note_saved();
+    if (in_trouble_) return;
+    in_trouble_ = true;
+    platform_log("store",
+                 "could not save \"%s\" to %s (%s); the game keeps the value and saves it as "
+                 "soon as the store takes it",
+                 key.c_str(), path_.c_str(), problem.c_str());
+}
+
+bool SqliteStore::save_unsaved(std::string* problem) {
+    if (!db_) {
+        std::string what;
+        const FileKind kind = file_kind(path_, &what);
+        if (kind == FileKind::NotRegular || kind == FileKind::Unknown) {
+            *problem = what;
+            return false;
+        }
+        Opening opening = open_for_writing(path_, kWriteBusyTimeoutMs);
+        if (!opening.db) {
+            *problem = opening.problem;
+            return false;
+        }
+        db_ = std::move(opening.db);
+        upsert_ = std::move(opening.upsert);
     }
-    sqlite3_reset(statement);
+    sqlite3* db = db_.get();
+    sqlite3_stmt* statement = upsert_.get();
+    // One write commits on its own; several kept from a spell of trouble go in together.
+    const bool together = unsaved_.size() > 1;
+    bool saved =
+        !together || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto it = unsaved_.begin(); saved && it != unsaved_.end(); ++it) {
+        const std::string& key = it->first;
+        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 2, it->second.type == Type::Bool ? kKindBool : kKindInt);
+        sqlite3_bind_int(statement, 3, it->second.value);
+        saved = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+    }
+    // A commit syncs the log before it returns.
+    if (together)
+        saved = saved && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!saved) {
+        *problem = sqlite_problem(db);
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    unsaved_.clear();
+    return true;
+}
+
+void SqliteStore::note_saved() {
+    if (!in_trouble_) return;
+    in_trouble_ = false;
+    platform_log("store", "the store %s takes writes again; everything kept meanwhile is saved",
+                 path_.c_str());
 }
 
 std::string default_store_path(const std::string& program) {

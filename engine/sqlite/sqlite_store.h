@@ -14,16 +14,27 @@ namespace eng {
 
 // Each key's row keeps its type beside its value, so a key reads back as the type it was
 // written with, and as the absent value in the other type.
+//
+// Trouble is not damage. A file proven unusable (not a database, a failed integrity check,
+// a table of another layout) is kept aside as path.damaged-N and a fresh store takes its
+// place. A file in trouble (no space, no permission, read-only, busy) stays exactly where it
+// is: the game plays from what could be read, the log says once what went wrong, and writes
+// go through again as soon as the file takes them. Anything that is not a regular file is
+// never opened, renamed or replaced.
 class SqliteStore final : public CachedStore {
   public:
-    // The store at path. A file that cannot be used is logged, kept aside as path.damaged-N
-    // and replaced by a fresh store; when not even that works, the game gets a MemoryStore.
-    // Never null, never throws.
+    // The store at path; a MemoryStore when nothing at path can be read or it is not a
+    // regular file. Never null, never throws.
     static std::unique_ptr<KeyValueStore> open(const std::string& path);
+    // Makes a last attempt at what could not be saved yet.
+    ~SqliteStore() override;
+
+    // True while the file is open for writing (the last write, if any, reached it).
+    bool saving() const { return db_ != nullptr && unsaved_.empty(); }
 
   protected:
-    // Committed to disk before it returns; a write that fails is logged, and the value still
-    // holds until the game quits.
+    // Committed to disk before it returns, together with any earlier write the file did not
+    // take. A write that fails is logged once per spell of trouble; the value still holds.
     void keep(const std::string& key, const Value& value) override;
 
   private:
@@ -35,16 +46,32 @@ class SqliteStore final : public CachedStore {
     };
     using Database = std::unique_ptr<sqlite3, CloseDatabase>;
     using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
-    struct OpenFailure;
+    struct Opening;
 
-    SqliteStore(std::string path, Database db, Statement upsert,
-                std::map<std::string, Value> values);
-    // Null when the file at path cannot serve as the store; failure says why.
-    static std::unique_ptr<SqliteStore> try_open(const std::string& path, OpenFailure* failure);
+    SqliteStore(std::string path, Opening opening, bool in_trouble);
+    // The file at path, open for writing and read whole, or why not.
+    static Opening open_for_writing(const std::string& path, int busy_timeout_ms);
+    // The same, tried again while another copy holds the file, up to the opening's patience:
+    // where waiting could deadlock (two copies switching one fresh file to WAL at once),
+    // SQLite answers "busy" at once instead of waiting.
+    static Opening open_for_writing_patiently(const std::string& path);
+    // A file proven unusable: kept aside as path.damaged-N, a fresh store in its place.
+    static std::unique_ptr<KeyValueStore> set_aside_and_start_afresh(const std::string& path,
+                                                                     const std::string& problem);
+    // A file that could not be opened for writing and is no proven damage: left where it is,
+    // the game plays from what could be read, or from memory.
+    static std::unique_ptr<KeyValueStore> open_in_trouble(const std::string& path, Opening opening);
+    // The file's rows without writing anything, not even SQLite's companion files.
+    static void read_without_writing(const std::string& path, Opening* opening);
+    // Every write the file has not taken yet, in one transaction; false with the reason.
+    bool save_unsaved(std::string* problem);
+    void note_saved();
 
     std::string path_;
-    Database db_;
+    Database db_;  // null while the file cannot be opened for writing
     Statement upsert_;
+    std::map<std::string, Value> unsaved_;  // written by the game, not yet in the file
+    bool in_trouble_ = false;               // the log has been told; it hears again on recovery
 };
 
 // Where the program named `program` keeps its store: $XDG_DATA_HOME/PROGRAM/store.sqlite,

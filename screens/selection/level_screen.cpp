@@ -116,7 +116,7 @@ void LevelScreen::build_buttons() {
 void LevelScreen::build_strip() {
     car_strip = add_child(eng::ColorLayer::create({0, 0, 0}, 0, {11264, 786}), 10);
     car_strip->set_position({0, 0});
-    const int reached = store().get_int(keys::kCarLevel);
+    const int reached = reached_car_level(store());
     for (int n = kFirstCar; n <= kLastCar; ++n) {
         // The same picture as the drive-in's and the wash's.
         car_pic[n] = car_strip->add_child(eng::Sprite::create(cars::row(n).body), 10);

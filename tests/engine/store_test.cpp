@@ -38,15 +38,6 @@ void write_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A file's bytes, or a directory's names and bytes: what must survive being moved aside.
-std::string snapshot(const std::string& path) {
-    if (!fs::is_directory(path)) return read_bytes(path);
-    std::string all = "dir:";
-    for (const auto& entry : fs::directory_iterator(path))
-        all += entry.path().filename().string() + "=" + read_bytes(entry.path()) + ";";
-    return all;
-}
-
 // Runs sql on the file with a connection of its own; the first column of the first row.
 std::string raw_query(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
@@ -67,6 +58,12 @@ std::string raw_query(const std::string& path, const std::string& sql) {
 
 bool is_sqlite_store(const std::unique_ptr<KeyValueStore>& store) {
     return dynamic_cast<SqliteStore*>(store.get()) != nullptr;
+}
+
+// On disk, with the file open for writing and every write in it.
+bool saving(const std::unique_ptr<KeyValueStore>& store) {
+    auto* on_disk = dynamic_cast<SqliteStore*>(store.get());
+    return on_disk && on_disk->saving();
 }
 
 class SqliteStoreTest : public ::testing::Test {
@@ -203,25 +200,83 @@ TEST_F(SqliteStoreTest, ReadsComeFromTheCopyTakenAtOpen) {
     EXPECT_EQ(store->get_int("wash_count"), 1);
 }
 
-TEST_F(SqliteStoreTest, FailedWriteIsLoggedAndTheValueStillHolds) {
+TEST_F(SqliteStoreTest, WritesRefusedWhileLockedAreLoggedOnceAndSavedWhenTheLockGoes) {
     auto store = SqliteStore::open(path_);
     ASSERT_TRUE(is_sqlite_store(store));
     store->set_int("car_level", 1);
 
-    // Another connection holding the write lock makes the store's commit fail.
+    // Another connection holding the write lock makes the store's commits fail.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     store->set_int("car_level", 2);
+    store->set_bool("carselection2", true);
+    EXPECT_EQ(store->get_int("car_level"), 2);
+    EXPECT_FALSE(saving(store));
+    ASSERT_EQ(logged_.size(), 1u) << "once, not once a write:\n" << all_logged();
+    EXPECT_NE(logged_[0].find("car_level"), std::string::npos) << logged_[0];
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
-    EXPECT_EQ(store->get_int("car_level"), 2);
-    ASSERT_EQ(logged_.size(), 1u);
-    EXPECT_NE(logged_[0].find("car_level"), std::string::npos) << logged_[0];
-    // The store goes on working once the lock is gone.
-    store->set_int("car_level", 3);
-    EXPECT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'car_level'"), "3");
+    // The next write, once the lock is gone, takes everything kept meanwhile along.
+    store->set_int("temp", 1);
+    EXPECT_TRUE(saving(store));
+    EXPECT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'car_level'"), "2");
+    EXPECT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'carselection2'"), "1");
+    EXPECT_EQ(logged_.size(), 2u) << "and once that it is over:\n" << all_logged();
+}
+
+TEST_F(SqliteStoreTest, ValuesTheGameCannotUseReadAsAbsentWithOneLineEach) {
+    struct Case {
+        const char* rule;
+        const char* kind;   // as SQL: 0 integer, 1 boolean
+        const char* value;  // as SQL
+        int as_int;
+        bool as_bool;
+        bool said;
+    };
+    const Case kCases[] = {
+        {"2^32 + 3 is not wrapped to 3", "0", "4294967299", 0, false, true},
+        {"one past the largest int", "0", "2147483648", 0, false, true},
+        {"one below the smallest int", "0", "-2147483649", 0, false, true},
+        {"the largest int", "0", "2147483647", INT_MAX, false, false},
+        {"the smallest int", "0", "-2147483648", INT_MIN, false, false},
+        {"not a whole number", "0", "2.5", 0, false, true},
+        {"text", "0", "'three'", 0, false, true},
+        {"bytes", "0", "x'0102'", 0, false, true},
+        {"a boolean past the int range", "1", "4294967296", 0, false, true},
+        {"a true boolean", "1", "1", 0, true, false},
+        // A row of a kind this build does not know holds nothing it can read.
+        {"a kind past the int range is no kind", "4294967296", "7", 0, false, false},
+    };
+    raw_query(
+        path_,
+        "CREATE TABLE kv(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value INTEGER NOT NULL)");
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        raw_query(path_, "INSERT INTO kv VALUES('key" + std::to_string(i) + "', " + kCases[i].kind +
+                             ", " + kCases[i].value + ")");
+    }
+    auto store = SqliteStore::open(path_);
+    EXPECT_TRUE(saving(store)) << "such a row is no damage:\n" << all_logged();
+    int said = 0;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.rule);
+        const std::string key = "key" + std::to_string(i);
+        EXPECT_EQ(store->get_int(key), c.as_int);
+        EXPECT_EQ(store->get_bool(key), c.as_bool);
+        const auto lines = std::count_if(logged_.begin(), logged_.end(), [&](const std::string& l) {
+            return l.find("\"" + key + "\"") != std::string::npos;
+        });
+        EXPECT_EQ(lines, c.said ? 1 : 0) << all_logged();
+        said += c.said;
+    }
+    EXPECT_EQ(static_cast<int>(logged_.size()), said) << all_logged();
+    EXPECT_FALSE(fs::exists(path_ + ".damaged-1"));
+    // Left as it is until the game writes the key.
+    EXPECT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'key0'"), "4294967299");
+    store->set_int("key0", 4);
+    EXPECT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'key0'"), "4");
 }
 
 // A real store with enough rows to span many pages.
@@ -236,7 +291,6 @@ struct Damage {
 };
 
 const Damage kDamages[] = {
-    {"empty file", [](const std::string& path) { write_bytes(path, ""); }},
     {"truncated store",
      [](const std::string& path) {
          write_full_store(path);
@@ -254,10 +308,12 @@ const Damage kDamages[] = {
      [](const std::string& path) {
          raw_query(path, "CREATE TABLE kv(name TEXT, amount REAL); INSERT INTO kv VALUES('a', 1)");
      }},
-    {"directory",
+    {"header asking for a newer format",
      [](const std::string& path) {
-         fs::create_directory(path);
-         write_bytes(path + "/inside", "kept");
+         write_full_store(path);
+         std::string bytes = read_bytes(path);
+         bytes[18] = 3;  // the format needed to write it
+         write_bytes(path, bytes);
      }},
 };
 
@@ -268,7 +324,7 @@ TEST_F(SqliteStoreTest, DamagedFileIsKeptAsideAndAFreshStoreReplacesIt) {
         const std::string path = dir + "/store.sqlite";
         fs::create_directory(dir);
         damage.make(path);
-        const std::string before = snapshot(path);
+        const std::string before = read_bytes(path);
         logged_.clear();
         {
             auto store = SqliteStore::open(path);
@@ -277,7 +333,7 @@ TEST_F(SqliteStoreTest, DamagedFileIsKeptAsideAndAFreshStoreReplacesIt) {
             store->set_int("car_level", 4);
         }
         const std::string aside = path + ".damaged-1";
-        EXPECT_EQ(snapshot(aside), before);
+        EXPECT_EQ(read_bytes(aside), before);
         ASSERT_EQ(logged_.size(), 1u) << all_logged();
         EXPECT_NE(logged_[0].find(aside), std::string::npos) << logged_[0];
 
@@ -300,27 +356,15 @@ TEST_F(SqliteStoreTest, EarlierDamagedCopiesAreNeverOverwritten) {
     EXPECT_EQ(read_bytes(path_ + ".damaged-3"), "third");
 }
 
-TEST_F(SqliteStoreTest, UnreadableFileIsKeptAside) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
-    write_full_store(path_);
-    const std::string before = read_bytes(path_);
-    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
-    logged_.clear();
-    auto store = SqliteStore::open(path_);
-    EXPECT_TRUE(is_sqlite_store(store)) << all_logged();
-    ASSERT_EQ(chmod((path_ + ".damaged-1").c_str(), 0600), 0);
-    EXPECT_EQ(read_bytes(path_ + ".damaged-1"), before);
-    EXPECT_EQ(logged_.size(), 1u) << all_logged();
-}
-
-TEST_F(SqliteStoreTest, FallsBackToMemoryWhenNoFileCanBeMade) {
+TEST_F(SqliteStoreTest, KeepsProgressInMemoryWhenNoFileCanBeMade) {
     // A regular file where the store's folder should be: nothing can be created below it.
     write_bytes(dir_ + "/not_a_folder", "");
     auto store = SqliteStore::open(dir_ + "/not_a_folder/store.sqlite");
     ASSERT_NE(store, nullptr);
-    EXPECT_NE(dynamic_cast<MemoryStore*>(store.get()), nullptr);
+    EXPECT_FALSE(saving(store));
     store->set_int("car_level", 2);
-    EXPECT_EQ(store->get_int("car_level"), 2);
+    store->set_int("car_level", 3);
+    EXPECT_EQ(store->get_int("car_level"), 3);
     EXPECT_EQ(logged_.size(), 1u) << all_logged();
 }
 

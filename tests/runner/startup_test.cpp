@@ -87,8 +87,9 @@ TEST(Launch, AnUnusableStoreStillStartsTheGame) {
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
     EXPECT_EQ(events_of(run.trace, "store"), kFirstRunWrites);
     EXPECT_NE(run.stderr_text.find("store"), std::string::npos) << "nothing said about the store";
-    // What stood in the store's place is kept aside, not deleted.
-    EXPECT_TRUE(std::filesystem::is_directory(dir + "/store.sqlite.damaged-1"));
+    // What stands in the store's place is not a file: it is left exactly where it is.
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/store.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/store.sqlite.damaged-1"));
 }
 
 TEST(Launch, StepsInOrder) {

@@ -1,0 +1,94 @@
+#pragma once
+// What the store's tests under real conditions share: a folder of their own, the file's rows
+// read behind the store's back, the log, another user, a small disk, the real program.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace store_test {
+
+// A fresh folder under the temporary directory, removed with everything in it when the
+// object goes.
+class ScratchDir {
+  public:
+    explicit ScratchDir(const std::string& name);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+std::string read_bytes(const std::string& path);
+
+// Every name in a folder, sorted.
+std::vector<std::string> names_in(const std::string& dir);
+
+// The first column of the first row of sql, run on the file with a connection of its own.
+std::string raw_query(const std::string& path, const std::string& sql);
+
+// The store's rows as "key kind value", by key, read behind the store's back.
+std::vector<std::string> rows_of(const std::string& path);
+
+// A store file holding exactly these rows ("('key', kind, value), ..." as SQL).
+void make_store(const std::string& path, const std::string& rows_sql);
+
+// The platform log's lines while the object lives.
+class LogCapture {
+  public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& lines() const { return lines_; }
+    std::string all() const;
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+// Runs `work` in a child process that has become the unprivileged user "nobody", and hands
+// back what it returned ("child failed: ..." when it could not run).
+std::string as_nobody(const std::function<std::string()>& work);
+
+// A tmpfs of its own, `bytes` large, mounted on a fresh folder and unmounted when the object
+// goes. Mounted in a mount namespace of the test's own when the system allows, so not even a
+// crashed test leaves it behind.
+class SmallDisk {
+  public:
+    explicit SmallDisk(long bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    // Empty when mounted; else why not (the test skips).
+    const std::string& problem() const { return problem_; }
+    const std::string& path() const { return dir_; }
+    // Writes a filler file until the disk refuses another byte; true when it is full.
+    bool fill();
+    // Removes the filler.
+    void make_room();
+    // Mounts the disk read-only, or writable again.
+    bool set_read_only(bool read_only);
+
+  private:
+    std::string dir_;
+    std::string problem_;
+    bool mounted_ = false;
+};
+
+// What a run of the real program left.
+struct ProgramRun {
+    int exit_status = -1;  // -1 when it did not exit by itself (killed after a minute)
+    std::string stderr_text;
+    std::vector<std::string> trace;
+};
+
+// Starts `carwash --headless --script SCRIPT --trace ... args...` in `dir` without waiting;
+// the pid. A run that takes more than a minute is killed: a hang fails the test, not CI.
+int start_program(const std::string& dir, const std::string& script,
+                  const std::vector<std::string>& args);
+// Waits for a run started in `dir`.
+ProgramRun finish_program(int pid, const std::string& dir);
+
+}  // namespace store_test
