@@ -11,6 +11,7 @@
 #include "desktop/runner.h"
 #include "desktop/script.h"
 #include "desktop/window.h"
+#include "desktop/window_settings.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 
@@ -83,8 +84,13 @@ int main(int argc, char** argv) {
 
     // Declared before the runner, so the game is gone before the window that drew it.
     std::unique_ptr<desktop::Window> window;
+    // Kept from one windowed run to the next; headless runs leave it alone.
+    std::string window_settings_file;
     if (!options->headless) {
-        window = desktop::Window::open(*options);
+        window_settings_file = desktop::window_settings_path(*options);
+        window = desktop::Window::open(
+            *options, desktop::window_at_start(
+                          *options, desktop::read_window_settings(window_settings_file)));
         if (!window) return 1;
     }
     desktop::Runner runner(*options, eng::start_application());
@@ -95,6 +101,9 @@ int main(int argc, char** argv) {
     }
     if (options->monkey_events) return run_monkey(runner, *options);
     runner.play(commands);
-    if (window) window->play_until_closed(runner);
+    if (window) {
+        window->play_until_closed(runner);
+        desktop::write_window_settings(window_settings_file, window->settings());
+    }
     return 0;
 }

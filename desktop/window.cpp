@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "desktop/window_icon.h"
 #include "engine/clock.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -27,7 +28,7 @@ constexpr int kMostStepsBehind = 4;
 
 // ---- the window ---------------------------------------------------------------------------
 
-std::unique_ptr<Window> Window::open(const Options& options) {
+std::unique_ptr<Window> Window::open(const Options& options, const WindowSettings& start) {
     // Touches stay touches and the mouse stays the mouse: no made-up copies of either.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -47,11 +48,11 @@ std::unique_ptr<Window> Window::open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    const int width = static_cast<int>(options.window.width);
-    const int height = static_cast<int>(options.window.height);
-    SDL_Window* window =
-        SDL_CreateWindow("Car Wash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                         SDL_WINDOW_RESIZABLE);
+    const eng::Size size = start.size.value_or(options.window);
+    SDL_Window* window = SDL_CreateWindow(
+        "Car Wash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
+        static_cast<int>(size.height),
+        SDL_WINDOW_RESIZABLE | (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {
         std::fprintf(stderr, "carwash: cannot open a window (%s); use --headless\n",
                      SDL_GetError());
@@ -69,14 +70,17 @@ std::unique_ptr<Window> Window::open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    return std::unique_ptr<Window>(new Window(window, renderer, options.window));
+    set_window_icon(window, assets_folder(options));
+    return std::unique_ptr<Window>(new Window(window, renderer, options.window, size));
 }
 
-Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame)
+Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame,
+               eng::Size windowed_size)
     : window_(window),
       sdl_renderer_(renderer),
       renderer_(std::make_unique<eng::SdlRenderer>(renderer)),
       input_(device_frame),
+      full_screen_(window, windowed_size),
       opened_at_(SDL_GetPerformanceCounter()),
       ticks_per_step_(SDL_GetPerformanceFrequency() / eng::kFramesPerSecond) {}
 
@@ -92,8 +96,10 @@ void Window::pump_events() {
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
+        if (full_screen_.handle(event)) continue;
         input_.translate(event, {double(width), double(height)}, &pending_);
+    }
 }
 
 void Window::draw(eng::Engine& engine) {
