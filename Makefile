@@ -55,7 +55,7 @@ play: build
 test: test-deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_SANITIZE=ON \
 	    -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=ON \
-	    -DCARWASH_PACKAGE_TREE=$(CURDIR)/$(DEB_BUILD) -DCARWASH_PACKAGE_JOBS=$(JOBS)
+	    -DCARWASH_PACKAGE_TREE=$(CURDIR)/$(DEB_BUILD)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_TSAN=ON \
