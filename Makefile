@@ -1,23 +1,34 @@
 # Two commands for a fresh Debian machine:
 #   make play   installs what is missing, builds, and starts the game
 #   make test   installs what is missing, builds with sanitizers, and runs every test
+# and one for a packager:
+#   make deb    installs what is missing, builds the Debian package and checks it
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+DEB_BUILD  ?= build-deb
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
 PLAY_OUT   := $(BUILD)/play
 
-.PHONY: play test build deps test-deps bench format clean fuzz
+.PHONY: play test build deps test-deps package-deps deb bench format clean fuzz
 
 deps:
 	@sh tools/install-deps.sh tools/debian-packages.txt
 
 test-deps:
-	@sh tools/install-deps.sh tools/debian-packages.txt tools/debian-packages-test.txt
+	@sh tools/install-deps.sh tools/debian-packages.txt tools/debian-packages-test.txt \
+	    tools/debian-packages-package.txt
+
+package-deps:
+	@sh tools/install-deps.sh tools/debian-packages.txt tools/debian-packages-package.txt
+
+# The Debian package, from a release tree of its own (no JDK); lintian's errors fail it.
+deb: package-deps
+	sh tools/make-deb.sh $(DEB_BUILD) $(JOBS)
 
 # The game alone: no tests, no benchmarks, and no JDK (only the phone's library needs one).
 build: deps
@@ -43,7 +54,8 @@ play: build
 
 test: test-deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_SANITIZE=ON \
-	    -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=ON
+	    -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=ON \
+	    -DCARWASH_PACKAGE_TREE=$(CURDIR)/$(DEB_BUILD)
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 	$(MAKE) --no-print-directory web-test
@@ -78,7 +90,7 @@ format:
 
 # The web libraries in $(WEB_DEPS) stay: they take minutes and change only with Debian's.
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
 	rm -rf $(WEB_BUILD)/out $(WEB_BUILD)/web $(WEB_BUILD)/node $(WEB_BUILD)/smoke
 
 # The web build's libraries: Emscripten, Chromium and a deb-src entry from Debian's archive,

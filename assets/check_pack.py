@@ -6,7 +6,8 @@
 1. every file the game loads by name (names.txt) is there and is a file of its kind;
 2. every wash spot of every car lies on its car: on an opaque pixel of the body
    picture, where the wash screen puts that picture;
-3. the ten items of each decoration drawer row fit side by side at their scales.
+3. the ten items of each decoration drawer row fit side by side at their scales;
+4. the icon is there at every size, each PNG exactly its size, and as SVG.
 
 Prints each problem and exits 1 if there is any; 0 when the pack is sound.
 """
@@ -19,6 +20,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import icons  # noqa: E402
 import layout  # noqa: E402
 import pngread  # noqa: E402
 
@@ -124,6 +126,26 @@ def check_drawer(pack):
     return problems
 
 
+def check_icons(pack):
+    """The install copies each icon into the theme folder of its size, so sizes must hold."""
+    problems = []
+    for size in icons.SIZES:
+        name = icons.png_name(size)
+        found = check_file(pack, name)
+        if not found:
+            w, h = pngread.read_size(os.path.join(pack, name))
+            if (w, h) != (size, size):
+                found.append(f"{name} is {w}x{h}, not {size}x{size}")
+        problems += found
+    path = os.path.join(pack, icons.SCALABLE)
+    try:
+        if ET.parse(path).getroot().tag != "{http://www.w3.org/2000/svg}svg":
+            problems.append(f"{icons.SCALABLE}: not an SVG document")
+    except (OSError, ET.ParseError) as e:
+        problems.append(f"{icons.SCALABLE}: {e}")
+    return problems
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: check_pack.py PACKDIR", file=sys.stderr)
@@ -138,13 +160,15 @@ def main(argv):
         problems += check_file(pack, name)
     problems += check_spots(pack)
     problems += check_drawer(pack)
+    problems += check_icons(pack)
     for p in problems:
         print(f"check_pack: {p}")
     if problems:
         print(f"check_pack: {len(problems)} problem(s) in {pack}")
         return 1
     spots = sum(len(c.spots) for c in layout.CARS)
-    print(f"check_pack: {len(names)} files, {spots} wash spots and 3 drawer rows are fine")
+    print(f"check_pack: {len(names)} files, {spots} wash spots, 3 drawer rows and "
+          f"{len(icons.SIZES) + 1} icons are fine")
     return 0
 
 

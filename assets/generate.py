@@ -3,9 +3,10 @@
 
     generate.py --out DIR
 
-writes every file flat into DIR, with manifest.tsv (name, size or duration, what
-it shows) and contact_sheet.png (every picture with its name). The same sources
-always give the same bytes.
+writes every file the game loads flat into DIR, the game's icon at every size into
+DIR/icons/, with manifest.tsv (name, size or duration, what it shows) and
+contact_sheet.png (every picture with its name). The same sources always give the
+same bytes.
 """
 
 import argparse
@@ -22,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import cars  # noqa: E402
+import icons  # noqa: E402
 import particles  # noqa: E402
 import pngread  # noqa: E402
 import scenery  # noqa: E402
@@ -101,7 +103,8 @@ def remove_stale(out_dir, keep):
     with open(path, encoding="utf-8") as f:
         old = [line.split("\t", 1)[0] for line in f.read().splitlines()[1:] if line]
     for name in old:
-        if name not in keep and os.path.basename(name) == name:
+        folder, base = os.path.split(name)
+        if name not in keep and base and folder in ("", icons.FOLDER):
             try:
                 os.remove(os.path.join(out_dir, name))
             except FileNotFoundError:
@@ -145,8 +148,12 @@ def generate(argv):
         pictures = (cars.pictures() + ui.pictures(measurer) + scenery.pictures()
                     + particles.pictures())
         emitters = particles.effects()
+        # Not the game's: the desktop's icon theme and the window show these.
+        icon_pictures = icons.pictures()
+        scalable_icon = icons.scalable()
 
-        made = [p.name for p in pictures] + [e[0] for e in emitters] + [s[0] for s in sound_jobs]
+        made = ([p.name for p in pictures + icon_pictures] + [e[0] for e in emitters]
+                + [s[0] for s in sound_jobs] + [scalable_icon[0]])
         duplicates = sorted({n for n in made if made.count(n) > 1})
         missing = [n for n in expected_names() if n not in made]
         if duplicates or missing:
@@ -154,14 +161,15 @@ def generate(argv):
                              + "".join(f"\n  drawn twice: {n}" for n in duplicates)
                              + "".join(f"\n  not drawn: {n}" for n in missing))
 
-        svgkit.render_all(pictures, out_dir, rsvg, workers=args.jobs or None)
-        for name, text, _ in emitters:
+        os.makedirs(os.path.join(out_dir, icons.FOLDER), exist_ok=True)
+        svgkit.render_all(pictures + icon_pictures, out_dir, rsvg, workers=args.jobs or None)
+        for name, text, _ in emitters + [scalable_icon]:
             with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
         durations = {name: job.result() for name, _, job in sound_jobs}
 
-    rows = []
-    for p in pictures:
+    rows = [(scalable_icon[0], "scalable", scalable_icon[2])]
+    for p in pictures + icon_pictures:
         w, h = pngread.read_size(os.path.join(out_dir, p.name))
         if (w, h) != (p.width, p.height):
             raise SystemExit(f"generate.py: {p.name} came out {w}x{h}, not {p.width}x{p.height}")
@@ -173,7 +181,8 @@ def generate(argv):
         rows.append((name, f"{durations[name]:.2f} s", description))
 
     order = {n: i for i, n in enumerate(expected_names())}
-    shown = sorted(pictures, key=lambda p: (order.get(p.name, len(order)), p.name))
+    shown = sorted(pictures + icon_pictures,
+                   key=lambda p: (order.get(p.name, len(order)), p.name))
     contact_sheet(shown, out_dir, rsvg)
 
     keep = {r[0] for r in rows} | {MANIFEST, CONTACT_SHEET}
@@ -183,7 +192,8 @@ def generate(argv):
         for row in sorted(rows):
             f.write("\t".join(row) + "\n")
     print(f"asset pack: {len(pictures)} pictures, {len(emitters)} particle files, "
-          f"{len(sound_jobs)} sounds in {out_dir} ({time.monotonic() - started:.1f} s)")
+          f"{len(sound_jobs)} sounds and {len(icon_pictures)} icons in {out_dir} "
+          f"({time.monotonic() - started:.1f} s)")
     return 0
 
 

@@ -16,6 +16,7 @@
 #include "desktop/runner.h"
 #include "desktop/script.h"
 #include "desktop/window.h"
+#include "desktop/window_settings.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 
@@ -145,8 +146,13 @@ int main(int argc, char** argv) {
 
     // Declared before the runner, so the game is gone before the window that drew it.
     std::unique_ptr<desktop::Window> window;
+    // Kept from one windowed run to the next; headless runs leave it alone.
+    std::string window_settings_file;
     if (!options->headless) {
-        window = desktop::Window::open(*options);
+        window_settings_file = desktop::window_settings_path(*options);
+        window = desktop::Window::open(
+            *options, desktop::window_at_start(
+                          *options, desktop::read_window_settings(window_settings_file)));
         if (!window) return kRunFailed;
     }
     desktop::Runner runner(*options, eng::start_application());
@@ -160,7 +166,10 @@ int main(int argc, char** argv) {
         status = run_monkey(runner, *options);
     } else {
         runner.play(commands);
-        if (window) window->play_until_closed(runner);
+        if (window) {
+            window->play_until_closed(runner);
+            desktop::write_window_settings(window_settings_file, window->settings());
+        }
     }
     // The game ran, but what it was to leave behind is lost: that is no success.
     for (const std::string& lost : runner.finish()) {

@@ -24,7 +24,8 @@ bool parse_window(const std::string& text, eng::Size* out) {
     const size_t x = text.find('x');
     long w = 0, h = 0;
     if (x == std::string::npos || !parse_long(text.substr(0, x), &w) ||
-        !parse_long(text.substr(x + 1), &h) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        !parse_long(text.substr(x + 1), &h) || w <= 0 || h <= 0 || w > kLargestWindowSide ||
+        h > kLargestWindowSide)
         return false;
     *out = {static_cast<double>(w), static_cast<double>(h)};
     return true;
@@ -105,6 +106,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 *error = "--window wants WIDTHxHEIGHT in pixels, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
+            o.window_given = true;
         } else if (a == "--host-scale") {
             if (!value(&v)) return std::nullopt;
             double scale = 0;

@@ -10,6 +10,9 @@
 
 namespace desktop {
 
+// The largest window or device frame side, in pixels, that the program takes.
+constexpr long kLargestWindowSide = 16384;
+
 // A key written into the store before launch.
 struct PresetKey {
     std::string key;
@@ -28,6 +31,7 @@ struct Options {
     std::string assets;  // empty: the pack built with the program
     std::string lang;    // empty: from the environment
     eng::Size window = kDesignSize;
+    bool window_given = false;  // --window was on the command line: it wins over the saved size
     float host_scale = 1.0f;
     bool no_host = false;
     std::string probe_url;  // empty: the build's setting

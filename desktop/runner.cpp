@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
@@ -20,25 +21,51 @@
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
 
-#ifndef CARWASH_BUILT_ASSETS_DIR
-#define CARWASH_BUILT_ASSETS_DIR ""
-#endif
-
 namespace desktop {
 
 namespace fs = std::filesystem;
 
-std::string default_assets_dir() {
-    const std::string built = CARWASH_BUILT_ASSETS_DIR;
+namespace {
+
+#if defined(__EMSCRIPTEN__)
+// Under Node the program is a script that node runs, so /proc/self/exe names node itself: the
+// build gives the pack's folder.
+#ifndef CARWASH_NODE_PACK
+#error "CARWASH_NODE_PACK is set by the build"
+#endif
+std::vector<fs::path> packs_beside_program() {
+    return {fs::path(CARWASH_NODE_PACK)};
+}
+#else
+// Where the pack is, relative to the program's own folder; set by the build. Installed, the
+// program is <prefix>/bin/carwash and its pack <prefix>/share/carwash/assets; in the build
+// tree, the pack is the build's assets folder.
+#if !defined(CARWASH_INSTALLED_PACK) || !defined(CARWASH_BUILT_PACK)
+#error "CARWASH_INSTALLED_PACK and CARWASH_BUILT_PACK are set by the build"
+#endif
+// Where the pack may be, in the order looked at; none when the program cannot find itself.
+std::vector<fs::path> packs_beside_program() {
     std::error_code ec;
-    if (!built.empty() && fs::is_directory(built, ec)) return built;
-    // Installed: <prefix>/bin/carwash beside <prefix>/share/carwash/assets.
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path installed = self.parent_path().parent_path() / "share/carwash/assets";
-        if (fs::is_directory(installed, ec)) return installed.string();
-    }
-    return built.empty() ? "assets" : built;
+    if (ec) return {};
+    std::vector<fs::path> packs;
+    for (const char* beside_program : {CARWASH_INSTALLED_PACK, CARWASH_BUILT_PACK})
+        packs.push_back((self.parent_path() / beside_program).lexically_normal());
+    return packs;
+}
+#endif
+
+}  // namespace
+
+std::string default_assets_dir() {
+    std::error_code ec;
+    for (const fs::path& pack : packs_beside_program())
+        if (fs::is_directory(pack, ec)) return pack.string();
+    return {};
+}
+
+std::string assets_folder(const Options& options) {
+    return options.assets.empty() ? default_assets_dir() : options.assets;
 }
 
 Runner::Runner(const Options& options, std::unique_ptr<eng::Application> app, Backends backends)
@@ -111,7 +138,18 @@ void Runner::set_up_services() {
     if (!options_.headless && std::getenv("CARWASH_LOG")) engine.set_log_echo(stdout);
 
     engine.set_device_language(options_.lang.empty() ? language_from_environment() : options_.lang);
-    engine.set_assets_root(options_.assets.empty() ? default_assets_dir() : options_.assets);
+    std::string pack = assets_folder(options_);
+    if (pack.empty()) {
+        std::string looked;
+        for (const fs::path& p : packs_beside_program())
+            looked += (looked.empty() ? "" : " and ") + p.string();
+        std::fprintf(stderr,
+                     "carwash: no asset pack beside the program (looked in %s); give one "
+                     "with --assets DIR\n",
+                     looked.empty() ? "no folder: /proc/self/exe cannot be read" : looked.c_str());
+        // Every picture and sound is then reported missing, and the game goes on without.
+    }
+    engine.set_assets_root(pack);
     engine.pictures().set_loader(eng::make_sdl_image_loader());
     director.set_device_frame_size(options_.window);
 

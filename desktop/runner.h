@@ -118,7 +118,10 @@ class Runner {
     long script_frame_ = 0;
 };
 
-// The pack built with the program, or the installed one beside it.
+// The pack beside the program: installed with it, or in its build tree; empty when neither
+// is there.
 std::string default_assets_dir();
+// The pack the options name: --assets, else the one beside the program (maybe empty).
+std::string assets_folder(const Options& options);
 
 }  // namespace desktop

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "desktop/window_icon.h"
 #include "engine/clock.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -48,7 +49,7 @@ double seconds_now() {
 
 // ---- the window ---------------------------------------------------------------------------
 
-std::unique_ptr<Window> Window::open(const Options& options) {
+std::unique_ptr<Window> Window::open(const Options& options, const WindowSettings& start) {
     // Touches stay touches and the mouse stays the mouse: no made-up copies of either.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -68,11 +69,11 @@ std::unique_ptr<Window> Window::open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    const int width = static_cast<int>(options.window.width);
-    const int height = static_cast<int>(options.window.height);
-    SDL_Window* window =
-        SDL_CreateWindow("Car Wash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                         SDL_WINDOW_RESIZABLE);
+    const eng::Size size = start.size.value_or(options.window);
+    SDL_Window* window = SDL_CreateWindow(
+        "Car Wash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
+        static_cast<int>(size.height),
+        SDL_WINDOW_RESIZABLE | (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {
         std::fprintf(stderr, "carwash: cannot open a window (%s); use --headless\n",
                      SDL_GetError());
@@ -90,7 +91,8 @@ std::unique_ptr<Window> Window::open(const Options& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    auto opened = std::unique_ptr<Window>(new Window(window, renderer, options.window));
+    set_window_icon(window, assets_folder(options));
+    auto opened = std::unique_ptr<Window>(new Window(window, renderer, options.window, size));
     opened->catch_termination_signals();
     return opened;
 }
@@ -106,11 +108,13 @@ void Window::catch_termination_signals() {
     catching_signals_ = true;
 }
 
-Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame)
+Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame,
+               eng::Size windowed_size)
     : window_(window),
       sdl_renderer_(renderer),
       renderer_(std::make_unique<eng::SdlRenderer>(renderer)),
       input_(device_frame),
+      full_screen_(window, windowed_size),
       opened_at_(SDL_GetPerformanceCounter()),
       pacer_(eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind) {}
 
@@ -129,8 +133,10 @@ void Window::pump_events() {
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
+        if (full_screen_.handle(event)) continue;
         input_.translate(event, {double(width), double(height)}, &pending_);
+    }
 }
 
 void Window::draw(eng::Engine& engine) {

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/full_screen.h"
 #include "desktop/runner.h"
+#include "desktop/window_settings.h"
 #include "engine/frame_pacer.h"
 #include "engine/math.h"
 #include "engine/platform.h"
@@ -28,9 +30,10 @@ namespace desktop {
 
 class Window final : public FramePlatform {
   public:
-    // Opens a resizable window of the --window size titled "Car Wash". Null, with a message on
-    // stderr, when there is no display or SDL cannot draw in it.
-    static std::unique_ptr<Window> open(const Options& options);
+    // Opens a resizable window titled "Car Wash" with the game's icon, of the size and
+    // full-screen state of `start` (the --window size, windowed, when it has no size). Null,
+    // with a message on stderr, when there is no display or SDL cannot draw in it.
+    static std::unique_ptr<Window> open(const Options& options, const WindowSettings& start = {});
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -43,9 +46,12 @@ class Window final : public FramePlatform {
     // Seconds from opening the window to the first frame shown; negative before it.
     double seconds_to_first_frame() const { return first_frame_seconds_; }
     SDL_Window* sdl_window() const { return window_; }
+    // The windowed size and full-screen state now, as the next start should open.
+    WindowSettings settings() const { return full_screen_.settings(); }
 
   private:
-    Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame);
+    Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame,
+           eng::Size windowed_size);
     void pump_events();
     void draw(eng::Engine& engine);
     void wait_until(double due);
@@ -57,6 +63,7 @@ class Window final : public FramePlatform {
     SDL_Renderer* sdl_renderer_;
     std::unique_ptr<eng::SdlRenderer> renderer_;
     eng::SdlInputTranslator input_;
+    FullScreenSwitch full_screen_;
     std::vector<eng::InputEvent> pending_;
     std::uint64_t opened_at_ = 0;
     eng::FramePacer pacer_;

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <SDL.h>
+// Xlib's macros (None, Bool, ...) would clash with GoogleTest's names: included after it.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -244,6 +247,96 @@ bool ensure_x_display() {
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }();
     return available;
+}
+
+std::vector<unsigned long> window_manager_icon(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    if (XGetWindowProperty(display, info.info.x11.window, icon, 0, 1 << 20, False, XA_CARDINAL,
+                           &type, &format, &count, &left, &data) != Success ||
+        !data)
+        return {};
+    // Xlib hands 32-bit properties back as longs.
+    const auto* words = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> out(words, words + count);
+    XFree(data);
+    return out;
+}
+
+namespace {
+
+// The top-level window that process `pid` made, by the _NET_WM_PID SDL sets; 0 when none.
+::Window window_of(Display* display, int pid) {
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    ::Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &left, &data) == Success &&
+            data) {
+            if (items == 1 &&
+                *reinterpret_cast<const unsigned long*>(data) == static_cast<unsigned long>(pid))
+                found = children[i];
+            XFree(data);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> wait_for_window_of(int pid, double seconds) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return std::nullopt;
+    std::optional<std::pair<int, int>> size;
+    for (double waited = 0; waited < seconds && !size; waited += 0.05) {
+        if (const ::Window window = window_of(display, pid)) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, window, &attributes))
+                size = std::make_pair(attributes.width, attributes.height);
+        } else {
+            ::usleep(50 * 1000);
+        }
+    }
+    XCloseDisplay(display);
+    return size;
+}
+
+bool close_window_of(int pid) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const ::Window window = window_of(display, pid);
+    if (window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
 }
 
 }  // namespace display_test

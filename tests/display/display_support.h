@@ -10,8 +10,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/application.h"
@@ -22,6 +24,8 @@
 #include "engine/platform.h"
 #include "engine/sdl/renderer.h"
 #include "engine/trace.h"
+
+struct SDL_Window;
 
 namespace display_test {
 
@@ -118,5 +122,15 @@ std::unique_ptr<eng::Scene> color_scene(Rgba color);
 // True when an X display can be used: DISPLAY as given, else an Xvfb started here for the
 // rest of the test program. False (the window tests skip) when there is neither.
 bool ensure_x_display();
+
+// The icon an X window gave the window manager (_NET_WM_ICON): width, height, then one ARGB
+// word a pixel; empty when it has none or is no X window.
+std::vector<unsigned long> window_manager_icon(SDL_Window* window);
+
+// The size of the window another process (`pid`) shows on the X display, once it shows one;
+// nothing if it has shown none within `seconds`.
+std::optional<std::pair<int, int>> wait_for_window_of(int pid, double seconds);
+// Asks that process's window to close, as a window manager's close button does.
+bool close_window_of(int pid);
 
 }  // namespace display_test

@@ -13,7 +13,6 @@
 
 #include "app/design.h"
 #include "app/game_state.h"
-#include "desktop/runner.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -75,7 +74,7 @@ class WashScene : public ::testing::Test {
         engine.director().set_device_frame_size(kDesignSize);
         engine.director().set_view(eng::GLView::create("wash tests"));
         engine.director().set_design_resolution(kDesignSize, eng::ResolutionPolicy::ExactFit);
-        const std::string assets = desktop::default_assets_dir();
+        const std::string assets = CARWASH_ASSETS_DIR;
         EXPECT_TRUE(std::filesystem::exists(assets + "/Dress_up_btn_4.png"))
             << "the asset pack is not built in " << assets;
         engine.set_assets_root(assets);

@@ -1,0 +1,198 @@
+#include "desktop/window_settings.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <sstream>
+
+#include "engine/sqlite/sqlite_store.h"
+
+#ifndef CARWASH_PROGRAM_NAME
+#error "CARWASH_PROGRAM_NAME is set by the build"
+#endif
+
+namespace desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A settings file is a few dozen bytes; more than this is not one, and is not read to the end.
+constexpr std::size_t kMostBytesRead = 64 * 1024;
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::optional<long> window_side(const std::string& text) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value <= 0 || value > kLargestWindowSide)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> yes_or_no(const std::string& text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string window_settings_path(const Options& options) {
+    const fs::path store = options.store.empty()
+                               ? fs::path(eng::default_store_path(CARWASH_PROGRAM_NAME))
+                               : fs::path(options.store);
+    return (store.parent_path() / kWindowSettingsFile).string();
+}
+
+WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>* problems) {
+    WindowSettings settings;
+    std::optional<long> width, height;
+    const auto problem = [problems](int line, const std::string& what) {
+        problems->push_back("line " + std::to_string(line) + ": " + what);
+    };
+    std::string text(kMostBytesRead, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    const bool cut_short = text.size() == kMostBytesRead && in.peek() != EOF;
+    std::istringstream lines(text);
+    int number = 0;
+    for (std::string raw; std::getline(lines, raw);) {
+        ++number;
+        const std::string line = trimmed(raw);
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            problem(number, "\"" + line + "\" is not KEY=VALUE; ignored");
+            continue;
+        }
+        const std::string key = trimmed(line.substr(0, equals));
+        const std::string value = trimmed(line.substr(equals + 1));
+        if (key == "width" || key == "height") {
+            const std::optional<long> side = window_side(value);
+            if (!side) {
+                problem(number, key + " \"" + value + "\" is not a size from 1 to " +
+                                    std::to_string(kLargestWindowSide) + " pixels; ignored");
+                continue;
+            }
+            (key == "width" ? width : height) = side;
+        } else if (key == "fullscreen") {
+            const std::optional<bool> full = yes_or_no(value);
+            if (!full) {
+                problem(number, "fullscreen \"" + value + "\" is neither true nor false; ignored");
+                continue;
+            }
+            settings.full_screen = *full;
+        } else {
+            problem(number, "unknown setting \"" + key + "\"; ignored");
+        }
+    }
+    if (cut_short)
+        problems->push_back("the file is longer than a settings file can be; the rest is ignored");
+    if (width && height) {
+        settings.size = eng::Size{static_cast<double>(*width), static_cast<double>(*height)};
+    } else if (width || height) {
+        problems->push_back("a width needs a height and a height a width; the size is ignored");
+    }
+    return settings;
+}
+
+std::string format_window_settings(const WindowSettings& settings) {
+    std::string text =
+        "# The Car Wash window as it was last left; written when the window closes.\n";
+    if (settings.size) {
+        text += "width=" + std::to_string(static_cast<long>(settings.size->width)) + "\n";
+        text += "height=" + std::to_string(static_cast<long>(settings.size->height)) + "\n";
+    }
+    text += std::string("fullscreen=") + (settings.full_screen ? "true" : "false") + "\n";
+    return text;
+}
+
+WindowSettings read_window_settings(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    // The first windowed start: nothing kept yet.
+    if (status.type() == fs::file_type::not_found) return {};
+    std::ifstream in;
+    std::string why = error ? error.message() : "";
+    if (why.empty() && fs::is_directory(status)) why = "it is a folder";
+    if (why.empty()) {
+        in.open(path);
+        if (!in) why = std::strerror(errno);
+    }
+    if (!why.empty()) {
+        std::fprintf(stderr,
+                     "carwash: cannot read the window settings %s (%s); the window opens at "
+                     "its default size\n",
+                     path.c_str(), why.c_str());
+        return {};
+    }
+    std::vector<std::string> problems;
+    WindowSettings settings = parse_window_settings(in, &problems);
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "carwash: %s, %s\n", path.c_str(), p.c_str());
+    return settings;
+}
+
+bool write_window_settings(const std::string& path, const WindowSettings& settings) {
+    const std::string text = format_window_settings(settings);
+    // A name of its own: two windows closing at once must not write into each other's file.
+    std::string temporary = path + ".XXXXXX";
+    const auto failed = [&](const char* step, int error) {
+        std::fprintf(stderr,
+                     "carwash: cannot keep the window's size in %s (%s: %s); the next start "
+                     "opens the window as this one did\n",
+                     path.c_str(), step, std::strerror(error));
+        return false;
+    };
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return failed("creating a temporary file", errno);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return failed("writing", error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // On disk before it takes the old file's name, so that a crash leaves one or the other.
+    const bool synced = ::fsync(fd) == 0;
+    const int sync_error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed) {
+        const int error = synced ? errno : sync_error;
+        ::unlink(temporary.c_str());
+        return failed("writing", error);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return failed("replacing the old file", error);
+    }
+    return true;
+}
+
+WindowSettings window_at_start(const Options& options, const WindowSettings& saved) {
+    if (options.window_given) return {options.window, false};
+    WindowSettings start = saved;
+    if (!start.size) start.size = options.window;
+    return start;
+}
+
+}  // namespace desktop

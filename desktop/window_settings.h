@@ -1,0 +1,45 @@
+#pragma once
+// What the desktop program keeps of its window from one windowed run to the next: the size
+// and whether it was full screen. They live in a small text file of `key=value` lines beside
+// the store, never in the game's store, whose keys and writes are the game's own. Headless
+// runs neither read nor write it.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/options.h"
+#include "engine/math.h"
+
+namespace desktop {
+
+struct WindowSettings {
+    std::optional<eng::Size> size;  // the windowed size in pixels; none: the --window size
+    bool full_screen = false;
+};
+
+// The settings file's name, in the store's folder.
+constexpr const char* kWindowSettingsFile = "window.conf";
+
+// The settings file beside the store the options name (without --store, the default store).
+std::string window_settings_path(const Options& options);
+
+// The settings in `in`. A line that cannot be used is skipped and said in `problems`, as
+// "line N: WHAT"; the rest still counts.
+WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>* problems);
+std::string format_window_settings(const WindowSettings& settings);
+
+// The settings kept at `path`. No file gives the defaults; a file that cannot be read or a
+// line that cannot be used is said on stderr and left aside.
+WindowSettings read_window_settings(const std::string& path);
+// Replaces the file at `path` in one step: the text goes to a temporary file beside it, which
+// is then renamed over it, so that a crash or a full disk never leaves half a file. False,
+// said on stderr, when it could not; the old file is then kept as it was.
+bool write_window_settings(const std::string& path, const WindowSettings& settings);
+
+// What the window opens with: the saved settings, unless --window gave a size, which then
+// opens windowed at that size.
+WindowSettings window_at_start(const Options& options, const WindowSettings& saved);
+
+}  // namespace desktop
