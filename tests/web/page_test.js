@@ -43,9 +43,16 @@ test.before(async () => {
 });
 
 test.after(async () => {
-  if (browser) await browser.close();
-  if (site) site.close();
-  if (probe) probe.close();
+  // The servers go whatever the browser does, or their open connections keep the test alive.
+  try {
+    if (browser) await browser.close();
+  } finally {
+    for (const server of [site, probe]) {
+      if (!server) continue;
+      server.closeAllConnections();
+      server.close();
+    }
+  }
 });
 
 function traceOf(page) {

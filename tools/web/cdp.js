@@ -117,7 +117,13 @@ class Browser {
       if (!this.closed) this.child.kill('SIGKILL');
     }
     await new Promise((r) => (this.closed ? r() : this.child.once("exit", r)));
-    fs.rmSync(this.userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    // Chromium's helpers may still be writing into the profile for a moment after the browser
+    // is gone; a profile left in /tmp is no reason to fail a run.
+    try {
+      fs.rmSync(this.userDataDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (e) {
+      console.error(`could not remove ${this.userDataDir}: ${e.message}`);
+    }
   }
 }
 
