@@ -67,9 +67,9 @@ class Box:
     """A set of distinct colours that will share one palette entry.
 
     members: (r, g, b, a, pixel count) tuples. At a cap, the entry is the colour more than
-    half of the box's pixels have, if there is one (a flat fill keeps its exact colour),
-    else their mean; moved as little as needed to lie within the cap of every member in
-    every channel (which a box at most twice the cap wide allows). It never leaves the
+    half of the box's pixels have, if there is one (so that a flat fill keeps its exact
+    colour), else their mean; moved as little as needed to lie within the cap of every
+    member in every channel (which a box at most twice the cap wide allows). It never leaves the
     members' range in any channel, so a box of one alpha class (0, 255, or between) keeps
     its entry in that class."""
 
@@ -232,8 +232,8 @@ def refine(boxes, cap, size=PALETTE_SIZE):
 
 def polish(boxes, cap, passes=POLISH_PASSES):
     """Move each colour to the entry nearest to it among those within `cap`, and each
-    entry to the mean of its colours again (a few rounds of Lloyd's method that never
-    break the cap): halving cuts gradients at arbitrary places, and this smooths them."""
+    entry to the mean of its colours again (rounds of Lloyd's method that never break
+    the cap): halving cuts gradients at arbitrary places, and this evens the steps."""
     width = 2 * cap + 1
     members = [m for box in boxes for m in box.members]
 

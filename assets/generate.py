@@ -132,7 +132,9 @@ def generate(argv):
     parser.add_argument("--rsvg", help="rsvg-convert to use (default: from PATH)")
     parser.add_argument("--lame", help="lame to use (default: from PATH)")
     parser.add_argument("--optipng", help="optipng to use (default: from PATH)")
-    parser.add_argument("--jobs", type=int, default=0, help="parallel renders (default: CPUs + 2)")
+    parser.add_argument("--jobs", type=int, default=0,
+                        help="parallel renders and compressions (default: CPUs + 2 renders, "
+                             "one compression a CPU)")
     args = parser.parse_args(argv)
     if args.jobs < 0:
         parser.error("--jobs must be 0 (automatic) or more")
