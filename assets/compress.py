@@ -236,31 +236,35 @@ def polish(boxes, cap, passes=POLISH_PASSES):
     the cap): halving cuts gradients at arbitrary places, and this evens the steps."""
     width = 2 * cap + 1
     members = [m for box in boxes for m in box.members]
-
-    def cell(colour):
-        return (colour[3] == 255, colour[3] == 0, colour[0] // width, colour[1] // width,
-                colour[2] // width, colour[3] // width)
-
     for _ in range(passes):
-        # An entry within the cap of a colour lies in the colour's grid cell or one next
-        # to it, so each entry is listed in all of those.
-        near = collections.defaultdict(list)
+        cells = collections.defaultdict(list)
         for index, box in enumerate(boxes):
             r, g, b, a = box.colour
-            opaque, clear, cr, cg, cb, ca = cell(box.colour)
-            for dr, dg, db, da in _AROUND:
-                near[opaque, clear, cr + dr, cg + dg, cb + db, ca + da].append(
-                    (r, g, b, a, index))
+            cells[a == 255, a == 0, r // width, g // width, b // width, a // width].append(
+                (r, g, b, a, index))
+        # An entry within the cap of a colour lies, channel by channel, in the cell of the
+        # colour less the cap or of the colour plus the cap: at most sixteen cells.
+        near = {}
         groups = [[] for _ in boxes]
         for m in members:
             r, g, b, a = m[:4]
+            sides = ((r - cap) // width, (r + cap) // width, (g - cap) // width,
+                     (g + cap) // width, (b - cap) // width, (b + cap) // width,
+                     (a - cap) // width, (a + cap) // width, a == 255, a == 0)
+            candidates = near.get(sides)
+            if candidates is None:
+                candidates = near[sides] = [
+                    entry for key in itertools.product(*({sides[2 * c], sides[2 * c + 1]}
+                                                         for c in range(4)))
+                    for entry in cells.get(sides[8:] + key, ())]
             best, best_index = None, None
-            for er, eg, eb, ea, index in near[cell(m)]:
+            for er, eg, eb, ea, index in candidates:
                 dr, dg, db, da = r - er, g - eg, b - eb, a - ea
                 if -cap <= dr <= cap and -cap <= dg <= cap and -cap <= db <= cap \
                         and -cap <= da <= cap:
                     distance = dr * dr + dg * dg + db * db + da * da
-                    if best is None or distance < best:
+                    if best is None or distance < best or (distance == best
+                                                           and index < best_index):
                         best, best_index = distance, index
             groups[best_index].append(m)
         boxes = [Box(group).settle(cap) for group in groups if group]
@@ -356,13 +360,21 @@ def _optipng(optipng, args, source, target):
 
 
 def decode(path, scratch, optipng):
-    """The picture at `path`, read through an unfiltered copy (fast to decode here)."""
-    plain = os.path.join(scratch, "plain-" + os.path.basename(path))
-    _optipng(optipng, OPTIPNG_UNFILTERED, path, plain)
+    """The picture at `path`; through an unfiltered copy if its rows are filtered (slow to
+    undo in Python), as rsvg-convert's are."""
     try:
-        return pngread.read(plain)
-    finally:
-        os.remove(plain)
+        try:
+            return pngread.read(path, filtered=False)
+        except pngread.FilteredRows:
+            pass
+        plain = os.path.join(scratch, "plain-" + os.path.basename(path))
+        _optipng(optipng, OPTIPNG_UNFILTERED, path, plain)
+        try:
+            return pngread.read(plain)
+        finally:
+            os.remove(plain)
+    except pngread.PngError as e:
+        raise RuntimeError(f"cannot read {e}") from None
 
 
 def largest_difference(a, b):

@@ -23,6 +23,10 @@ class PngError(ValueError):
     pass
 
 
+class FilteredRows(PngError):
+    """Raised by read(..., filtered=False) for a picture with filtered rows."""
+
+
 class Image:
     """Decoded pixels, rows top to bottom, 4 bytes (R, G, B, A) a pixel."""
 
@@ -70,7 +74,7 @@ def _paeth(a, b, c):
     return b if pb <= pc else c
 
 
-def _unfilter(raw, stride, height, bpp, path):
+def _unfilter(raw, stride, height, bpp, path, filtered):
     """The rows' bytes, filters undone, concatenated."""
     if len(raw) != height * (stride + 1):
         raise PngError(f"{path}: image data is {len(raw)} bytes, expected {height * (stride + 1)}")
@@ -78,6 +82,8 @@ def _unfilter(raw, stride, height, bpp, path):
     if not kinds.strip(b"\0"):
         view = memoryview(raw)
         return b"".join(view[y * (stride + 1) + 1:(y + 1) * (stride + 1)] for y in range(height))
+    if not filtered:
+        raise FilteredRows(f"{path}: has filtered rows")
     out = bytearray(height * stride)
     prev = bytearray(stride)
     for y in range(height):
@@ -131,8 +137,9 @@ def _key_alpha(pixels32, key):
     return bytes(map(key.__eq__, pixels32)).translate(b"\xff\x00" + bytes(254))
 
 
-def read(path):
-    """Decode the file at `path` into an Image (always RGBA)."""
+def read(path, filtered=True):
+    """Decode the file at `path` into an Image (always RGBA). With filtered=False, a file
+    whose rows are filtered (slow to undo here) raises FilteredRows instead."""
     with open(path, "rb") as f:
         data = f.read()
     if data[:8] != SIGNATURE:
@@ -166,7 +173,7 @@ def read(path):
         raise PngError(f"{path}: broken image data ({e})") from None
     channels = _CHANNELS[colour]
     stride = (width * channels * depth + 7) // 8
-    rows = _unfilter(raw, stride, height, max(1, channels * depth // 8), path)
+    rows = _unfilter(raw, stride, height, max(1, channels * depth // 8), path, filtered)
     samples = _samples(rows, width * channels, height, stride, depth)
     count = width * height
     rgba = bytearray(count * 4)
