@@ -108,7 +108,8 @@ class PngReadTest(unittest.TestCase):
 
     def test_every_filter_type_decodes_to_the_pixels_written(self):
         cases = [("rgba", 6, 4, [0, 1, 2, 3, 4], 256), ("rgb", 2, 3, [4, 3, 2, 1, 0], 256),
-                 ("paeth ties", 6, 4, [4], 4), ("average only", 6, 4, [3], 256)]
+                 ("paeth ties", 6, 4, [4], 4), ("average only", 6, 4, [3], 256),
+                 ("unfiltered", 6, 4, [0], 256)]
         for label, colour_type, bpp, filters, levels in cases:
             with self.subTest(label):
                 pixels = pattern(23, 17, bpp, levels=levels)
@@ -123,6 +124,12 @@ class PngReadTest(unittest.TestCase):
                         expected += pixels[i:i + 3] + b"\xff"
                     self.assertEqual(bytes(image.pixels), bytes(expected))
                 self.assertEqual(pngread.read_size(path), (23, 17))
+                # Only rows stored unfiltered are read when filtered rows are refused.
+                if filters == [0]:
+                    self.assertEqual(pngread.read(path, filtered=False).pixels, image.pixels)
+                else:
+                    with self.assertRaises(pngread.FilteredRows):
+                        pngread.read(path, filtered=False)
 
     @unittest.skipUnless(shutil.which("rsvg-convert"), "rsvg-convert is not installed")
     def test_reads_what_rsvg_convert_writes(self):
