@@ -7,7 +7,9 @@
 2. every wash spot of every car lies on its car: on an opaque pixel of the body
    picture, where the wash screen puts that picture;
 3. the ten items of each decoration drawer row fit side by side at their scales;
-4. the icon is there at every size, each PNG exactly its size, and as SVG.
+4. the icon is there at every size, each PNG exactly its size, and as SVG;
+5. every picture in manifest.tsv is the size it was drawn at, and its recorded largest
+   pixel difference from the drawing is within what compression may leave.
 
 Prints each problem and exits 1 if there is any; 0 when the pack is sound.
 """
@@ -21,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import icons  # noqa: E402
+import compress  # noqa: E402
 import layout  # noqa: E402
 import pngread  # noqa: E402
 
@@ -146,6 +149,47 @@ def check_icons(pack):
     return problems
 
 
+def check_manifest(pack, names):
+    """The manifest's pictures against their files: the size drawn, the difference allowed."""
+    path = os.path.join(pack, "manifest.tsv")
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError as e:
+        return [f"cannot read manifest.tsv: {e.strerror}"]
+    if not lines or lines[0].split("\t")[:3] != ["name", "size", "difference"]:
+        return ["manifest.tsv: the first line is not the header name, size, difference, ..."]
+    problems, listed = [], set()
+    for number, line in enumerate(lines[1:], start=2):
+        fields = line.split("\t")
+        if len(fields) < 4:
+            problems.append(f"manifest.tsv line {number}: {len(fields)} fields, not 4")
+            continue
+        name, size, difference = fields[:3]
+        listed.add(name)
+        if not name.endswith(".png"):
+            continue
+        where = f"manifest.tsv line {number}: {name}"
+        if not difference.isdigit() or int(difference) > compress.MAX_DIFFERENCE:
+            problems.append(f"{where}: largest difference {difference!r} is not a whole number "
+                            f"from 0 to {compress.MAX_DIFFERENCE}")
+        file = os.path.join(pack, name)
+        if not os.path.isfile(file):
+            problems.append(f"{where}: no such file in the pack")
+            continue
+        try:
+            width, height = pngread.read_size(file)
+        except pngread.PngError as e:
+            problems.append(str(e))
+            continue
+        if size != f"{width}x{height}":
+            problems.append(f"{where}: drawn {size}, the file is {width}x{height}")
+    for name in names:
+        if name.endswith(".png") and name not in listed:
+            problems.append(f"manifest.tsv does not list {name}")
+    return problems
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: check_pack.py PACKDIR", file=sys.stderr)
@@ -161,14 +205,15 @@ def main(argv):
     problems += check_spots(pack)
     problems += check_drawer(pack)
     problems += check_icons(pack)
+    problems += check_manifest(pack, names)
     for p in problems:
         print(f"check_pack: {p}")
     if problems:
         print(f"check_pack: {len(problems)} problem(s) in {pack}")
         return 1
     spots = sum(len(c.spots) for c in layout.CARS)
-    print(f"check_pack: {len(names)} files, {spots} wash spots, 3 drawer rows and "
-          f"{len(icons.SIZES) + 1} icons are fine")
+    print(f"check_pack: {len(names)} files, {spots} wash spots, 3 drawer rows, "
+          f"{len(icons.SIZES) + 1} icons and the pictures' sizes and differences are fine")
     return 0
 
 

@@ -4,9 +4,9 @@
     generate.py --out DIR
 
 writes every file the game loads flat into DIR, the game's icon at every size into
-DIR/icons/, with manifest.tsv (name, size or duration, what it shows) and
-contact_sheet.png (every picture with its name). The same sources always give the
-same bytes.
+DIR/icons/, with manifest.tsv (name, size or duration, each picture's largest pixel
+difference from its drawing, what it shows) and contact_sheet.png (every picture with
+its name and that difference). The same sources always give the same bytes.
 """
 
 import argparse
@@ -24,6 +24,7 @@ sys.path.insert(0, HERE)
 
 import cars  # noqa: E402
 import icons  # noqa: E402
+import compress  # noqa: E402
 import particles  # noqa: E402
 import pngread  # noqa: E402
 import scenery  # noqa: E402
@@ -58,8 +59,9 @@ def make_sound(name, out_dir, scratch, lame):
     raise KeyError(name)
 
 
-def contact_sheet(pictures, out_dir, rsvg):
-    """One PNG with every picture, scaled into a cell, over its name."""
+def contact_sheet(pictures, packed, out_dir, rsvg):
+    """One PNG with every picture as shipped, scaled into a cell, over its name and its
+    largest difference from the drawing (0: lossless)."""
     cols, cell_w, cell_h, box_w, box_h = 18, 170, 150, 150, 112
     rows = (len(pictures) + cols - 1) // cols
     width, height = cols * cell_w, rows * cell_h + 60
@@ -68,8 +70,10 @@ def contact_sheet(pictures, out_dir, rsvg):
                '<rect width="8" height="8" fill="#e4e4e4"/>'
                '<rect x="8" y="8" width="8" height="8" fill="#e4e4e4"/></pattern>')
     cells = [svgkit.el("rect", width=str(width), height=str(height), fill="#f4f6f8"),
-             svgkit.text(20, 40, f"Asset pack: {len(pictures)} pictures", 28, fill="#2b2d42",
-                         anchor="start")]
+             svgkit.text(20, 40, f"Asset pack: {len(pictures)} pictures, "
+                         f"{sum(packed[p.name][3] for p in pictures) / 1e6:.2f} MB; largest "
+                         f"pixel difference from the drawing under each (at most "
+                         f"{compress.MAX_DIFFERENCE})", 28, fill="#2b2d42", anchor="start")]
     for i, p in enumerate(pictures):
         x, y = (i % cols) * cell_w + 10, (i // cols) * cell_h + 60
         scale = min(box_w / p.width, box_h / p.height, 1.0)
@@ -79,7 +83,12 @@ def contact_sheet(pictures, out_dir, rsvg):
         cells.append(svgkit.el("image", x=svgkit.num(x + (box_w - w) / 2),
                                y=svgkit.num(y + (box_h - h) / 2), width=svgkit.num(w),
                                height=svgkit.num(h), href=p.name))
-        cells.append(svgkit.text(x + box_w / 2, y + box_h + 13, p.name, 9, fill="#2b2d42",
+        cells.append(svgkit.text(x + box_w / 2, y + box_h + 12, p.name, 9, fill="#2b2d42",
+                                 weight="normal"))
+        kind, difference = packed[p.name][:2]
+        cells.append(svgkit.text(x + box_w / 2, y + box_h + 23,
+                                 f"{kind}, difference {difference}", 8,
+                                 fill="#2b2d42" if difference == 0 else "#b23a48",
                                  weight="normal"))
     # Written next to the pictures so that rsvg may load them by their plain names.
     sheet_svg = os.path.join(out_dir, "contact_sheet.svg")
@@ -124,13 +133,17 @@ def generate(argv):
     parser.add_argument("--out", required=True, help="directory to write the pack into")
     parser.add_argument("--rsvg", help="rsvg-convert to use (default: from PATH)")
     parser.add_argument("--lame", help="lame to use (default: from PATH)")
-    parser.add_argument("--jobs", type=int, default=0, help="parallel renders (default: CPUs + 2)")
+    parser.add_argument("--optipng", help="optipng to use (default: from PATH)")
+    parser.add_argument("--jobs", type=int, default=0,
+                        help="parallel renders and compressions (default: CPUs + 2 renders, "
+                             "one compression a CPU)")
     args = parser.parse_args(argv)
     if args.jobs < 0:
         parser.error("--jobs must be 0 (automatic) or more")
     started = time.monotonic()
     rsvg = find_tool(args.rsvg, "rsvg-convert", "librsvg2-bin")
     lame = find_tool(args.lame, "lame", "lame")
+    optipng = find_tool(args.optipng, "optipng", "optipng")
     out_dir = os.path.abspath(args.out)
     if os.path.exists(out_dir) and not os.path.isdir(out_dir):
         raise SystemExit(f"generate.py: --out {args.out} exists and is not a directory")
@@ -163,32 +176,34 @@ def generate(argv):
 
         os.makedirs(os.path.join(out_dir, icons.FOLDER), exist_ok=True)
         svgkit.render_all(pictures + icon_pictures, out_dir, rsvg, workers=args.jobs or None)
+        packed = compress.compress_all([p.name for p in pictures + icon_pictures], out_dir,
+                                       scratch, optipng, workers=args.jobs or None)
         for name, text, _ in emitters + [scalable_icon]:
             with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
         durations = {name: job.result() for name, _, job in sound_jobs}
 
-    rows = [(scalable_icon[0], "scalable", scalable_icon[2])]
+    rows = [(scalable_icon[0], "scalable", "-", scalable_icon[2])]
     for p in pictures + icon_pictures:
         w, h = pngread.read_size(os.path.join(out_dir, p.name))
         if (w, h) != (p.width, p.height):
             raise SystemExit(f"generate.py: {p.name} came out {w}x{h}, not {p.width}x{p.height}")
-        rows.append((p.name, f"{w}x{h}", p.description))
+        rows.append((p.name, f"{w}x{h}", str(packed[p.name][1]), p.description))
     for name, text, description in emitters:
         duration = float(text.split("<key>duration</key>")[1].split("<real>")[1].split("<")[0])
-        rows.append((name, "endless" if duration < 0 else f"{duration:.2f} s", description))
+        rows.append((name, "endless" if duration < 0 else f"{duration:.2f} s", "-", description))
     for name, description, _ in sound_jobs:
-        rows.append((name, f"{durations[name]:.2f} s", description))
+        rows.append((name, f"{durations[name]:.2f} s", "-", description))
 
     order = {n: i for i, n in enumerate(expected_names())}
     shown = sorted(pictures + icon_pictures,
                    key=lambda p: (order.get(p.name, len(order)), p.name))
-    contact_sheet(shown, out_dir, rsvg)
+    contact_sheet(shown, packed, out_dir, rsvg)
 
     keep = {r[0] for r in rows} | {MANIFEST, CONTACT_SHEET}
     remove_stale(out_dir, keep)
     with open(os.path.join(out_dir, MANIFEST), "w", encoding="utf-8", newline="\n") as f:
-        f.write("name\tsize\tdescription\n")
+        f.write("name\tsize\tdifference\tdescription\n")
         for row in sorted(rows):
             f.write("\t".join(row) + "\n")
     print(f"asset pack: {len(pictures)} pictures, {len(emitters)} particle files, "

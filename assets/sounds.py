@@ -12,7 +12,21 @@ RATE = 44100
 # Constant bit rate, no ReplayGain analysis and no ID3 tags, so that the same
 # samples always give the same file. The encoder's info frame stays: it carries the
 # encoder delay and padding that gapless players use to loop the music cleanly.
-LAME_ARGS = ("--quiet", "-b", "128", "--noreplaygain", "-m", "m")
+LAME_ARGS = ("--quiet", "--noreplaygain", "-m", "m")
+# The music: 48 kbit/s at 32 kHz, a quarter of what 128 kbit/s took. The encoder keeps
+# everything up to 11 kHz, and only 0.03 % of the music's energy lies above (the top of
+# the hi-hat's hiss). Decoded and compared with the source cut there, it is about as
+# close as 128 kbit/s was to the whole source (signal to noise 24.4 dB against 25.5); a
+# spectrogram shows every note and drum hit, the hiss thinned only where it is 70 dB or
+# more below full scale, and the mixer's output runs across the loop point with no step.
+# 32 kHz keeps MPEG-1: below it (MPEG-2) the decoded sound came back shifted by dozens of
+# samples. At 40 kbit/s the hiss breaks up from 6 kHz.
+MUSIC_ARGS = ("-b", "48", "--resample", "32")
+# The effects stay at the mixer's 44.1 kHz: SDL converts a whole effect at load, and
+# from another rate it drops the last 16 ms. 64 kbit/s keeps them as close to the
+# source as 128 kbit/s did (24.8 and 25.8 dB against 26.0).
+EFFECT_ARGS = ("-b", "64", "--resample", "44.1")
+ENCODING = {"celebrity_mainsound.mp3": MUSIC_ARGS}
 
 BPM = 120
 BEAT = 60.0 / BPM
@@ -235,7 +249,8 @@ def write_wav(path, samples, peak=0.89):
 def encode(samples, out_path, scratch_dir, lame="lame"):
     wav = os.path.join(scratch_dir, os.path.basename(out_path) + ".wav")
     write_wav(wav, samples)
-    result = subprocess.run([lame, *LAME_ARGS, wav, out_path], stdout=subprocess.PIPE,
+    args = LAME_ARGS + ENCODING.get(os.path.basename(out_path), EFFECT_ARGS)
+    result = subprocess.run([lame, *args, wav, out_path], stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
     os.remove(wav)
     if result.returncode != 0:
