@@ -37,6 +37,7 @@ struct Options {
     std::string probe_url;  // empty: the build's setting
     std::optional<long> monkey_events;
     unsigned long seed = 1;
+    bool stats = false;  // print frame times per scene at exit
     bool help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -211,7 +212,15 @@ void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
         if (e.kind == eng::InputEvent::Kind::TouchDown ||
             e.kind == eng::InputEvent::Kind::TouchMove || e.kind == eng::InputEvent::Kind::TouchUp)
             last_touch_ = e.view_point;
-    driver_->run_frame(input);
+    if (step_stats_ && !platform_) {
+        const auto started = std::chrono::steady_clock::now();
+        driver_->run_frame(input);
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - started;
+        step_stats_->add(app_->engine().director(), took.count());
+    } else {
+        driver_->run_frame(input);
+    }
     if (frame_observer_) frame_observer_();
 }
 

@@ -117,7 +117,12 @@ class Browser {
       if (!this.closed) this.child.kill('SIGKILL');
     }
     await new Promise((r) => (this.closed ? r() : this.child.once("exit", r)));
-    fs.rmSync(this.userDataDir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    // Chromium's helper processes may still be writing into the profile for a moment.
+    try {
+      fs.rmSync(this.userDataDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (e) {
+      console.warn(`cdp: the browser's profile ${this.userDataDir} stays (${e.message})`);
+    }
   }
 }
 
