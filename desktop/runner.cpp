@@ -165,6 +165,8 @@ void Runner::set_up_services() {
     }
     if (options_.headless) {
         engine.set_audio(std::make_unique<eng::HeadlessAudio>(engine));
+    } else if (backends_.make_audio) {
+        engine.set_audio(backends_.make_audio(engine));
     } else {
         engine.set_audio(eng::make_sdl_audio(engine));
     }

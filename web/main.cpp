@@ -4,7 +4,8 @@
 //
 // What the page's script (web/page.js) hands over before main runs: the query's parameters,
 // the text of the `script` option when there is one, and the asset pack's state
-// (Module.carwashPack.stepsTo: the last frame whose files have all come).
+// (Module.carwashPack: the last frame whose files have all come, and which files are still on
+// their way).
 // What it is told back lives in window.carwash: frame, ready, done, stats and, with `trace`,
 // the trace's lines; and the host's calls that show something go to Module.carwashHost. After
 // main the page's script calls the exports below with the page main made.
@@ -32,8 +33,10 @@
 #include "engine/frame_pacer.h"
 #include "engine/frame_stats.h"
 #include "engine/log.h"
+#include "engine/sdl/audio.h"
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
+#include "web/arriving_music.h"
 #include "web/page_host.h"
 #include "web/page_options.h"
 #include "web/page_window.h"
@@ -70,6 +73,12 @@ EM_JS(char*, carwash_page_script, (), {
 EM_JS(double, carwash_page_pack_steps_to, (), {
     var pack = Module.carwashPack;
     return pack ? pack.stepsTo : Infinity;
+});
+
+// Whether the page is still fetching the pack's file `name`.
+EM_JS(int, carwash_page_on_its_way, (const char* name), {
+    var pack = Module.carwashPack;
+    return pack && pack.states.get(UTF8ToString(name)) === "pending" ? 1 : 0;
 });
 
 EM_JS(void, carwash_page_warn, (const char* text), { console.warn(UTF8ToString(text)); });
@@ -120,16 +129,8 @@ void warn(const std::string& text) {
     carwash_page_warn(("carwash: " + text).c_str());
 }
 
-// The page's store and probe: the browser's storage, and fetch.
-desktop::Backends page_backends() {
-    desktop::Backends b;
-    b.open_store = [](const std::string& name) {
-        return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name);
-    };
-    b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
-        return std::make_unique<eng::FetchHttp>();
-    };
-    return b;
+bool on_its_way(const std::string& file) {
+    return carwash_page_on_its_way(file.c_str()) != 0;
 }
 
 double seconds_now() {
@@ -164,6 +165,8 @@ class Page {
   private:
     Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
          std::optional<std::vector<desktop::Command>> script);
+    // The browser's store, probe and sound, whose music may start before its file has come.
+    desktop::Backends backends();
     bool launch();
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(desktop::DesktopHost& host);
@@ -180,6 +183,8 @@ class Page {
     web::PageOptions options_;
     std::unique_ptr<web::PageWindow> window_;
     std::unique_ptr<desktop::Runner> runner_;
+    // Owned by the game's engine, which the runner owns.
+    web::ArrivingMusic* music_ = nullptr;
     eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
     // The last frame the pack lets the game step to, as last asked: it only grows.
     double pack_steps_to_ = 0;
@@ -220,8 +225,8 @@ std::unique_ptr<Page> Page::start() {
 Page::Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
            std::optional<std::vector<desktop::Command>> script)
     : options_(std::move(options)), window_(std::move(window)) {
-    runner_ = std::make_unique<desktop::Runner>(options_.options, eng::start_application(),
-                                                page_backends());
+    runner_ =
+        std::make_unique<desktop::Runner>(options_.options, eng::start_application(), backends());
     runner_->set_platform(window_.get());
     runner_->set_event_observer(
         [this](std::string_view kind, std::string_view payload) { on_event(kind, payload); });
@@ -229,6 +234,22 @@ Page::Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
         scripted_ = true;
         runner_->start_script(std::move(*script));
     }
+}
+
+desktop::Backends Page::backends() {
+    desktop::Backends b;
+    b.open_store = [](const std::string& name) {
+        return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name);
+    };
+    b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
+        return std::make_unique<eng::FetchHttp>();
+    };
+    b.make_audio = [this](eng::Engine& engine) -> std::unique_ptr<eng::Audio> {
+        auto music = std::make_unique<web::ArrivingMusic>(eng::make_sdl_audio(engine), on_its_way);
+        music_ = music.get();
+        return music;
+    };
+    return b;
 }
 
 void Page::on_event(std::string_view kind, std::string_view payload) {
@@ -283,6 +304,7 @@ bool Page::may_step() {
 bool Page::refresh(double now) {
     if (stopped_) return false;
     const double started = seconds_now();
+    if (music_) music_->start_what_has_come();
     bool drew = false;
     for (bool more = true; more;) {
         if (!may_step()) {

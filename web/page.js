@@ -32,7 +32,8 @@
 
   // The pack's files as the build listed them (assets/pack.json, tools/web/pack-order.js):
   // `launch`, what launch and the loading screen open, each with the first frame that opens it,
-  // and `rest`, which nothing opens before `waitFrame`. The game starts once the files of frame
+  // `music`, which the game starts when it has come, and `rest`, which nothing opens before
+  // `waitFrame`. The game starts once the files of frame
   // 0 have arrived or failed, and steps to no frame before the files it opens have; from
   // `waitFrame` on it waits for the whole pack. A file that failed is missing, as a file the
   // served folder lacks: the game says so when it asks for it. `stepsTo` is the last frame the
@@ -126,27 +127,41 @@
       var launch = (Array.isArray(list.launch) ? list.launch : []).filter(function (entry) {
         return Array.isArray(entry) && isPackName(entry[0]) && Number.isInteger(entry[1]) && entry[1] >= 0;
       }).sort(function (a, b) { return a[1] - b[1]; });
+      var music = (Array.isArray(list.music) ? list.music : []).filter(isPackName);
       var rest = (Array.isArray(list.rest) ? list.rest : []).filter(isPackName);
       pack.launch = launch;
       pack.waitFrame = Number.isInteger(list.waitFrame) && list.waitFrame > 0 ? list.waitFrame : -1;
       launch.forEach(function (entry) { pack.states.set(entry[0], "pending"); });
-      rest.forEach(function (name) { pack.states.set(name, "pending"); });
+      music.concat(rest).forEach(function (name) { pack.states.set(name, "pending"); });
       settle("", "");
-      return { launch: launch.map(function (entry) { return entry[0]; }), rest: rest };
+      var names = function (entries) { return entries.map(function (entry) { return entry[0]; }); };
+      return {
+        first: names(launch.filter(function (entry) { return entry[1] === 0; })),
+        // The rest of the loading screen's, then its music, which the game starts when it
+        // has come: nobody hears a page before the first touch.
+        later: names(launch.filter(function (entry) { return entry[1] > 0; })).concat(music),
+        rest: rest,
+      };
     }).catch(function (e) {
       warn("the asset list could not be fetched (" + e.message + "); the game plays without pictures or sounds");
       pack.stepsTo = Infinity;
       firstFrameReady();
-      return { launch: [], rest: [] };
+      return { first: [], later: [], rest: [] };
     });
   }
 
-  // Launch's files first, in the order the game opens them; the rest once they are all in, so
-  // that they do not share the line. The game starts once the first frame's files are there.
+  // The first frame's files first, alone beside the game's code; once both are in, the rest of
+  // the loading screen's and its music; then the rest. Each waits for the one before, so that
+  // they do not share the line.
+  var codeArrived;
+  var codeReady = new Promise(function (resolve) { codeArrived = resolve; });
   var listed = readPackList();
-  var launchSettled = listed.then(function (list) { return fetchAll(list.launch); });
-  var packSettled = Promise.all([listed, launchSettled]).then(function (both) {
-    return fetchAll(both[0].rest);
+  var packSettled = listed.then(function (list) {
+    return Promise.all([fetchAll(list.first), codeReady]).then(function () {
+      return fetchAll(list.later);
+    }).then(function () {
+      return fetchAll(list.rest);
+    });
   }).then(function () {
     pack.settled = true;
     pack.stepsTo = Infinity;
@@ -434,6 +449,7 @@
     // The game starts once the script, if any, and the first frame's files are there.
     preRun: [function () {
       var module = window.Module;
+      codeArrived();
       module.FS.mkdir("/assets");
       pack.fileSystem = module.FS;
       pack.early.forEach(function (data, name) { module.FS.writeFile("/assets/" + name, data); });

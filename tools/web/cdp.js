@@ -118,10 +118,17 @@ class Browser {
     }
     await new Promise((r) => (this.closed ? r() : this.child.once("exit", r)));
     // Chromium's helper processes may still be writing into the profile for a moment.
-    try {
-      fs.rmSync(this.userDataDir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-    } catch (e) {
-      console.warn(`cdp: the browser's profile ${this.userDataDir} stays (${e.message})`);
+    for (let attempt = 1; ; ++attempt) {
+      try {
+        fs.rmSync(this.userDataDir, { recursive: true, force: true });
+        return;
+      } catch (e) {
+        if (attempt === 20) {
+          console.warn(`cdp: the browser's profile ${this.userDataDir} stays (${e.message})`);
+          return;
+        }
+        await sleep(250);
+      }
     }
   }
 }

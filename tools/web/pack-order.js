@@ -9,7 +9,9 @@
 // key, and both must ask for the same files in the same frames (a pause only makes a file
 // needed later). `waitFrame` is the first change's frame: before it the page waits for every
 // other file, which it fetches meanwhile (`rest`) in the order the pack's list of names keeps
-// (one screen after another), with whatever the list does not name last.
+// (one screen after another), with whatever the list does not name last. The background
+// music is no file to wait for (`music`): the page starts it when it has come, and no page is
+// heard before its first touch anyway; it is fetched right after the first frame's files.
 //
 //   node pack-order.js NODE_CARWASH_JS PACK_DIR NAMES_TXT OUT_JSON
 'use strict';
@@ -75,7 +77,9 @@ function askedBeforeTheChange(trace) {
     if (kind === 'audio' && (what === 'music' || what === 'effect') &&
         !asked.some(([name]) => name === file)) asked.push([file, frameOf(line)]);
   }
-  return { waitFrame, asked };
+  const music = trace.filter((l) => l.split(' ')[1] === 'audio' && l.split(' ')[2] === 'music')
+    .map((l) => l.split(' ')[3]);
+  return { waitFrame, asked, music: [...new Set(music)] };
 }
 
 function main() {
@@ -89,17 +93,21 @@ function main() {
       fail(`the Node program did not play the first scene: ${e.message}`);
     }
   }
-  const { waitFrame, asked } = played['as it is'];
+  const { waitFrame, asked, music: playedMusic } = played['as it is'];
   if (JSON.stringify(played.poked) !== JSON.stringify(played['as it is']))
     fail('the first scene asks for other files, or in other frames, when a player pokes it: ' +
          'the page cannot know ahead what it needs');
 
   const files = new Set(packFiles(packDir));
-  const launch = [];
+  const launch = [], music = [];
   const add = (name, frame) => {
     if (files.has(name) && !launch.some(([n]) => n === name)) launch.push([name, frame]);
   };
   for (const [name, frame] of asked) {
+    if (playedMusic.includes(name)) {
+      if (files.has(name) && !music.includes(name)) music.push(name);
+      continue;
+    }
     add(name, frame);
     // A particle file's picture is asked for only once the file is read.
     if (name.endsWith('.plist') && files.has(name)) {
@@ -111,13 +119,13 @@ function main() {
   if (launch.length === 0) fail('the first scene asked for no file of the pack');
   const listed = namesInOrder(namesTxt).filter((n) => files.has(n));
   const rest = [...new Set([...listed, ...[...files].sort()])]
-    .filter((n) => !launch.some(([name]) => name === n));
+    .filter((n) => !launch.some(([name]) => name === n) && !music.includes(n));
   const lines = (items) => items.map((item) => '  ' + JSON.stringify(item)).join(',\n');
   fs.writeFileSync(outFile, `{\n "waitFrame": ${waitFrame},\n "launch": [\n${lines(launch)}\n ],\n` +
-                            ` "rest": [\n${lines(rest)}\n ]\n}\n`);
+                            ` "music": [\n${lines(music)}\n ],\n "rest": [\n${lines(rest)}\n ]\n}\n`);
   const first = launch.filter(([, frame]) => frame === 0).length;
   console.log(`pack-order: ${first} files before the first frame, ${launch.length - first} more ` +
-              `for the first scene, ${rest.length} before frame ${waitFrame}`);
+              `for the first scene, ${music.length} music, ${rest.length} before frame ${waitFrame}`);
 }
 
 main();
