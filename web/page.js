@@ -208,7 +208,18 @@
   // second visit needs no network; it reads them from the browser's cache, not the network.
   function keepForOffline() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
-    navigator.serviceWorker.register("sw.js").catch(function (e) {
+    navigator.serviceWorker.register("sw.js").then(function (registration) {
+      // A worker that goes before it was ever active could not keep its whole build.
+      var watch = function (worker) {
+        if (!worker) return;
+        worker.addEventListener("statechange", function () {
+          if (worker.state === "redundant" && registration.active !== worker)
+            warn("a build of the game was not kept for playing offline (a file of it could not be had, or a newer build came meanwhile)");
+        });
+      };
+      watch(registration.installing);
+      registration.addEventListener("updatefound", function () { watch(registration.installing); });
+    }, function (e) {
       warn("the game cannot be kept for playing offline (" + e.message + ")");
     });
   }

@@ -7,7 +7,7 @@
 // lets an adult through, an upright page asks to be turned, and a file still on its way holds
 // the game rather than leaving a hole.
 //
-//   node page_test.js PAGE_DIR NATIVE_CARWASH ASSETS DEMO_SCRIPT
+//   node page_test.js PAGE_DIR NATIVE_CARWASH ASSETS DEMO_SCRIPT [CMAKE]
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -20,7 +20,7 @@ const { Browser, sleep } = require('../../tools/web/cdp.js');
 const { serve } = require('../../tools/web/serve.js');
 const png = require('../../tools/web/png.js');
 
-const [pageDir, nativeProgram, assets, demoScript] = process.argv.slice(2);
+const [pageDir, nativeProgram, assets, demoScript, cmake = 'cmake'] = process.argv.slice(2);
 if (!fs.existsSync(nativeProgram)) {
   console.error(`${nativeProgram} is not there: build the native program first (make test builds it), ` +
                 'or name one with make web-test NATIVE_CARWASH=PATH');
@@ -331,6 +331,45 @@ test('the manifest is valid, the service worker keeps the build, and the game pl
   assert.strictEqual(await page.eval('!!navigator.serviceWorker.controller'), true);
   await page.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
   await page.close();
+});
+
+test('a new build replaces the kept one whole, and a page of the old build is never served a new file', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-builds-'));
+  const folder = path.join(work, 'web');
+  fs.cpSync(pageDir, folder, { recursive: true });
+  const server = await serve(folder, 0, '127.0.0.1');
+  const address = `http://127.0.0.1:${server.address().port}/?store=builds&probe=${encodeURIComponent(probeUrl)}`;
+  const kept = (page) => page.eval(`caches.keys().then((names) => names.filter((n) => n.startsWith('carwash-')).sort())`);
+  const style = (page) => page.eval(`fetch('page.css').then((r) => r.text()).then((t) => t.includes('a second build'))`);
+  try {
+    const old = await browser.newPage();
+    await old.goto(address);
+    await old.waitFor('window.carwash.loaded && navigator.serviceWorker.controller', 60, 'the first build kept');
+    const [first] = await kept(old);
+    // The second build: one file changed, and the worker listing it made again as the build does.
+    fs.appendFileSync(path.join(folder, 'page.css'), '/* a second build */\n');
+    execFileSync(cmake, [`-DDIR=${folder}`, `-DTEMPLATE=${path.join(__dirname, '../../web/sw.js')}`, '-P',
+                         path.join(__dirname, '../../web/offline-files.cmake')]);
+    await old.eval('navigator.serviceWorker.getRegistration().then((r) => r.update())');
+    await old.waitFor('navigator.serviceWorker.getRegistration().then((r) => !!r.waiting)', 30, 'the second build kept beside');
+    const both = await kept(old);
+    assert.strictEqual(both.length, 2, `two builds kept: ${both}`);
+    assert.strictEqual(await style(old), false, 'the open page of the first build gets the first build\'s files');
+    await old.close();
+    await sleep(300);
+    // With no page of the first build open, the second takes over, and the first goes.
+    const next = await browser.newPage();
+    await next.goto(address);
+    await next.waitFor(`caches.keys().then((names) => names.filter((n) => n.startsWith('carwash-')).length === 1)`, 30, 'the first build to go');
+    const [second] = await kept(next);
+    assert.notStrictEqual(second, first);
+    assert.ok(both.includes(second));
+    assert.strictEqual(await style(next), true, 'the new page gets the second build\'s files');
+    await next.close();
+  } finally {
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
 });
 
 // Seeded, so that a failure plays again the same.

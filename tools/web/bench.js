@@ -203,6 +203,15 @@ const ms = (p) => `p50 ${p.p50.toFixed(1)}, p95 ${p.p95.toFixed(1)}, p99 ${p.p99
       console.log(`  browser refreshes a second: ${((wash.length - 1) / elapsed).toFixed(1)}`);
       console.log(`  intervals between frames shown: ${ms(percentiles(shown))}`);
       console.log(`  intervals between refreshes: ${ms(percentiles(refreshes))}`);
+      // The whole script, its five scene changes included (each draws two scenes at once).
+      const all = stamps.filter(([, frame]) => frame >= 1);
+      const allShown = [];
+      for (let i = 1, last = all[0][0]; i < all.length; ++i) {
+        if (all[i][1] === all[i - 1][1]) continue;
+        allShown.push(all[i][0] - last);
+        last = all[i][0];
+      }
+      console.log(`  (the whole script from frame 1, transitions included: ${ms(percentiles(allShown))})`);
       const stats = await page.eval('window.carwash.stats || null');
       if (stats)
         console.log(`  window.carwash.stats at the end (${stats.seconds} s): ${ms(stats)}; the page's work a frame ${ms(stats.work)}`);
