@@ -173,6 +173,12 @@ test('the page loads and draws, stretched to the whole window; the mouse, the ba
   await page.eval('history.back()');
   await page.waitFor(`${backPresses(3)} && ${GATE_SHOWN}`, 10, 'the history\'s back as the back key');
   assert.strictEqual(await page.eval('location.href'), address, 'the page stays');
+  // Nothing under a finger scrolls the page, selects its text or opens a menu.
+  assert.deepStrictEqual(await page.eval(`[
+    document.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })),
+    document.dispatchEvent(new Event('selectstart', { bubbles: true, cancelable: true })),
+    document.scrollingElement.scrollHeight <= innerHeight, getComputedStyle(document.body).touchAction]`),
+  [false, false, true, 'none']);
   const logs = events(await traceOf(page), 'log');
   assert.strictEqual(logs.filter((l) => l.startsWith('x= ')).length, 1, 'one click is one touch');
   assert.ok(logs.includes('x= 512.000000  y = 384.000000'), `the click's place: ${logs.filter((l) => l.startsWith('x='))}`);
