@@ -360,6 +360,9 @@ void Runner::write_dump() {
 }
 
 void Runner::save_shot(const std::string& name) {
+    // A page has no folder to save into; whoever drives it takes its pictures (the DevTools
+    // protocol), and reading the frame back would only stall it.
+    if (options_.shots.empty()) return;
     eng::SdlRenderer* renderer = platform_ ? &platform_->renderer() : nullptr;
     if (!renderer) {
         // A shot is the whole design space, whatever the window's size.
