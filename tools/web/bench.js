@@ -123,7 +123,9 @@ const ms = (p) => `p50 ${p.p50.toFixed(1)}, p95 ${p.p95.toFixed(1)}, p99 ${p.p99
   for (const [what, s] of rows)
     console.log(`${what.padEnd(46)} ${size(s.raw).padStart(9)}  ${size(s.gzip).padStart(11)}`);
 
-  const server = await serve(dir, 0, '127.0.0.1', { extra: { '/bench/demo.script': fs.readFileSync(script) } });
+  // Without its shots: a page saves none, and an older build that did stalled for each.
+  const played = fs.readFileSync(script, 'utf8').split('\n').filter((l) => !/^\s*shot\b/.test(l)).join('\n');
+  const server = await serve(dir, 0, '127.0.0.1', { extra: { '/bench/demo.script': played } });
   const base = `http://127.0.0.1:${server.address().port}/`;
   try {
     const warm = await Browser.launch();
