@@ -130,7 +130,8 @@ serve-web: web
 web-test: web
 	cd $(WEB_OUT) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# Sizes, first frame and frame rate of the page in headless Chromium (not asserted).
+# The page's figures in headless Chromium (not asserted): sizes, the first frame on loopback
+# and at 20 Mbit/s, the whole pack at 10 Mbit/s, the offline second visit, a wash's frame times.
 web-bench: web
 	node tools/web/bench.js --dir $(WEB_BUILD)/web
 

@@ -7,6 +7,11 @@ install puts them into the icon theme and the window shows one.
 
 Below 64 px the same shapes are drawn with heavier outlines, larger bubbles and none
 of the small parts (eyes, grin, lamp, highlights), so that the car still reads at 16 px.
+
+A web app's manifest also wants a maskable icon, which the home screen crops to its own shape
+(a circle, a squircle): the same motif on sky that fills the whole square, small enough to lie
+inside the central circle of 80 % that every crop keeps. It is for the web page only: the
+desktop's icon theme takes the tile.
 """
 
 from typing import List
@@ -15,6 +20,7 @@ from svgkit import OUTLINE, Picture, darker, document, el, lighter, rounded_path
 
 FOLDER = "icons"
 SIZES = (16, 24, 32, 48, 64, 128, 192, 256, 512)
+MASKABLE_SIZES = (192, 512)
 SCALABLE = f"{FOLDER}/icon.svg"
 BOX = 256
 # The red of the title screen's car.
@@ -23,6 +29,16 @@ PAINT = "#ef5350"
 
 def png_name(size):
     return f"{FOLDER}/icon-{size}.png"
+
+
+def maskable_name(size):
+    return f"{FOLDER}/maskable-{size}.png"
+
+
+# The motif's extent in the 256-unit box (bubbles, body and wheels), and the share of the box
+# it may take in a maskable icon: its corners then lie inside the safe circle (radius 0.4).
+MOTIF_BOX = (26, 18, 232, 228)
+MASKABLE_SCALE = 0.66
 
 
 def tile(detailed):
@@ -99,10 +115,27 @@ def svg(size, detailed=None):
                     defs=tile_defs + motif_defs)
 
 
+def maskable_svg(size):
+    """The maskable icon: the motif, shrunk into the safe circle, on sky from edge to edge."""
+    tile_defs, _ = tile(True)
+    motif_defs, art = motif(True)
+    left, top, right, bottom = MOTIF_BOX
+    cx, cy = (left + right) / 2, (top + bottom) / 2
+    sky = el("rect", x="0", y="0", width=str(BOX), height=str(BOX), fill="url(#sky)")
+    placed = el("g", art, transform=f"translate({BOX / 2} {BOX / 2}) scale({MASKABLE_SCALE}) "
+                                   f"translate({-cx} {-cy})")
+    return document(size, size, sky + placed, view_box=(0, 0, BOX, BOX),
+                    defs=tile_defs + motif_defs)
+
+
 def pictures() -> List[Picture]:
-    return [Picture(png_name(s), s, s, svg(s),
-                    f"the game's icon at {s} x {s} px: a smiling red car in soap bubbles")
-            for s in SIZES]
+    return ([Picture(png_name(s), s, s, svg(s),
+                     f"the game's icon at {s} x {s} px: a smiling red car in soap bubbles")
+             for s in SIZES]
+            + [Picture(maskable_name(s), s, s, maskable_svg(s),
+                       f"the game's maskable icon at {s} x {s} px, for a web app's home screen: "
+                       "the car inside the central 80 % on sky from edge to edge")
+               for s in MASKABLE_SIZES])
 
 
 def scalable():

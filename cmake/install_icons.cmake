@@ -1,9 +1,11 @@
 # Run by `cmake --install` (and CPack): puts every icon the pack's manifest lists into the
-# icon theme under the prefix, a PNG in the folder of its size, the SVG in scalable/.
+# icon theme under the prefix, a PNG in the folder of its size, the SVG in scalable/. The
+# maskable icons are the web app manifest's, cropped by a home screen; the theme takes the
+# tile.
 # Given: CARWASH_PACK (the built pack), CARWASH_ICON_NAME, CARWASH_ICON_THEME (under the
 # prefix).
 
-file(STRINGS "${CARWASH_PACK}/manifest.tsv" rows REGEX "^icons/")
+file(STRINGS "${CARWASH_PACK}/manifest.tsv" rows REGEX "^icons/icon[-.]")
 if(NOT rows)
     message(FATAL_ERROR "${CARWASH_PACK}/manifest.tsv lists no icons; build the asset pack "
                         "first (cmake --build)")

@@ -8,8 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/services/audio.h"
 #include "engine/services/http.h"
 #include "engine/services/store.h"
+
+namespace eng {
+class Engine;
+}
 
 namespace desktop {
 
@@ -19,6 +24,8 @@ struct Backends {
     // The probe's client. Headless runs settle each answer in the frame after its request, so
     // that a script gives the same trace however fast the network is.
     std::function<std::unique_ptr<eng::HttpClient>(bool headless)> make_http;
+    // The sound of a run with a screen (headless runs are silent). Empty: SDL's.
+    std::function<std::unique_ptr<eng::Audio>(eng::Engine& engine)> make_audio;
 };
 
 // The backends of the program this is built into (desktop/backends_*.cpp).

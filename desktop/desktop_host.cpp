@@ -82,7 +82,11 @@ eng::HostResult DesktopHost::call_static(const eng::HostCall& call) {
     // An advert service grants its reward a while after the advert, from a thread of its own.
     if (grants_reward(call.method)) rewards_due_.push_back(frame_ + kRewardDelayFrames);
     if (call.method == "extiDialog" && exit_dialog_) exit_dialog_();
-    if (m.would_open) std::fprintf(stderr, "host: a phone would open %s\n", m.would_open);
+    if (m.would_open && would_open_) {
+        would_open_(call.method, m.would_open);
+    } else if (m.would_open) {
+        std::fprintf(stderr, "host: a phone would open %s\n", m.would_open);
+    }
     return result;
 }
 

@@ -30,6 +30,10 @@ class DesktopHost final : public eng::HostCalls {
     int take_rewards_due(std::int64_t frame);
     // What the exit dialog does; empty: nothing to show (headless).
     void set_exit_dialog(std::function<void()> show) { exit_dialog_ = std::move(show); }
+    // What a call that a phone would answer by showing something does instead of a line on
+    // stderr; told the method's name and what a phone would show. Empty: the line on stderr.
+    using WouldOpen = std::function<void(const std::string& method, const char* what)>;
+    void set_would_open(WouldOpen show) { would_open_ = std::move(show); }
 
     // Frames between asking for an advert and its reward: a second of game time.
     static constexpr int kRewardDelayFrames = eng::kFramesPerSecond;
@@ -40,6 +44,7 @@ class DesktopHost final : public eng::HostCalls {
     std::int64_t frame_ = 0;
     std::vector<std::int64_t> rewards_due_;
     std::function<void()> exit_dialog_;
+    WouldOpen would_open_;
 };
 
 }  // namespace desktop

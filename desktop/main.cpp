@@ -144,6 +144,11 @@ int main(int argc, char** argv) {
     std::vector<desktop::Command> commands;
     if (!options->script.empty() && !read_script(options->script, &commands)) return kUsageError;
 
+    // Declared before the window and the runner, which write into it as long as they run.
+    std::unique_ptr<desktop::SceneFrameStats> stats;
+    if (options->stats)
+        stats = std::make_unique<desktop::SceneFrameStats>(
+            options->headless ? desktop::kStepTimes : desktop::kShownIntervals);
     // Declared before the runner, so the game is gone before the window that drew it.
     std::unique_ptr<desktop::Window> window;
     // Kept from one windowed run to the next; headless runs leave it alone.
@@ -155,7 +160,9 @@ int main(int argc, char** argv) {
                           *options, desktop::read_window_settings(window_settings_file)));
         if (!window) return kRunFailed;
     }
+    if (window) window->set_stats(stats.get());
     desktop::Runner runner(*options, eng::start_application());
+    runner.set_step_stats(stats.get());
     if (window) runner.set_platform(window.get());
     if (!runner.launch()) {
         std::fprintf(stderr, "carwash: the game did not start\n");
@@ -176,5 +183,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "carwash: %s\n", lost.c_str());
         status = kRunFailed;
     }
+    if (stats) std::fputs(stats->report().c_str(), stderr);
     return status;
 }

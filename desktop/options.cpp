@@ -77,6 +77,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.headless = true;
         } else if (a == "--no-host") {
             o.no_host = true;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--script") {
@@ -167,6 +169,8 @@ const char* usage_text() {
            "  --host-scale F    what the host answers to getScaleLevel (default 1.0)\n"
            "  --no-host         the host activity class is missing: every host lookup fails\n"
            "  --probe-url URL   the connectivity probe's address (default: the build setting)\n"
+           "  --stats           at exit, print frame times per scene on stderr: in a window the\n"
+           "                    interval between frames shown, headless the time each step took\n"
            "exit status: 0 the run finished; 1 the game could not start, the soak found a\n"
            "  violation, or the trace or a shot could not be written; 2 a mistake in the command\n"
            "  line or the script\n";

@@ -23,10 +23,10 @@ struct PresetKey {
 
 struct Options {
     bool headless = false;
-    std::string script;  // "-" is stdin; empty: none
-    std::string trace;   // "-" is stdout; empty: none
-    std::string shots = ".";
-    std::string store;  // empty: the default in the user's data folder
+    std::string script;       // "-" is stdin; empty: none
+    std::string trace;        // "-" is stdout; empty: none
+    std::string shots = ".";  // empty: nowhere to save them (a page), `shot` takes none
+    std::string store;        // empty: the default in the user's data folder
     std::vector<PresetKey> preset;
     std::string assets;  // empty: the pack built with the program
     std::string lang;    // empty: from the environment
@@ -37,6 +37,7 @@ struct Options {
     std::string probe_url;  // empty: the build's setting
     std::optional<long> monkey_events;
     unsigned long seed = 1;
+    bool stats = false;  // print frame times per scene at exit
     bool help = false;
 };
 

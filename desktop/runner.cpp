@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +165,8 @@ void Runner::set_up_services() {
     }
     if (options_.headless) {
         engine.set_audio(std::make_unique<eng::HeadlessAudio>(engine));
+    } else if (backends_.make_audio) {
+        engine.set_audio(backends_.make_audio(engine));
     } else {
         engine.set_audio(eng::make_sdl_audio(engine));
     }
@@ -211,7 +214,15 @@ void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
         if (e.kind == eng::InputEvent::Kind::TouchDown ||
             e.kind == eng::InputEvent::Kind::TouchMove || e.kind == eng::InputEvent::Kind::TouchUp)
             last_touch_ = e.view_point;
-    driver_->run_frame(input);
+    if (step_stats_ && !platform_) {
+        const auto started = std::chrono::steady_clock::now();
+        driver_->run_frame(input);
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - started;
+        step_stats_->add(app_->engine().director(), took.count());
+    } else {
+        driver_->run_frame(input);
+    }
     if (frame_observer_) frame_observer_();
 }
 
@@ -349,6 +360,9 @@ void Runner::write_dump() {
 }
 
 void Runner::save_shot(const std::string& name) {
+    // A page has no folder to save into; whoever drives it takes its pictures (the DevTools
+    // protocol), and reading the frame back would only stall it.
+    if (options_.shots.empty()) return;
     eng::SdlRenderer* renderer = platform_ ? &platform_->renderer() : nullptr;
     if (!renderer) {
         // A shot is the whole design space, whatever the window's size.

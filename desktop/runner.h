@@ -11,6 +11,7 @@
 #include "desktop/backends.h"
 #include "desktop/desktop_host.h"
 #include "desktop/options.h"
+#include "desktop/scene_frame_stats.h"
 #include "desktop/script.h"
 #include "desktop/trace_writer.h"
 #include "engine/application.h"
@@ -64,6 +65,11 @@ class Runner {
     eng::Application& app() { return *app_; }
     // Frames from now on go through `platform` (not owned; it outlives the runner's frames).
     void set_platform(FramePlatform* platform) { platform_ = platform; }
+    // Without a platform, each frame's step time goes into `stats` (not owned; it outlives the
+    // runner's frames; null: none is kept). A platform keeps its own.
+    void set_step_stats(SceneFrameStats* stats) { step_stats_ = stats; }
+    // The host stand-in, for a program to say what its calls do; null with --no-host.
+    DesktopHost* host() { return host_; }
     // The window was closed or the game asked to end.
     bool finished() const;
     long long frames_run() const;
@@ -106,6 +112,7 @@ class Runner {
     std::function<void()> frame_observer_;
     TraceWriter::Observer event_observer_;
     FramePlatform* platform_ = nullptr;
+    SceneFrameStats* step_stats_ = nullptr;
     bool closed_ = false;
     long long frames_at_finish_ = 0;
     // Headless shots are drawn offscreen; made at the first shot.

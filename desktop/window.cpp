@@ -143,6 +143,9 @@ void Window::draw(eng::Engine& engine) {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
     renderer_->draw_frame(engine.director());
     SDL_RenderPresent(sdl_renderer_);
+    const double shown = seconds_now();
+    if (stats_ && last_shown_ >= 0) stats_->add(engine.director(), (shown - last_shown_) * 1000);
+    last_shown_ = shown;
     if (first_frame_seconds_ < 0)
         first_frame_seconds_ = static_cast<double>(SDL_GetPerformanceCounter() - opened_at_) /
                                static_cast<double>(SDL_GetPerformanceFrequency());

@@ -12,6 +12,7 @@
 
 #include "desktop/full_screen.h"
 #include "desktop/runner.h"
+#include "desktop/scene_frame_stats.h"
 #include "desktop/window_settings.h"
 #include "engine/frame_pacer.h"
 #include "engine/math.h"
@@ -48,6 +49,9 @@ class Window final : public FramePlatform {
     SDL_Window* sdl_window() const { return window_; }
     // The windowed size and full-screen state now, as the next start should open.
     WindowSettings settings() const { return full_screen_.settings(); }
+    // The interval between frames shown goes into `stats` (not owned; it outlives the window's
+    // frames; null: none is kept).
+    void set_stats(SceneFrameStats* stats) { stats_ = stats; }
 
   private:
     Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame,
@@ -69,6 +73,8 @@ class Window final : public FramePlatform {
     eng::FramePacer pacer_;
     bool started_ = false;
     double first_frame_seconds_ = -1;
+    SceneFrameStats* stats_ = nullptr;
+    double last_shown_ = -1;
     const eng::Scene* last_scene_ = nullptr;
     bool was_in_transition_ = false;
     // The handlers of SIGTERM and SIGINT before the window's, put back when it goes.

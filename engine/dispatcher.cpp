@@ -81,6 +81,7 @@ std::vector<std::uint64_t> EventDispatcher::in_priority_order(Scene& scene, bool
 void EventDispatcher::touch_began(Scene& scene, const Touch& touch) {
     claimed_.clear();
     if (!enabled_) return;
+    const Delivering delivering(delivering_);
     for (std::uint64_t id : in_priority_order(scene, true)) {
         if (!enabled_) break;  // a handler switched input off: nobody else hears this touch
         Entry* e = find(id);
@@ -103,6 +104,7 @@ void EventDispatcher::deliver_to_claimed(F&& handler_of, const Touch& touch, boo
     }
     const std::vector<std::uint64_t> claimed = claimed_;
     if (end_of_touch) claimed_.clear();
+    const Delivering delivering(delivering_);
     for (std::uint64_t id : claimed) {
         Entry* e = find(id);
         if (!e || !e->owner->is_running()) continue;
@@ -125,6 +127,7 @@ void EventDispatcher::touch_cancelled(Scene&, const Touch& touch) {
 
 void EventDispatcher::key_released(Scene& scene, KeyCode key) {
     if (!enabled_) return;
+    const Delivering delivering(delivering_);
     for (std::uint64_t id : in_priority_order(scene, false)) {
         if (!enabled_) break;
         Entry* e = find(id);

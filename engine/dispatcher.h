@@ -65,6 +65,11 @@ class EventDispatcher {
     // Drops the listeners removed since the last call; done once a frame.
     void compact();
 
+    // Whether a touch or a key is being handed to listeners at this moment: what a listener
+    // does then, the player asked for (a host told of a call can tell a tap's from the game's
+    // own schedules).
+    bool delivering_input() const { return delivering_ > 0; }
+
   private:
     struct Entry {
         std::uint64_t id;
@@ -79,12 +84,24 @@ class EventDispatcher {
     Entry* find(std::uint64_t id);
     template <class F>
     void deliver_to_claimed(F&& handler_of, const Touch& touch, bool end_of_touch);
+    // Counts the deliveries under way for as long as it lives (a handler may deliver again).
+    class Delivering {
+      public:
+        explicit Delivering(int& depth) : depth_(depth) { ++depth_; }
+        ~Delivering() { --depth_; }
+        Delivering(const Delivering&) = delete;
+        Delivering& operator=(const Delivering&) = delete;
+
+      private:
+        int& depth_;
+    };
 
     TraceSink& trace_;
     std::vector<Entry> entries_;
     std::vector<std::uint64_t> claimed_;
     std::uint64_t next_id_ = 1;
     bool enabled_ = true;
+    int delivering_ = 0;
 };
 
 }  // namespace eng

@@ -2,10 +2,12 @@
 
 namespace eng {
 
-FramePacer::FramePacer(double step_seconds, int most_steps_per_draw, int most_steps_behind)
+FramePacer::FramePacer(double step_seconds, int most_steps_per_draw, int most_steps_behind,
+                       double early_seconds)
     : step_(step_seconds),
       most_steps_per_draw_(most_steps_per_draw),
-      most_steps_behind_(most_steps_behind) {}
+      most_steps_behind_(most_steps_behind),
+      early_(early_seconds) {}
 
 void FramePacer::start(double now) {
     next_due_ = now + step_;
@@ -13,7 +15,7 @@ void FramePacer::start(double now) {
 }
 
 FramePacer::Action FramePacer::next(double now) {
-    const bool due = now >= next_due_;
+    const bool due = now + early_ >= next_due_;
     // A frame made and not yet shown is drawn as soon as nothing else is due, and after a few
     // steps in a row even if more are, so a slow machine still shows frames.
     if (steps_since_draw_ > 0 && (!due || steps_since_draw_ >= most_steps_per_draw_)) {

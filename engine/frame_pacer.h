@@ -14,9 +14,12 @@ class FramePacer {
     };
 
     // `step_seconds`: one frame of game time. At most `most_steps_per_draw` steps run between
-    // two draws; real time more than `most_steps_behind` steps ahead is let go.
-    explicit FramePacer(double step_seconds, int most_steps_per_draw = 3,
-                        int most_steps_behind = 4);
+    // two draws; real time more than `most_steps_behind` steps ahead is let go. A step may run
+    // up to `early_seconds` before it is due: a screen that refreshes at the step rate itself
+    // calls a little before or after each step's time, and without that leeway a refresh that
+    // comes a hair early shows nothing new and the next one two steps at once.
+    explicit FramePacer(double step_seconds, int most_steps_per_draw = 3, int most_steps_behind = 4,
+                        double early_seconds = 0);
 
     // The launch frame is made at `now` and wants drawing; the first step is due one step later.
     void start(double now);
@@ -30,6 +33,7 @@ class FramePacer {
     double step_;
     int most_steps_per_draw_;
     int most_steps_behind_;
+    double early_;
     double next_due_ = 0;
     int steps_since_draw_ = 0;
 };

@@ -3,11 +3,14 @@
 // asks for a frame.
 //
 // What the page's script (web/page.js) hands over before main runs: the query's parameters,
-// and the text of the `script` option when there is one. What it is told back lives in
-// window.carwash: frame, ready, done and, with `trace`, the trace's lines.
+// the text of the `script` option when there is one, and the asset pack's state
+// (Module.carwashPack: the last frame whose files have all come, and which files are still on
+// their way).
+// What it is told back lives in window.carwash: frame, ready, done, stats and, with `trace`,
+// the trace's lines; and the host's calls that show something go to Module.carwashHost. After
+// main the page's script calls the exports below with the page main made.
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <clocale>
 #include <cstdio>
@@ -25,10 +28,16 @@
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/director.h"
+#include "engine/dispatcher.h"
 #include "engine/engine.h"
 #include "engine/frame_pacer.h"
+#include "engine/frame_stats.h"
+#include "engine/log.h"
+#include "engine/sdl/audio.h"
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
+#include "web/arriving_music.h"
+#include "web/page_host.h"
 #include "web/page_options.h"
 #include "web/page_window.h"
 
@@ -59,7 +68,21 @@ EM_JS(char*, carwash_page_script, (), {
     return p;
 });
 
+// The last frame the game may step to now: later frames open files of the pack that the page
+// is still fetching (Infinity once the whole pack has arrived or failed).
+EM_JS(double, carwash_page_pack_steps_to, (), {
+    var pack = Module.carwashPack;
+    return pack ? pack.stepsTo : Infinity;
+});
+
+// Whether the page is still fetching the pack's file `name`.
+EM_JS(int, carwash_page_on_its_way, (const char* name), {
+    var pack = Module.carwashPack;
+    return pack && pack.states.get(UTF8ToString(name)) === "pending" ? 1 : 0;
+});
+
 EM_JS(void, carwash_page_warn, (const char* text), { console.warn(UTF8ToString(text)); });
+EM_JS(void, carwash_page_log, (const char* text), { console.log(UTF8ToString(text)); });
 EM_JS(void, carwash_page_frame, (double frame), { window.carwash.frame = frame; });
 EM_JS(void, carwash_page_ready, (), {
     if (window.carwash.ready) return;
@@ -71,6 +94,21 @@ EM_JS(void, carwash_page_done, (), { window.carwash.done = true; });
 EM_JS(void, carwash_page_trace, (const char* line), {
     window.carwash.trace.push(UTF8ToString(line));
 });
+// The page's script runs the frames from here on, with `page` for the exports.
+EM_JS(void, carwash_page_started, (void* page), { Module.carwashStarted(page); });
+// A scene came in: the page keeps the screen awake through a wash.
+EM_JS(void, carwash_page_scene_entered, (const char* screen_class), {
+    Module.carwashHost.sceneEntered(UTF8ToString(screen_class));
+});
+// The game found an asset missing: the page says so when it was one it was still fetching.
+EM_JS(void, carwash_page_asset_missing, (const char* name), {
+    Module.carwashHost.assetMissing(UTF8ToString(name));
+});
+// A host call the page answers by showing something (web/page_host.h); `address` may be null.
+EM_JS(void, carwash_page_outward, (const char* method, int answer, const char* address), {
+    Module.carwashHost.outward(UTF8ToString(method), answer, address ? UTF8ToString(address) : "");
+});
+EM_JS(void, carwash_page_exit_dialog, (), { Module.carwashHost.exitDialog(); });
 // clang-format on
 
 std::string take_text(char* text) {
@@ -91,47 +129,72 @@ void warn(const std::string& text) {
     carwash_page_warn(("carwash: " + text).c_str());
 }
 
-// The page's store and probe: the browser's storage, and fetch.
-desktop::Backends page_backends() {
-    desktop::Backends b;
-    b.open_store = [](const std::string& name) {
-        return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name);
-    };
-    b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
-        return std::make_unique<eng::FetchHttp>();
-    };
-    return b;
+bool on_its_way(const std::string& file) {
+    return carwash_page_on_its_way(file.c_str()) != 0;
 }
 
 double seconds_now() {
     return emscripten_get_now() / 1000.0;
 }
 
+// How many steps may run back to back when real time has run ahead, and how far ahead it may
+// run before it is let go: the window's figures.
+constexpr int kMostStepsPerDraw = 3;
+constexpr int kMostStepsBehind = 4;
+// A refresh that comes up to half a step before a step's time runs it: a 60 Hz screen's
+// refreshes land on either side of the steps' times, and each should show one new step.
+constexpr double kEarlySeconds = eng::kFixedStep / 2.0;
+// window.carwash.stats covers this many seconds.
+constexpr double kStatsSeconds = 5.0;
+
 class Page {
   public:
     // Null, with a line on the console, when the game cannot start in this browser.
     static std::unique_ptr<Page> start();
-    // One refresh of the screen: the steps that are due, then the frame drawn.
-    void refresh();
+    // One refresh of the screen at `now` (seconds): the steps that are due, then the frame
+    // drawn. True when it drew.
+    bool refresh(double now);
     // The tab was hidden or shown.
     void visibility_changed(bool hidden);
+    // The page's own overlay covers the game, or no longer does.
+    void set_covered(bool covered) { window_->set_covered(covered); }
+    void press_back_key() { window_->press_back_key(); }
+    // window.carwash.stats, as JSON.
+    const std::string& stats_json();
 
   private:
     Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
          std::optional<std::vector<desktop::Command>> script);
+    // The browser's store, probe and sound, whose music may start before its file has come.
+    desktop::Backends backends();
     bool launch();
+    // Says what the host stand-in's calls do in a page.
+    void answer_host_calls(desktop::DesktopHost& host);
+    void on_event(std::string_view kind, std::string_view payload);
+    // Whether the next frame may run now: not while the page's overlay holds the game, nor
+    // while the frame is one that may open files the page is still fetching.
+    bool may_step();
     // One step of game time: the script's next frame, or a frame of the player's input alone.
     // False once a script has ended.
     bool step();
-    void draw();
+    void draw(double now);
     void end_script();
 
     web::PageOptions options_;
     std::unique_ptr<web::PageWindow> window_;
     std::unique_ptr<desktop::Runner> runner_;
-    eng::FramePacer pacer_{eng::kFixedStep};
+    // Owned by the game's engine, which the runner owns.
+    web::ArrivingMusic* music_ = nullptr;
+    eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
+    // The last frame the pack lets the game step to, as last asked: it only grows.
+    double pack_steps_to_ = 0;
     bool scripted_ = false;
     bool stopped_ = false;
+    bool undrawn_ = false;
+    double last_drawn_ = -1;
+    eng::RecentFrameTimes intervals_{kStatsSeconds};
+    eng::RecentFrameTimes work_{kStatsSeconds};
+    std::string stats_json_;
 };
 
 std::optional<std::vector<desktop::Command>> read_script() {
@@ -150,7 +213,7 @@ std::unique_ptr<Page> Page::start() {
     std::vector<std::string> warnings;
     web::PageOptions options = web::parse_page_options(page_parameters(), &warnings);
     for (const std::string& w : warnings) warn(w);
-    // The asset pack the page fetched into its file system before main (web/page.js).
+    // The asset pack the page fetches into its file system (web/page.js).
     options.options.assets = "/assets";
     auto window = web::PageWindow::open(options.options.window);
     if (!window) return nullptr;
@@ -162,21 +225,43 @@ std::unique_ptr<Page> Page::start() {
 Page::Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
            std::optional<std::vector<desktop::Command>> script)
     : options_(std::move(options)), window_(std::move(window)) {
-    runner_ = std::make_unique<desktop::Runner>(options_.options, eng::start_application(),
-                                                page_backends());
+    runner_ =
+        std::make_unique<desktop::Runner>(options_.options, eng::start_application(), backends());
     runner_->set_platform(window_.get());
-    if (options_.trace) {
-        desktop::Runner* runner = runner_.get();
-        runner_->set_event_observer([runner](std::string_view kind, std::string_view payload) {
-            std::string line = desktop::frame_time(runner->frames_run());
-            line.append(" ").append(kind).append(" ").append(payload);
-            carwash_page_trace(line.c_str());
-        });
-    }
+    runner_->set_event_observer(
+        [this](std::string_view kind, std::string_view payload) { on_event(kind, payload); });
     if (script) {
         scripted_ = true;
         runner_->start_script(std::move(*script));
     }
+}
+
+desktop::Backends Page::backends() {
+    desktop::Backends b;
+    b.open_store = [](const std::string& name) {
+        return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name);
+    };
+    b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
+        return std::make_unique<eng::FetchHttp>();
+    };
+    b.make_audio = [this](eng::Engine& engine) -> std::unique_ptr<eng::Audio> {
+        auto music = std::make_unique<web::ArrivingMusic>(eng::make_sdl_audio(engine), on_its_way);
+        music_ = music.get();
+        return music;
+    };
+    return b;
+}
+
+void Page::on_event(std::string_view kind, std::string_view payload) {
+    if (options_.trace) {
+        std::string line = desktop::frame_time(runner_->frames_run());
+        line.append(" ").append(kind).append(" ").append(payload);
+        carwash_page_trace(line.c_str());
+    }
+    constexpr std::string_view kEntered = "entered ";
+    if (kind == "scene" && payload.substr(0, kEntered.size()) == kEntered)
+        carwash_page_scene_entered(std::string(payload.substr(kEntered.size())).c_str());
+    if (kind == "asset-missing") carwash_page_asset_missing(std::string(payload).c_str());
 }
 
 bool Page::launch() {
@@ -184,28 +269,72 @@ bool Page::launch() {
         warn("the game did not start");
         return false;
     }
+    if (desktop::DesktopHost* host = runner_->host()) answer_host_calls(*host);
     pacer_.start(seconds_now());
+    undrawn_ = true;
     return true;
 }
 
-void Page::refresh() {
-    if (stopped_) return;
-    const double now = seconds_now();
-    for (;;) {
+void Page::answer_host_calls(desktop::DesktopHost& host) {
+    eng::Engine& engine = runner_->app().engine();
+    host.set_would_open([&engine](const std::string& method, const char* what) {
+        const bool by_tap = engine.dispatcher().delivering_input();
+        const web::OutwardCall call = web::page_answer(method, by_tap);
+        if (call.answer == web::PageAnswer::Log) {
+            carwash_page_log(eng::format("carwash: host: a phone would open %s; a page opens "
+                                         "nothing %s",
+                                         what,
+                                         by_tap ? "like it" : "that the game asks for by itself")
+                                 .c_str());
+            return;
+        }
+        carwash_page_outward(method.c_str(), static_cast<int>(call.answer), call.address);
+    });
+    host.set_exit_dialog([] { carwash_page_exit_dialog(); });
+}
+
+bool Page::may_step() {
+    if (window_->holding()) return false;
+    const auto next = static_cast<double>(runner_->frames_run() + 1);
+    if (next <= pack_steps_to_) return true;
+    pack_steps_to_ = carwash_page_pack_steps_to();
+    return next <= pack_steps_to_;
+}
+
+bool Page::refresh(double now) {
+    if (stopped_) return false;
+    const double started = seconds_now();
+    if (music_) music_->start_what_has_come();
+    bool drew = false;
+    for (bool more = true; more;) {
+        if (!may_step()) {
+            // Held: the frame made so far is shown, and the canvas keeps it.
+            if (undrawn_) {
+                draw(now);
+                drew = true;
+            }
+            break;
+        }
         switch (pacer_.next(now)) {
             case eng::FramePacer::Action::Step:
                 if (!step()) {
                     end_script();
-                    return;
+                    return true;
                 }
+                undrawn_ = true;
                 break;
             case eng::FramePacer::Action::Draw:
-                draw();
-                return;
+                draw(now);
+                drew = true;
+                more = false;
+                break;
             case eng::FramePacer::Action::Wait:
-                return;
+                more = false;
+                break;
         }
     }
+    if (drew) work_.add(now, (seconds_now() - started) * 1000.0);
+    return drew;
 }
 
 bool Page::step() {
@@ -218,37 +347,74 @@ bool Page::step() {
     return true;
 }
 
-void Page::draw() {
+void Page::draw(double now) {
     window_->draw(runner_->app().engine());
+    undrawn_ = false;
+    if (last_drawn_ >= 0) intervals_.add(now, (now - last_drawn_) * 1000.0);
+    last_drawn_ = now;
     carwash_page_ready();
 }
 
 void Page::end_script() {
     // The canvas keeps the script's last frame, so that it can be looked at.
-    draw();
+    draw(seconds_now());
     stopped_ = true;
     carwash_page_done();
-    emscripten_cancel_main_loop();
 }
 
 void Page::visibility_changed(bool hidden) {
     // The browser stops asking for frames in a hidden tab: the game is told at once, in a
     // frame of its own, so that it pauses its music there and then. Shown again, it is told
     // in the next frame the browser asks for.
-    if (!hidden || stopped_) return;
+    if (!hidden || stopped_ || !may_step()) return;
     if (!step()) end_script();
+    undrawn_ = true;
 }
 
-EM_BOOL on_visibility_change(int, const EmscriptenVisibilityChangeEvent* event, void* page) {
-    static_cast<Page*>(page)->visibility_changed(event->hidden);
-    return EM_FALSE;
-}
-
-void on_refresh(void* page) {
-    static_cast<Page*>(page)->refresh();
+const std::string& Page::stats_json() {
+    const double now = seconds_now();
+    const eng::FrameTimeSummary shown = intervals_.summary(now);
+    const eng::FrameTimeSummary work = work_.summary(now);
+    stats_json_ = eng::format(
+        "{\"seconds\":%g,\"frames\":%ld,\"p50\":%.2f,\"p95\":%.2f,\"p99\":%.2f,\"worst\":%.2f,"
+        "\"work\":{\"p50\":%.2f,\"p95\":%.2f,\"p99\":%.2f,\"worst\":%.2f}}",
+        kStatsSeconds, shown.frames, shown.p50, shown.p95, shown.p99, shown.worst, work.p50,
+        work.p95, work.p99, work.worst);
+    return stats_json_;
 }
 
 }  // namespace
+
+// What the page's script calls, with the page main handed it (carwash_page_started).
+extern "C" {
+
+// One refresh at the browser's frame time `now_ms`; 1 when a frame was drawn.
+EMSCRIPTEN_KEEPALIVE int carwash_page_refresh(void* page, double now_ms) {
+    return static_cast<Page*>(page)->refresh(now_ms / 1000.0) ? 1 : 0;
+}
+
+// The tab was hidden (1) or shown (0); the page's script hears it after SDL has.
+EMSCRIPTEN_KEEPALIVE void carwash_page_visibility(void* page, int hidden) {
+    static_cast<Page*>(page)->visibility_changed(hidden != 0);
+}
+
+// The page's overlay (the grown-up gate, the goodbye, the hint to turn the tablet) covers the
+// game (1) or no longer does (0).
+EMSCRIPTEN_KEEPALIVE void carwash_page_cover(void* page, int covered) {
+    static_cast<Page*>(page)->set_covered(covered != 0);
+}
+
+// The phone's back button: a step back in the page's history.
+EMSCRIPTEN_KEEPALIVE void carwash_page_back(void* page) {
+    static_cast<Page*>(page)->press_back_key();
+}
+
+// The frame times of the last seconds as JSON, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* carwash_page_stats(void* page) {
+    return static_cast<Page*>(page)->stats_json().c_str();
+}
+
+}  // extern "C"
 
 int main() {
     // Log lines and numbers are written in the C locale whatever the browser's is.
@@ -256,9 +422,6 @@ int main() {
     // The one object the browser's callbacks reach: the running page, for the page's life.
     static std::unique_ptr<Page> page = Page::start();
     if (!page) return 1;
-    // Registered after SDL's own, so the game's input already holds the tab's new state.
-    emscripten_set_visibilitychange_callback(page.get(), EM_FALSE, on_visibility_change);
-    // Called at each of the screen's refreshes, whatever their rate.
-    emscripten_set_main_loop_arg(on_refresh, page.get(), 0, EM_FALSE);
+    carwash_page_started(page.get());
     return 0;
 }

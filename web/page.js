@@ -1,20 +1,176 @@
-// The page around the game: before the game starts it fetches the asset pack into the game's
-// file system and, with the `script` option, the script; then it loads carwash.js. It keeps
-// window.carwash, which the game fills in (frame, ready, done, trace).
+// The page around the game. It fetches the asset pack into the game's file system: first what
+// launch and the loading screen need, then, while the loading screen runs, the rest. It loads
+// carwash.js, runs the game's frames at the browser's refreshes, answers the host's calls that
+// show something (web/gate.js), keeps the phone's habits (the back button, full screen and
+// landscape, the screen awake through a wash, a hint to turn an upright tablet) and, once the
+// pack is in, lets the service worker keep every file of the build for playing offline.
+// It keeps window.carwash, which the game fills in (frame, ready, done, stats, trace).
 "use strict";
 
 (function () {
   var params = new URLSearchParams(location.search);
-  var carwash = { frame: 0, ready: false, done: false };
+  var carwash = { frame: 0, ready: false, done: false, loaded: false };
   if (params.has("trace") && ["0", "false"].indexOf(params.get("trace")) < 0) carwash.trace = [];
   window.carwash = carwash;
 
-  // How many asset files are fetched at once.
-  var PARALLEL_FETCHES = 12;
+  // How many asset files are fetched at once, and how long one may go without a byte before
+  // it is given up as never arriving.
+  var PARALLEL_FETCHES = 8;
+  var STALL_MS = 20000;
 
   function warn(text) {
     console.warn("carwash: " + text);
   }
+
+  // ---- the asset pack ------------------------------------------------------------------------
+
+  // A name of the pack: a plain file name, nothing that reaches out of the pack's folder.
+  function isPackName(name) {
+    return typeof name === "string" && name !== "" && name !== "." && name !== ".." &&
+           name.indexOf("/") < 0 && name.indexOf("\\") < 0;
+  }
+
+  // The pack's files as the build listed them (assets/pack.json, tools/web/pack-order.js):
+  // `launch`, what launch and the loading screen open, each with the first frame that opens it,
+  // `music`, which the game starts when it has come, and `rest`, which nothing opens before
+  // `waitFrame`. The game starts once the files of frame
+  // 0 have arrived or failed, and steps to no frame before the files it opens have; from
+  // `waitFrame` on it waits for the whole pack. A file that failed is missing, as a file the
+  // served folder lacks: the game says so when it asks for it. `stepsTo` is the last frame the
+  // game may step to now (the game's main reads it).
+  var pack = {
+    waitFrame: -1,
+    stepsTo: -1,
+    settled: false,
+    states: new Map(),      // name -> "pending", "here" or "failed"
+    early: new Map(),       // files that came before the game's file system was there
+    fileSystem: null,
+    launch: [],             // [name, first frame], by frame
+  };
+
+  // Settled once launch (frame 0) may run.
+  var firstFrameReady;
+  var firstFrameSettled = new Promise(function (resolve) { firstFrameReady = resolve; });
+
+  // A file has come or failed: how far the game may step now.
+  function settle(name, state) {
+    if (name) pack.states.set(name, state);
+    pack.stepsTo = pack.waitFrame > 0 && !pack.settled ? pack.waitFrame - 1 : Infinity;
+    for (var i = 0; i < pack.launch.length; ++i) {
+      if (pack.states.get(pack.launch[i][0]) === "pending") {
+        pack.stepsTo = pack.launch[i][1] - 1;
+        break;
+      }
+    }
+    if (pack.stepsTo >= 0) firstFrameReady();
+  }
+
+  function put(name, data) {
+    if (pack.fileSystem) pack.fileSystem.writeFile("/assets/" + name, data);
+    else pack.early.set(name, data);
+    settle(name, "here");
+  }
+
+  function fetchFile(name) {
+    var controller = typeof AbortController === "function" ? new AbortController() : null;
+    var timer = 0;
+    var stalled = function () {
+      clearTimeout(timer);
+      if (controller) timer = setTimeout(function () { controller.abort(); }, STALL_MS);
+    };
+    stalled();
+    return fetch("assets/" + encodeURIComponent(name), { signal: controller ? controller.signal : undefined })
+      .then(function (response) {
+        if (!response.ok) throw new Error("status " + response.status);
+        if (!response.body || !response.body.getReader) return response.arrayBuffer();
+        // Read as it comes, so that a slow file that still moves is not given up.
+        var reader = response.body.getReader(), chunks = [], length = 0;
+        var more = function () {
+          return reader.read().then(function (part) {
+            if (part.done) {
+              var whole = new Uint8Array(length), at = 0;
+              chunks.forEach(function (c) { whole.set(c, at); at += c.length; });
+              return whole;
+            }
+            stalled();
+            chunks.push(part.value);
+            length += part.value.length;
+            return more();
+          });
+        };
+        return more();
+      })
+      .then(function (data) { put(name, new Uint8Array(data)); }, function (e) {
+        settle(name, "failed");
+        var why = e && e.name === "AbortError" ? "nothing came for " + STALL_MS / 1000 + " s" : e.message;
+        warn("the asset " + name + " did not arrive (" + why + "); the game plays without it");
+      })
+      .then(function () { clearTimeout(timer); });
+  }
+
+  function fetchAll(names) {
+    var next = 0;
+    var worker = function () {
+      if (next >= names.length) return Promise.resolve();
+      return fetchFile(names[next++]).then(worker);
+    };
+    var workers = [];
+    for (var i = 0; i < Math.min(PARALLEL_FETCHES, names.length); ++i) workers.push(worker());
+    return Promise.all(workers);
+  }
+
+  function readPackList() {
+    return fetch("assets/pack.json", { cache: "no-cache" }).then(function (response) {
+      if (!response.ok) throw new Error("status " + response.status);
+      return response.json();
+    }).then(function (list) {
+      var launch = (Array.isArray(list.launch) ? list.launch : []).filter(function (entry) {
+        return Array.isArray(entry) && isPackName(entry[0]) && Number.isInteger(entry[1]) && entry[1] >= 0;
+      }).sort(function (a, b) { return a[1] - b[1]; });
+      var music = (Array.isArray(list.music) ? list.music : []).filter(isPackName);
+      var rest = (Array.isArray(list.rest) ? list.rest : []).filter(isPackName);
+      pack.launch = launch;
+      pack.waitFrame = Number.isInteger(list.waitFrame) && list.waitFrame > 0 ? list.waitFrame : -1;
+      launch.forEach(function (entry) { pack.states.set(entry[0], "pending"); });
+      music.concat(rest).forEach(function (name) { pack.states.set(name, "pending"); });
+      settle("", "");
+      var names = function (entries) { return entries.map(function (entry) { return entry[0]; }); };
+      return {
+        first: names(launch.filter(function (entry) { return entry[1] === 0; })),
+        // The rest of the loading screen's, then its music, which the game starts when it
+        // has come: nobody hears a page before the first touch.
+        later: names(launch.filter(function (entry) { return entry[1] > 0; })).concat(music),
+        rest: rest,
+      };
+    }).catch(function (e) {
+      warn("the asset list could not be fetched (" + e.message + "); the game plays without pictures or sounds");
+      pack.stepsTo = Infinity;
+      firstFrameReady();
+      return { first: [], later: [], rest: [] };
+    });
+  }
+
+  // The first frame's files first, alone beside the game's code; once both are in, the rest of
+  // the loading screen's and its music; then the rest. Each waits for the one before, so that
+  // they do not share the line.
+  var codeArrived;
+  var codeReady = new Promise(function (resolve) { codeArrived = resolve; });
+  var listed = readPackList();
+  var packSettled = listed.then(function (list) {
+    return Promise.all([fetchAll(list.first), codeReady]).then(function () {
+      return fetchAll(list.later);
+    }).then(function () {
+      return fetchAll(list.rest);
+    });
+  }).then(function () {
+    pack.settled = true;
+    pack.stepsTo = Infinity;
+    carwash.loaded = true;
+    carwash.loadedMs = performance.now();
+    keepForOffline();
+  });
+
+  // ---- the script option ---------------------------------------------------------------------
 
   // The script's address must be on this page's own server: a link must not make the page
   // play someone else's input.
@@ -46,38 +202,200 @@
     });
   }
 
-  // Every name of the pack, fetched into /assets; a file that is not there is said once here,
-  // and the game reports it as missing when it asks for it.
-  function fetchAssets(module) {
-    var FS = module.FS;
-    FS.mkdir("/assets");
-    return fetch("assets/names.txt", { cache: "no-cache" }).then(function (response) {
-      if (!response.ok) throw new Error("status " + response.status);
-      return response.text();
-    }).then(function (text) {
-      var names = text.split("\n").map(function (l) { return l.trim(); }).filter(function (l) {
-        return l && l[0] !== "#" && l.indexOf("/") < 0 && l !== "." && l !== "..";
-      });
-      var next = 0;
-      function worker() {
-        if (next >= names.length) return Promise.resolve();
-        var name = names[next++];
-        return fetch("assets/" + encodeURIComponent(name)).then(function (response) {
-          if (!response.ok) throw new Error("status " + response.status);
-          return response.arrayBuffer();
-        }).then(function (data) {
-          FS.writeFile("/assets/" + name, new Uint8Array(data));
-        }, function (e) {
-          warn("the asset " + name + " is missing from the served folder (" + e.message + ")");
-        }).then(worker);
-      }
-      var workers = [];
-      for (var i = 0; i < PARALLEL_FETCHES; ++i) workers.push(worker());
-      return Promise.all(workers);
-    }).catch(function (e) {
-      warn("the asset list could not be fetched (" + e.message + "); the game plays without pictures or sounds");
+  // ---- offline -------------------------------------------------------------------------------
+
+  // The service worker keeps every file of this build once the page has them all, so that the
+  // second visit needs no network; it reads them from the browser's cache, not the network.
+  function keepForOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.register("sw.js").then(function (registration) {
+      // A worker that goes before it was ever active could not keep its whole build.
+      var watch = function (worker) {
+        if (!worker) return;
+        worker.addEventListener("statechange", function () {
+          if (worker.state === "redundant" && registration.active !== worker)
+            warn("a build of the game was not kept for playing offline (a file of it could not be had, or a newer build came meanwhile)");
+        });
+      };
+      watch(registration.installing);
+      registration.addEventListener("updatefound", function () { watch(registration.installing); });
+    }, function (e) {
+      warn("the game cannot be kept for playing offline (" + e.message + ")");
     });
   }
+
+  // ---- what is shown over the game -----------------------------------------------------------
+
+  var game = 0;          // the page the game's main made, for its exports; 0 before
+  var covers = new Set(); // why the game is covered: "gate", "goodbye", "portrait"
+
+  function cover(why, on) {
+    var was = covers.size > 0;
+    if (on) covers.add(why);
+    else covers.delete(why);
+    if (game && (covers.size > 0) !== was) window.Module._carwash_page_cover(game, covers.size > 0 ? 1 : 0);
+  }
+
+  // An address of the build's settings, opened in a tab of its own.
+  function openAddress(address) {
+    var url;
+    try {
+      url = new URL(address);
+    } catch (e) {
+      url = null;
+    }
+    if (!url || (url.protocol !== "https:" && url.protocol !== "http:")) {
+      warn("the build's address \"" + address + "\" is not a web address; nothing opened");
+      return;
+    }
+    window.open(url.href, "_blank", "noopener");
+  }
+
+  function share(address) {
+    if (navigator.share) {
+      navigator.share({ title: document.title, url: address }).catch(function () { /* the grown-up chose not to */ });
+    } else {
+      openAddress(address);
+    }
+  }
+
+  // What the leaving calls ask of the grown-up (web/page_host.cpp: OpenLink, Share).
+  var QUESTIONS = {
+    rateUs: "Open the page where you can rate the game?",
+    moreGames: "Open the page with more games?",
+    shareApp: "Share the game?",
+    game1_link: "Open the page of another game?",
+    game2_link: "Open the page of another game?",
+    game3_link: "Open the page of another game?",
+    game4_link: "Open the page of another game?",
+  };
+  var OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
+
+  function behindTheGate(question, onPass) {
+    if (!window.carwashGate.ask({
+      question: question,
+      onPass: function () { cover("gate", false); onPass(); },
+      onStay: function () { cover("gate", false); },
+    })) return;
+    cover("gate", true);
+  }
+
+  function sayGoodbye() {
+    cover("goodbye", true);
+    releaseWakeLock();
+    window.carwashGate.goodbye(function () { location.reload(); });
+  }
+
+  // The host's calls that show something, as the game's main passes them on.
+  var host = {
+    outward: function (method, answer, address) {
+      if (answer === CAR_READY) {
+        window.carwashGate.carReady();
+        return;
+      }
+      var question = QUESTIONS[method] || "Leave the game for another page?";
+      behindTheGate(question, function () {
+        if (answer === SHARE) share(address);
+        else openAddress(address);
+      });
+    },
+    exitDialog: function () {
+      behindTheGate("Leave the game?", sayGoodbye);
+    },
+    sceneEntered: function (screenClass) {
+      inWash = screenClass === "Dress_up";
+      if (inWash) keepAwake();
+      else releaseWakeLock();
+    },
+    assetMissing: function (name) {
+      if (pack.states.get(name) === "pending")
+        warn("the game asked for " + name + " before it arrived");
+    },
+  };
+
+  // ---- the phone's habits --------------------------------------------------------------------
+
+  // The phone's back button is a step back in the page's history: the page keeps a step of its
+  // own on top, and each step back is the game's back key and puts it back, so the page is
+  // never left. (Chromium skips steps a page added before anyone touched it, so one more goes
+  // on at the first touch.)
+  function keepTheBackButton() {
+    history.pushState({ carwash: "back" }, "");
+    window.addEventListener("popstate", function () {
+      history.pushState({ carwash: "back" }, "");
+      if (window.carwashGate.showing()) {
+        window.carwashGate.stay();
+      } else if (covers.size === 0) {
+        window.Module._carwash_page_back(game);
+      }
+    });
+  }
+
+  // At the first touch (a browser grants full screen only then): the whole screen, and the
+  // screen held on its side where the browser can hold it.
+  function fullScreenAtFirstTouch() {
+    var first = function () {
+      window.removeEventListener("pointerup", first, true);
+      history.pushState({ carwash: "back" }, "");
+      var lock = function () {
+        if (screen.orientation && screen.orientation.lock)
+          screen.orientation.lock("landscape").catch(function () { /* not on this device */ });
+      };
+      var standalone = window.matchMedia && matchMedia("(display-mode: fullscreen), (display-mode: standalone)").matches;
+      var root = document.documentElement;
+      if (!standalone && !document.fullscreenElement && root.requestFullscreen) {
+        root.requestFullscreen({ navigationUI: "hide" }).then(lock, function () { /* refused */ });
+      } else {
+        lock();
+      }
+    };
+    window.addEventListener("pointerup", first, true);
+  }
+
+  // The page never scrolls, zooms, selects or opens a menu under a finger.
+  function keepThePageStill() {
+    ["contextmenu", "selectstart", "dragstart", "gesturestart", "dblclick"].forEach(function (type) {
+      document.addEventListener(type, function (e) { e.preventDefault(); }, { passive: false });
+    });
+    document.addEventListener("touchmove", function (e) {
+      if (!e.target.closest || !e.target.closest("input")) e.preventDefault();
+    }, { passive: false });
+  }
+
+  // A tablet held upright shows the hint to turn it, and the game waits under it.
+  function turnMeWhenUpright() {
+    var hint = document.getElementById("turn-me");
+    var upright = window.matchMedia("(orientation: portrait)");
+    var apply = function () {
+      hint.hidden = !upright.matches;
+      cover("portrait", upright.matches);
+    };
+    if (upright.addEventListener) upright.addEventListener("change", apply);
+    else upright.addListener(apply);
+    apply();
+  }
+
+  // The screen stays awake through a wash, where the browser offers it; a hidden page loses
+  // its lock, so it is asked for again when the page is shown.
+  var inWash = false, wakeLock = null;
+  function keepAwake() {
+    if (wakeLock || !navigator.wakeLock || document.hidden) return;
+    wakeLock = navigator.wakeLock.request("screen");
+    wakeLock.then(function (lock) {
+      carwash.awake = true;
+      lock.addEventListener("release", function () { wakeLock = null; carwash.awake = false; });
+      if (!inWash) lock.release();
+    }, function () { wakeLock = null; });
+  }
+  function releaseWakeLock() {
+    if (!wakeLock) return;
+    var held = wakeLock;
+    wakeLock = null;
+    held.then(function (lock) { lock.release(); }, function () {});
+  }
+  document.addEventListener("visibilitychange", function () {
+    if (!document.hidden && inWash && covers.size === 0) keepAwake();
+  });
 
   // Browsers keep a page silent until its first touch; the hint goes at that touch.
   function showSoundHint() {
@@ -95,32 +413,68 @@
     });
   }
 
+  // ---- the game ------------------------------------------------------------------------------
+
   var canvas = document.getElementById("canvas");
   // A lost WebGL context is not to be handled by a reload behind the player's back.
   canvas.addEventListener("webglcontextlost", function (e) {
     warn("the browser took the drawing away (WebGL context lost)");
     e.preventDefault();
   }, false);
+  keepThePageStill();
 
-  fetchScript(scriptAddress()).then(function (scriptText) {
-    window.Module = {
-      canvas: canvas,
-      // SDL_image and SDL_mixer decode, as on the desktop; the browser does not.
-      noImageDecoding: true,
-      noAudioDecoding: true,
-      carwashScript: scriptText,
-      print: function (text) { console.log(text); },
-      printErr: function (text) { console.warn(text); },
-      preRun: [function () {
-        var module = window.Module;
-        module.addRunDependency("carwash-assets");
-        fetchAssets(module).then(function () { module.removeRunDependency("carwash-assets"); });
-      }],
-      carwashOnReady: showSoundHint,
+  // The frames from the game's main on: one refresh a frame of the browser's, at its time.
+  function started(page) {
+    game = page;
+    Object.defineProperty(carwash, "stats", {
+      enumerable: true,
+      get: function () { return JSON.parse(window.Module.UTF8ToString(window.Module._carwash_page_stats(game))); },
+    });
+    keepTheBackButton();
+    fullScreenAtFirstTouch();
+    turnMeWhenUpright();
+    var refresh = function (now) {
+      window.Module._carwash_page_refresh(game, now);
+      requestAnimationFrame(refresh);
     };
-    var game = document.createElement("script");
-    game.src = "carwash.js";
-    game.onerror = function () { warn("carwash.js could not be loaded"); };
-    document.body.appendChild(game);
-  });
+    requestAnimationFrame(refresh);
+    // Heard after SDL's own listener (registered in main), so the game's input already holds
+    // the tab's new state. A tab hidden while the game waited for the pack is told once the
+    // pack is in.
+    var visibility = function () { window.Module._carwash_page_visibility(game, document.hidden ? 1 : 0); };
+    document.addEventListener("visibilitychange", visibility);
+    packSettled.then(function () { if (document.hidden) visibility(); });
+  }
+
+  var scriptText = fetchScript(scriptAddress());
+  window.Module = {
+    canvas: canvas,
+    // SDL_image and SDL_mixer decode, as on the desktop; the browser does not.
+    noImageDecoding: true,
+    noAudioDecoding: true,
+    carwashPack: pack,
+    carwashHost: host,
+    carwashStarted: started,
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    // The game starts once the script, if any, and the first frame's files are there.
+    preRun: [function () {
+      var module = window.Module;
+      codeArrived();
+      module.FS.mkdir("/assets");
+      pack.fileSystem = module.FS;
+      pack.early.forEach(function (data, name) { module.FS.writeFile("/assets/" + name, data); });
+      pack.early.clear();
+      module.addRunDependency("carwash-launch");
+      Promise.all([scriptText, firstFrameSettled]).then(function (both) {
+        module.carwashScript = both[0];
+        module.removeRunDependency("carwash-launch");
+      });
+    }],
+    carwashOnReady: showSoundHint,
+  };
+  var code = document.createElement("script");
+  code.src = "carwash.js";
+  code.onerror = function () { warn("carwash.js could not be loaded"); };
+  document.body.appendChild(code);
 })();

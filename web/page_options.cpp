@@ -34,6 +34,8 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
                                std::vector<std::string>* warnings) {
     PageOptions page;
     page.options.store = kDefaultStoreName;
+    // A script's `shot` saves nothing in a page: nothing could read it.
+    page.options.shots.clear();
     // Options the command line knows, under their page names: each goes through the command
     // line's own parser, alone, so that its checks and messages are the same.
     const auto through_command_line = [&](const std::string& flag, const std::string& value) {

@@ -61,11 +61,29 @@ bool PageWindow::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>*
     release_pictures_after_scene_change(engine);
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
+    // What the page said came before SDL's events are read: both go through the one input
+    // translator, which keeps the order it was told things in.
+    input->insert(input->end(), pending_.begin(), pending_.end());
+    pending_.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         input_.translate(event, {double(width), double(height)}, input);
     }
+    covered_told_ = covered_;
     return true;
+}
+
+void PageWindow::set_covered(bool covered) {
+    covered_ = covered;
+    if (!covered) covered_told_ = false;
+    input_.set_covered(covered, &pending_);
+}
+
+void PageWindow::press_back_key() {
+    eng::InputEvent e;
+    e.kind = eng::InputEvent::Kind::Key;
+    e.key = eng::KeyCode::Back;
+    pending_.push_back(e);
 }
 
 void PageWindow::draw(eng::Engine& engine) {

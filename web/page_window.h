@@ -35,6 +35,15 @@ class PageWindow final : public desktop::FramePlatform {
     eng::SdlRenderer& renderer() override { return *renderer_; }
     void draw(eng::Engine& engine);
 
+    // The page's own overlay covers the game (or no longer does): the game goes to the
+    // background in the next frame (or comes back from it).
+    void set_covered(bool covered);
+    // Covered, and the game has been told in a frame: no frame need run until uncovered.
+    bool holding() const { return covered_ && covered_told_; }
+    // The phone's back button, which reaches the page as a step back in its history: the
+    // game's back key in the next frame.
+    void press_back_key();
+
   private:
     PageWindow(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame);
     void release_pictures_after_scene_change(eng::Engine& engine);
@@ -43,6 +52,10 @@ class PageWindow final : public desktop::FramePlatform {
     SDL_Renderer* sdl_renderer_;
     std::unique_ptr<eng::SdlRenderer> renderer_;
     eng::SdlInputTranslator input_;
+    // What the page added for the next frame, after SDL's events.
+    std::vector<eng::InputEvent> pending_;
+    bool covered_ = false;
+    bool covered_told_ = false;
     const eng::Scene* last_scene_ = nullptr;
     bool was_in_transition_ = false;
 };

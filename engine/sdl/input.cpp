@@ -35,11 +35,16 @@ int SdlInputTranslator::finger_id(std::int64_t sdl_finger, bool create) {
     return fingers_[sdl_finger] = next_finger_++;
 }
 
-void SdlInputTranslator::set_window_state(bool minimised, bool focused,
+void SdlInputTranslator::set_covered(bool covered, std::vector<InputEvent>* out) {
+    set_window_state(minimised_, focused_, covered, out);
+}
+
+void SdlInputTranslator::set_window_state(bool minimised, bool focused, bool covered,
                                           std::vector<InputEvent>* out) {
     const bool was_background = in_background();
     minimised_ = minimised;
     focused_ = focused;
+    covered_ = covered;
     if (in_background() == was_background) return;
     InputEvent e;
     if (in_background()) {
@@ -115,20 +120,20 @@ void SdlInputTranslator::translate(const SDL_Event& event, Size window_size,
                 case SDL_WINDOWEVENT_SHOWN:
                     if (hidden_is_background_)
                         set_window_state(event.window.event == SDL_WINDOWEVENT_HIDDEN, focused_,
-                                         out);
+                                         covered_, out);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                    set_window_state(true, focused_, out);
+                    set_window_state(true, focused_, covered_, out);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
-                    set_window_state(false, focused_, out);
+                    set_window_state(false, focused_, covered_, out);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    set_window_state(minimised_, false, out);
+                    set_window_state(minimised_, false, covered_, out);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    set_window_state(minimised_, true, out);
+                    set_window_state(minimised_, true, covered_, out);
                     break;
                 default:
                     break;

@@ -27,14 +27,17 @@ class SdlInputTranslator {
     // Appends what `event` means to the game; `window_size` is the window's size now, in the
     // units of mouse coordinates.
     void translate(const SDL_Event& event, Size window_size, std::vector<InputEvent>* out);
+    // Something of the platform's own covers the game (a page's overlay that asks a grown-up):
+    // as far as the game can tell, it is in the background until uncovered.
+    void set_covered(bool covered, std::vector<InputEvent>* out);
     // The player closed the window.
     bool quit_requested() const { return quit_; }
-    bool in_background() const { return minimised_ || !focused_; }
+    bool in_background() const { return minimised_ || !focused_ || covered_; }
 
   private:
     Vec2 from_window(double x, double y, Size window_size) const;
     void push_touch(InputEvent::Kind kind, int id, Vec2 at, std::vector<InputEvent>* out);
-    void set_window_state(bool minimised, bool focused, std::vector<InputEvent>* out);
+    void set_window_state(bool minimised, bool focused, bool covered, std::vector<InputEvent>* out);
     int finger_id(std::int64_t sdl_finger, bool create);
 
     Size device_frame_;
@@ -46,6 +49,7 @@ class SdlInputTranslator {
     bool minimised_ = false;
     bool hidden_is_background_ = false;
     bool focused_ = true;
+    bool covered_ = false;
     bool quit_ = false;
 };
 

@@ -144,6 +144,24 @@ TEST(SdlInputTranslator, TurnsSdlEventsIntoTheGamesInput) {
     }
 }
 
+TEST(SdlInputTranslator, CoveredIsOneMoreWayToTheBackground) {
+    // A page's grown-up gate covers the game: the game is in the background until it goes,
+    // whatever the window does meanwhile, and each change is said once.
+    eng::SdlInputTranslator translator({1024, 768});
+    std::vector<eng::InputEvent> out;
+    translator.translate(left_down(10, 10), {1024, 768}, &out);
+    translator.set_covered(true, &out);
+    translator.set_covered(true, &out);
+    translator.translate(window_event(SDL_WINDOWEVENT_FOCUS_LOST), {1024, 768}, &out);
+    translator.translate(window_event(SDL_WINDOWEVENT_FOCUS_GAINED), {1024, 768}, &out);
+    EXPECT_TRUE(translator.in_background());
+    translator.set_covered(false, &out);
+    std::vector<std::string> described;
+    for (const eng::InputEvent& e : out) described.push_back(describe(e));
+    EXPECT_EQ(described, (std::vector<std::string>{"down 0 10,10", "cancel 0 10,10", "background",
+                                                   "foreground"}));
+}
+
 TEST(SdlInputTranslator, ClosingTheWindowAsksToQuit) {
     for (const SDL_Event& close : {window_event(SDL_WINDOWEVENT_CLOSE), [] {
                                        SDL_Event e{};

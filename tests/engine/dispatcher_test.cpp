@@ -315,5 +315,33 @@ TEST_F(DispatcherTest, AHandlerMayReplaceTheScene) {
     EXPECT_EQ(director().running_scene()->screen_class(), "Next");
 }
 
+TEST_F(DispatcherTest, WhatHandlersDoIsTheInputsWhatSchedulesDoIsNot) {
+    // A host told of a call asks this to tell a tap's request from the game's own.
+    Heard asked;
+    const auto note = [&](const std::string& who) {
+        asked.push_back(who + (dispatcher().delivering_input() ? " by input" : " by itself"));
+    };
+    TouchListener l;
+    l.on_began = [&](const Touch&) {
+        note("began");
+        return true;
+    };
+    l.on_moved = [&](const Touch&) { note("moved"); };
+    l.on_ended = [&](const Touch&) { note("ended"); };
+    dispatcher().add_touch_listener(screen_, l);
+    KeyListener k;
+    k.on_released = [&](KeyCode) { note("key"); };
+    dispatcher().add_key_listener(screen_, k);
+    screen_->schedule_once(
+        "later", [&](float) { note("schedule"); }, 0);
+    down();
+    move();
+    up();
+    key();
+    EXPECT_FALSE(dispatcher().delivering_input());
+    EXPECT_EQ(asked, (Heard{"began by input", "schedule by itself", "moved by input",
+                            "ended by input", "key by input"}));
+}
+
 }  // namespace
 }  // namespace eng

@@ -91,6 +91,38 @@ TEST(FramePacer, AStallIsLetGoNotRacedThrough) {
     EXPECT_NEAR(next_second.steps, 60, 1) << "and then the pace is the step rate again";
 }
 
+TEST(FramePacer, LeewayKeepsAScreenAtTheStepRateToOneStepEveryRefresh) {
+    // Refreshes at the step rate whose times wobble by up to 3 ms either side of each step's
+    // time, as a busy page's do: with half a step's leeway every refresh shows one new step.
+    struct Case {
+        const char* screen;
+        double early;
+        bool every_refresh_steps_once;
+    };
+    const Case cases[] = {
+        {"no leeway: a refresh a hair early shows nothing new", 0, false},
+        {"half a step's leeway", kFixedStep / 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        FramePacer pacer(kFixedStep, 3, 4, c.early);
+        pacer.start(0.0);
+        pacer.next(0.0);
+        int steps = 0, refreshes_not_stepping_once = 0;
+        for (int i = 1; i <= 600; ++i) {
+            const double wobble = ((i * 7919) % 13 - 6) * 0.0005;
+            const double now = i * kFixedStep + wobble;
+            int here = 0;
+            while (pacer.next(now) == FramePacer::Action::Step) ++here;
+            steps += here;
+            if (here != 1) ++refreshes_not_stepping_once;
+        }
+        EXPECT_NEAR(steps, 600, 1) << "the game's speed is the step rate all the same";
+        EXPECT_EQ(refreshes_not_stepping_once == 0, c.every_refresh_steps_once)
+            << refreshes_not_stepping_once << " refreshes did not step exactly once";
+    }
+}
+
 TEST(FramePacer, AtMostThreeStepsRunBetweenTwoDraws) {
     FramePacer pacer(kFixedStep);
     pacer.start(0.0);

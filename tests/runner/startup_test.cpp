@@ -217,4 +217,22 @@ TEST(Host, NoHostMeansEveryLookupFailsAndTheGameGoesOn) {
         EXPECT_EQ(log.find("Get Scale Height"), std::string::npos);
 }
 
+TEST(Stats, EachScenesStepTimesAtExitAndTheTraceAsWithout) {
+    const std::string script = "wait 11\n";
+    const auto plain = run_carwash(script);
+    const auto with_stats = run_carwash(script, {"--stats"});
+    ASSERT_EQ(with_stats.exit_status, 0) << with_stats.stderr_text;
+    EXPECT_EQ(with_stats.trace, plain.trace) << "--stats only adds what it prints";
+    const std::string& said = with_stats.stderr_text;
+    EXPECT_NE(said.find("per scene, the time each frame's step took"), std::string::npos) << said;
+    // Every frame after the launch is counted once, under the scene that ran it.
+    long frames = 0;
+    for (const char* scene : {"Loading_Screen", "MainScreen"}) {
+        const size_t line = said.find(std::string("carwash: stats:   ") + scene);
+        ASSERT_NE(line, std::string::npos) << scene << " has a line:\n" << said;
+        frames += std::stol(said.substr(line + 18 + 16));
+    }
+    EXPECT_EQ(frames, 660);
+}
+
 }  // namespace

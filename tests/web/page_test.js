@@ -1,9 +1,13 @@
 // The page in headless Chromium, driven through the DevTools protocol: it loads and draws, a
 // whole game is played with real touch events, a reload keeps the progress, a hidden tab
 // pauses the game, a script's last frame matches the native program's shot, and bad input
-// (options, a missing asset, a browser that keeps no storage) is said and played through.
+// (options, a missing asset, a browser that keeps no storage) is said and played through. As
+// a tablet's: the history's back is the back key, the game plays after an offline reload from
+// what the service worker kept, the manifest is valid, the grown-up gate stops a child and
+// lets an adult through, an upright page asks to be turned, and a file still on its way holds
+// the game rather than leaving a hole.
 //
-//   node page_test.js PAGE_DIR NATIVE_CARWASH ASSETS DEMO_SCRIPT
+//   node page_test.js PAGE_DIR NATIVE_CARWASH ASSETS DEMO_SCRIPT [CMAKE]
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -16,7 +20,7 @@ const { Browser, sleep } = require('../../tools/web/cdp.js');
 const { serve } = require('../../tools/web/serve.js');
 const png = require('../../tools/web/png.js');
 
-const [pageDir, nativeProgram, assets, demoScript] = process.argv.slice(2);
+const [pageDir, nativeProgram, assets, demoScript, cmake = 'cmake'] = process.argv.slice(2);
 if (!fs.existsSync(nativeProgram)) {
   console.error(`${nativeProgram} is not there: build the native program first (make test builds it), ` +
                 'or name one with make web-test NATIVE_CARWASH=PATH');
@@ -26,16 +30,43 @@ if (!fs.existsSync(nativeProgram)) {
 // To car selection, then a look at it: what a player sees after a reload.
 const REACH_SELECTION = 'wait 11\ntap 564 247\nwait 1.5\ndump\nshot end\n';
 
-let browser, site, probe;
-let base = '';
+// On the title screen: the settings panel opens, then rate us and share are tapped (each
+// waits behind the grown-up gate), then the back key twice (the exit dialog, behind it too).
+const GATE_SCRIPT = 'wait 11\ntap 920 680\nwait 1.5\ntap 920 540\nwait 1.2\ntap 920 120\n' +
+                    'wait 1.2\nback\nwait 0.5\nback\nwait 1\n';
+
+// What the page opens and keeps awake, recorded instead of done.
+const STUBS = `
+  window.__opened = [];
+  window.open = function (url, target, features) { window.__opened.push(['open', url, target, features]); return null; };
+  Object.defineProperty(navigator, 'share', { configurable: true, value: function (data) {
+    window.__opened.push(['share', data.url]); return Promise.resolve(); } });
+  window.__awake = [];
+  Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: { request: function (type) {
+    window.__awake.push('request ' + type);
+    var lock = new EventTarget();
+    lock.release = function () { window.__awake.push('release'); lock.dispatchEvent(new Event('release')); return Promise.resolve(); };
+    return Promise.resolve(lock); } } });
+`;
+
+let browser, site, clean, late, probe;
+let base = '', cleanBase = '', lateBase = '';
 let probeUrl = '';
 
 test.before(async () => {
   site = await serve(pageDir, 0, '127.0.0.1', {
-    extra: { '/tests/reach.script': REACH_SELECTION },
+    extra: { '/tests/reach.script': REACH_SELECTION, '/tests/gate.script': GATE_SCRIPT },
     hidden: ['/assets/boy1.png'],
   });
   base = `http://127.0.0.1:${site.address().port}/`;
+  // The whole build, for the service worker, which keeps a build only whole.
+  clean = await serve(pageDir, 0, '127.0.0.1');
+  cleanBase = `http://127.0.0.1:${clean.address().port}/`;
+  // The title screen's background comes long after the loading screen's end.
+  late = await serve(pageDir, 0, '127.0.0.1', {
+    hidden: ['/assets/boy1.png'], delays: { '/assets/main-scrn_BG.png': 13000 },
+  });
+  lateBase = `http://127.0.0.1:${late.address().port}/`;
   // Another port is another origin: the probe's answer is opaque to the page.
   probe = await serve(os.tmpdir(), 0, '127.0.0.1');
   probeUrl = `http://127.0.0.1:${probe.address().port}/`;
@@ -47,7 +78,7 @@ test.after(async () => {
   try {
     if (browser) await browser.close();
   } finally {
-    for (const server of [site, probe]) {
+    for (const server of [site, clean, late, probe]) {
       if (!server) continue;
       server.closeAllConnections();
       server.close();
@@ -111,7 +142,11 @@ function native(script, dir, args) {
   return dir;
 }
 
-test('the page loads and draws, stretched to the whole window; the mouse and the back keys reach the game', async () => {
+const GATE_SHOWN = `!document.getElementById('gate').hidden`;
+const GATE_GONE = `document.getElementById('gate').hidden`;
+const backPresses = (n) => `window.carwash.trace.filter((l) => l.endsWith('log You pressed back button')).length === ${n}`;
+
+test('the page loads and draws, stretched to the whole window; the mouse, the back keys and the history\'s back reach the game', async () => {
   const page = await browser.newPage({ width: 900, height: 500 });
   await page.goto(`${base}?trace`);
   await page.waitFor('window.carwash.ready', 60, 'the first frame');
@@ -122,22 +157,46 @@ test('the page loads and draws, stretched to the whole window; the mouse and the
   const pixel = (x, y) => Array.from(shot.rgba.subarray((y * shot.width + x) * 4, (y * shot.width + x) * 4 + 3));
   for (const [x, y] of [[2, 2], [897, 2], [2, 497], [897, 497]])
     assert.notDeepStrictEqual(pixel(x, y), [0, 0, 0], `the corner ${x},${y} is drawn`);
-  // The mouse is a finger, and Escape and Backspace are the back key.
+  // The mouse is a finger, and Escape and Backspace are the back key. On the loading screen
+  // the back key asks for the exit dialog, which waits behind the grown-up gate; Escape there
+  // is the gate's way back to the game, and never the game's.
   for (const type of ['mousePressed', 'mouseReleased'])
     await page.send('Input.dispatchMouseEvent', { type, x: 450, y: 250, button: 'left', clickCount: 1 });
-  for (const key of [{ key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
-                     { key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8 }])
+  const press = async (key) => {
     for (const type of ['keyDown', 'keyUp']) await page.send('Input.dispatchKeyEvent', { type, ...key });
-  await page.waitFor(`window.carwash.trace.filter((l) => l.endsWith('log You pressed back button')).length === 2`, 10, 'both back keys');
+  };
+  const escape = { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 };
+  const backspace = { key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8 };
+  await press(escape);
+  await page.waitFor(GATE_SHOWN, 10, 'the exit dialog\'s gate');
+  await press(escape);
+  await page.waitFor(GATE_GONE, 10, 'Escape to leave the gate');
+  await press(backspace);
+  await page.waitFor(`${backPresses(2)} && ${GATE_SHOWN}`, 10, 'the second back key');
+  // The phone's back button is the history's back: it leaves the gate, then it is the game's
+  // back key; the page is never left.
+  const address = await page.eval('location.href');
+  await page.eval('history.back()');
+  await page.waitFor(GATE_GONE, 10, 'the history\'s back to leave the gate');
+  await page.eval('history.back()');
+  await page.waitFor(`${backPresses(3)} && ${GATE_SHOWN}`, 10, 'the history\'s back as the back key');
+  assert.strictEqual(await page.eval('location.href'), address, 'the page stays');
+  // Nothing under a finger scrolls the page, selects its text or opens a menu.
+  assert.deepStrictEqual(await page.eval(`[
+    document.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })),
+    document.dispatchEvent(new Event('selectstart', { bubbles: true, cancelable: true })),
+    document.scrollingElement.scrollHeight <= innerHeight, getComputedStyle(document.body).touchAction]`),
+  [false, false, true, 'none']);
   const logs = events(await traceOf(page), 'log');
   assert.strictEqual(logs.filter((l) => l.startsWith('x= ')).length, 1, 'one click is one touch');
   assert.ok(logs.includes('x= 512.000000  y = 384.000000'), `the click's place: ${logs.filter((l) => l.startsWith('x='))}`);
   await page.close();
 });
 
-test('a whole game is played with touch: Play, car 1, the drive-in, the wash, Next, the drive-off', async () => {
+test('a whole game is played with touch: Play, car 1, the drive-in, the wash (kept awake), Next, the drive-off', async () => {
   const viewport = { width: 800, height: 600 };
   const page = await browser.newPage({ ...viewport, scale: 2 });
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STUBS });
   await page.goto(`${base}?trace&store=flow&probe=${encodeURIComponent(probeUrl)}`);
   await page.waitFor('window.carwash.ready', 60, 'the first frame');
   assert.deepStrictEqual(await page.eval('[canvas.width, canvas.height]'), [1600, 1200]);
@@ -158,6 +217,8 @@ test('a whole game is played with touch: Play, car 1, the drive-in, the wash, Ne
   assert.deepStrictEqual(events(trace, 'asset-missing'), ['boy1.png'],
                          'only the picture the test hid is missing, and said once');
   assert.strictEqual(await page.eval(`localStorage.getItem('flow/car_level')`), 'int:2');
+  // The screen was kept awake through the wash, and let go after it.
+  assert.deepStrictEqual(await page.eval('window.__awake'), ['request screen', 'release']);
   await page.close();
 });
 
@@ -244,3 +305,219 @@ for (const c of kStorageCases) {
     await page.close();
   });
 }
+
+test('the manifest is valid, the service worker keeps the build, and the game plays after an offline reload', async () => {
+  const page = await browser.newPage();
+  const address = `${cleanBase}?trace&store=offline&probe=${encodeURIComponent(probeUrl)}`;
+  await page.goto(address);
+  await page.waitFor('window.carwash.loaded && navigator.serviceWorker.controller', 60, 'the service worker to keep the build');
+  const manifest = await page.send('Page.getAppManifest');
+  assert.deepStrictEqual(manifest.errors, [], 'the browser reads the manifest without a complaint');
+  const data = JSON.parse(manifest.data);
+  assert.strictEqual(data.name, 'Car Wash');
+  assert.strictEqual(data.short_name, 'Car Wash');
+  assert.strictEqual(data.display, 'fullscreen');
+  assert.strictEqual(data.orientation, 'landscape');
+  assert.match(data.theme_color, /^#[0-9a-f]{6}$/);
+  assert.match(data.background_color, /^#[0-9a-f]{6}$/);
+  // Every icon is there at the size it says; the usual sizes, and a maskable one, are among them.
+  const icons = await page.eval(`Promise.all(${JSON.stringify(data.icons)}.map(async (icon) => {
+    const bytes = new Uint8Array(await (await fetch(icon.src)).arrayBuffer());
+    const view = new DataView(bytes.buffer);
+    return [icon.src, icon.sizes, icon.purpose || 'any', icon.type === 'image/png' ? view.getUint32(16) + 'x' + view.getUint32(20) : 'any'];
+  }))`);
+  for (const [src, sizes, , measured] of icons) assert.strictEqual(measured, sizes, src);
+  for (const [sizes, purpose] of [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']])
+    assert.ok(icons.some((i) => i[1] === sizes && i[2] === purpose), `a ${purpose} icon of ${sizes}`);
+
+  // The network cut: the page comes back from what the service worker kept, and plays.
+  await page.send('Network.enable');
+  await page.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await page.goto(address);
+  await page.waitFor('window.carwash.ready && window.carwash.frame < 60', 30, 'the offline reload\'s first frame');
+  await page.waitForFrame(11 * 60, 30);
+  await page.touch('touchStart', [[564, 768 - 247]]);
+  await page.touch('touchEnd', []);
+  await page.waitFor(`window.carwash.trace.some((l) => l.endsWith('scene entered LevelScreen'))`, 20, 'car selection, offline');
+  const trace = await traceOf(page);
+  assert.deepStrictEqual(events(trace, 'asset-missing'), [], 'every file came from what was kept');
+  assert.ok(events(trace, 'http').includes('answer fail'), 'the probe finds no network');
+  assert.strictEqual(await page.eval('!!navigator.serviceWorker.controller'), true);
+  await page.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await page.close();
+});
+
+test('a new build replaces the kept one whole, and a page of the old build is never served a new file', async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-builds-'));
+  const folder = path.join(work, 'web');
+  fs.cpSync(pageDir, folder, { recursive: true });
+  const server = await serve(folder, 0, '127.0.0.1');
+  const address = `http://127.0.0.1:${server.address().port}/?store=builds&probe=${encodeURIComponent(probeUrl)}`;
+  const kept = (page) => page.eval(`caches.keys().then((names) => names.filter((n) => n.startsWith('carwash-')).sort())`);
+  const style = (page) => page.eval(`fetch('page.css').then((r) => r.text()).then((t) => t.includes('a second build'))`);
+  try {
+    const old = await browser.newPage();
+    await old.goto(address);
+    await old.waitFor('window.carwash.loaded && navigator.serviceWorker.controller', 60, 'the first build kept');
+    const [first] = await kept(old);
+    // The second build: one file changed, and the worker listing it made again as the build does.
+    fs.appendFileSync(path.join(folder, 'page.css'), '/* a second build */\n');
+    execFileSync(cmake, [`-DDIR=${folder}`, `-DTEMPLATE=${path.join(__dirname, '../../web/sw.js')}`, '-P',
+                         path.join(__dirname, '../../web/offline-files.cmake')]);
+    await old.eval('navigator.serviceWorker.getRegistration().then((r) => r.update())');
+    await old.waitFor('navigator.serviceWorker.getRegistration().then((r) => !!r.waiting)', 30, 'the second build kept beside');
+    const both = await kept(old);
+    assert.strictEqual(both.length, 2, `two builds kept: ${both}`);
+    assert.strictEqual(await style(old), false, 'the open page of the first build gets the first build\'s files');
+    await old.close();
+    await sleep(300);
+    // With no page of the first build open, the second takes over, and the first goes.
+    const next = await browser.newPage();
+    await next.goto(address);
+    await next.waitFor(`caches.keys().then((names) => names.filter((n) => n.startsWith('carwash-')).length === 1)`, 30, 'the first build to go');
+    const [second] = await kept(next);
+    assert.notStrictEqual(second, first);
+    assert.ok(both.includes(second));
+    assert.strictEqual(await style(next), true, 'the new page gets the second build\'s files');
+    await next.close();
+  } finally {
+    server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
+
+// Seeded, so that a failure plays again the same.
+function randomPoints(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), 1 | s);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+test('the grown-up gate stops a single tap and a random burst, lets the adult\'s hold through, and the game\'s own calls open nothing', async () => {
+  const page = await browser.newPage({ width: 1024, height: 768 });
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STUBS });
+  await page.goto(`${base}?trace&store=gate&probe=${encodeURIComponent(probeUrl)}&script=/tests/gate.script`);
+  const center = (id) => page.eval(`(() => {
+    const r = document.getElementById('${id}').getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2, { x: r.x, y: r.y, width: r.width, height: r.height }];
+  })()`);
+  const tap = async (points, ms = 60) => {
+    await page.touch('touchStart', points);
+    await sleep(ms);
+    await page.touch('touchEnd', []);
+  };
+  const opened = () => page.eval('window.__opened');
+  const adult = async () => {
+    const [left, right] = [await center('gate-spot-left'), await center('gate-spot-right')];
+    await tap([left.slice(0, 2), right.slice(0, 2)], 3300);
+  };
+
+  await page.waitFor(GATE_SHOWN, 60, 'the gate for the rating page');
+  assert.match(await page.eval(`document.getElementById('gate-question').textContent`), /rate/);
+  // The title screen asked for more games by itself a second after it came: nothing opened.
+  assert.ok(events(await traceOf(page), 'host').includes('moreGames ()V'));
+  assert.ok(page.console.some((l) => l.includes('the more-games page; a page opens nothing that the game asks for by itself')),
+            page.console.join(' | '));
+  assert.deepStrictEqual(await opened(), []);
+  // Behind the gate the game waits, told it is in the background.
+  await page.waitFor(`window.carwash.trace.some((l) => l.endsWith('director pause'))`, 5, 'the pause');
+  const held = await page.frame();
+
+  await tap([[512, 300]]);
+  const random = randomPoints(7);
+  const [, , way] = await center('gate-back');
+  const [left, right] = [await center('gate-spot-left'), await center('gate-spot-right')];
+  const anywhere = () => {
+    for (;;) {
+      const p = [random() * 1024, random() * 768];
+      if (p[0] < way.x - 10 || p[0] > way.x + way.width + 10 || p[1] < way.y - 10) return p;
+    }
+  };
+  for (let i = 0; i < 40; ++i) {
+    const fingers = random() < 0.3 ? [anywhere(), anywhere()] : [anywhere()];
+    await tap(fingers, 20 + random() * 200);
+  }
+  // Both circles for a moment, one circle for long, and both with a third finger down.
+  await tap([left.slice(0, 2), right.slice(0, 2)], 600);
+  await tap([left.slice(0, 2)], 3500);
+  await tap([left.slice(0, 2), right.slice(0, 2), [512, 600]], 3300);
+  assert.deepStrictEqual(await opened(), [], 'nothing passed the gate');
+  assert.strictEqual(await page.eval(GATE_SHOWN), true, 'the gate still shows');
+  assert.strictEqual(await page.frame(), held, 'the game waited all along');
+
+  await adult();
+  await page.waitFor(GATE_GONE, 5, 'the gate to let the adult through');
+  assert.deepStrictEqual(await opened(), [['open', 'https://www.example.com/carwash/rate/', '_blank', 'noopener']]);
+  await page.waitFor(`window.carwash.trace.some((l) => l.endsWith('director resume'))`, 5, 'the game to go on');
+  // The title screen logs every touch it sees end: none of the gate's reached it, then or now.
+  await page.waitForFrame(held + 30, 10);
+  assert.deepStrictEqual(events(await traceOf(page), 'log').filter((l) => /^X=/i.test(l)), [],
+                         'no touch on the gate reached the game');
+
+  await page.waitFor(GATE_SHOWN, 20, 'the gate for sharing');
+  await adult();
+  await page.waitFor(`window.__opened.length === 2`, 5, 'the share sheet');
+  assert.deepStrictEqual((await opened())[1], ['share', 'https://www.example.com/carwash/']);
+
+  // The exit dialog: the way back stays in the game; the second time the grown-up leaves.
+  await page.waitFor(`${GATE_SHOWN} && document.getElementById('gate-question').textContent === 'Leave the game?'`, 20, 'the exit dialog');
+  const [wx, wy] = await center('gate-back');
+  await tap([[wx, wy]]);
+  await page.waitFor(GATE_GONE, 5, 'the way back to the game');
+  assert.strictEqual(await page.eval(`document.getElementById('goodbye').hidden`), true);
+  await page.waitFor(`${GATE_SHOWN} && window.carwash.frame > ${held + 30}`, 20, 'the exit dialog again');
+  await adult();
+  await page.waitFor(`!document.getElementById('goodbye').hidden`, 5, 'the goodbye page');
+  const left_at = await page.frame();
+  await sleep(500);
+  assert.ok(await page.frame() <= left_at + 1, 'the game stays still behind the goodbye');
+  assert.strictEqual((await opened()).length, 2, 'leaving opened nothing');
+  await page.close();
+});
+
+test('an upright page shows the hint to turn it, and the game waits under it', async () => {
+  const page = await browser.newPage({ width: 600, height: 900 });
+  await page.goto(`${base}?trace&store=upright&probe=${encodeURIComponent(probeUrl)}`);
+  await page.waitFor('window.carwash.ready', 60, 'the first frame');
+  assert.strictEqual(await page.eval(`getComputedStyle(document.getElementById('turn-me')).display !== 'none'`), true);
+  await sleep(500);
+  assert.ok(await page.frame() <= 2, 'the game waits while the tablet is upright');
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 600, deviceScaleFactor: 1, mobile: true });
+  await page.waitFor(`document.getElementById('turn-me').hidden && window.carwash.frame > 30`, 10, 'the game, turned');
+  const directed = events(await traceOf(page), 'director');
+  assert.deepStrictEqual(directed, ['pause', 'resume']);
+  await page.close();
+});
+
+test('a file still on its way at the loading screen\'s end holds the game there, and the trace is the native one', async () => {
+  const page = await browser.newPage();
+  const script = 'wait 11\n';
+  await page.goto(`${lateBase}?trace&store=late&probe=${encodeURIComponent('http://127.0.0.1:9/')}`);
+  // The loading screen runs to its end and waits there for the title's background.
+  await page.waitForFrame(599, 60);
+  await sleep(1000);
+  assert.strictEqual(await page.frame(), 599, 'the game waits before the frame that needs the file');
+  assert.strictEqual(await page.eval('window.carwash.loaded'), false);
+  await page.waitForFrame(660, 30);
+  assert.strictEqual(await page.eval('window.carwash.loaded'), true);
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-late-'));
+  try {
+    // The same with the native program, from a pack without the one file the server lacks.
+    const pack = path.join(work, 'pack');
+    fs.cpSync(assets, pack, { recursive: true });
+    fs.rmSync(path.join(pack, 'boy1.png'));
+    const dir = native(script, path.join(work, 'run'), ['--assets', pack, '--probe-url', 'http://127.0.0.1:9/']);
+    const unlike = (l) => !/ http /.test(l) && !l.endsWith('log No internet connection');
+    const upTo = (lines) => lines.filter((l) => parseFloat(l) <= 11 && unlike(l));
+    const nativeTrace = upTo(fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').trim().split('\n'));
+    assert.deepStrictEqual(upTo(await traceOf(page)), nativeTrace);
+    assert.ok(nativeTrace.some((l) => l.endsWith('asset-missing boy1.png')), 'the file that never came is missing');
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  await page.close();
+});

@@ -29,6 +29,9 @@ function chromiumFlags(userDataDir) {
     '--disable-quic',
     '--disable-features=Translate,MediaRouter,OptimizationHints',
     '--mute-audio',
+    // The tests and benchmarks talk to loopback only: the build's own addresses (the probe,
+    // the links) must fail here rather than reach the world.
+    '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
     'about:blank',
   ];
   // Chromium's sandbox refuses to run as root; elsewhere it stays on.

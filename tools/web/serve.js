@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Serves a folder over HTTP on this machine's loopback address only: the page for a person to
-// open (make serve-web) and for the tests. Files only, under the folder, no listings.
+// open (make serve-web) and for the tests. Files only, under the folder, no listings; what
+// compresses (code, text) goes gzipped to a browser that takes it, as a static host sends it.
 //
 //   node tools/web/serve.js DIR [PORT]     (PORT 0 or none: a free one; the address is printed)
 'use strict';
@@ -8,6 +9,7 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const zlib = require('zlib');
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -19,17 +21,51 @@ const TYPES = {
   '.plist': 'application/xml',
   '.txt': 'text/plain; charset=utf-8',
   '.script': 'text/plain; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.svg': 'image/svg+xml',
 };
+// Pictures and sounds are compressed already.
+const COMPRESSED = new Set(['.html', '.js', '.css', '.wasm', '.plist', '.txt', '.json',
+                            '.webmanifest', '.svg']);
 
 // Starts serving `dir`; resolves to the server, whose address() names the port. `host` is a
 // loopback address unless the caller says otherwise. For tests: `extra` maps paths to contents
-// served besides the folder's files, and `hidden` lists paths answered as missing.
-function serve(dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [] } = {}) {
+// served besides the folder's files, `hidden` lists paths answered as missing, and `delays`
+// maps paths to the milliseconds their answer waits.
+function serve(dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [], delays = {} } = {}) {
   const root = fs.realpathSync(dir);
+  // Gzipped files by path, each made once (a file that changes has another size or time).
+  const gzipped = new Map();
+  const gzip = (file, st, done) => {
+    const key = `${st.size} ${st.mtimeMs}`;
+    const kept = gzipped.get(file);
+    if (kept && kept.key === key) return done(null, kept.data);
+    fs.readFile(file, (err, data) => {
+      if (err) return done(err);
+      zlib.gzip(data, { level: 9 }, (zerr, packed) => {
+        if (zerr) return done(zerr);
+        gzipped.set(file, { key, data: packed });
+        done(null, packed);
+      });
+    });
+  };
   const server = http.createServer((req, res) => {
+    const pathname = (() => {
+      try {
+        return decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      } catch (e) {
+        return null;
+      }
+    })();
+    const delay = pathname !== null ? delays[pathname] : undefined;
+    if (delay) setTimeout(() => answer(req, res, pathname), delay);
+    else answer(req, res, pathname);
+  });
+  function answer(req, res, pathname) {
     let file;
     try {
-      const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+      if (pathname === null) throw new Error('not a path');
       if (hidden.includes(pathname)) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
         return;
@@ -54,15 +90,20 @@ function serve(dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [] } = 
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
         return;
       }
-      res.writeHead(200, {
-        'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Content-Length': st.size,
-        'Cache-Control': 'no-cache',
-      });
+      const type = TYPES[path.extname(file)] || 'application/octet-stream';
+      const headers = { 'Content-Type': type, 'Cache-Control': 'no-cache', 'Vary': 'Accept-Encoding' };
+      if (COMPRESSED.has(path.extname(file)) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+        return gzip(file, st, (gzerr, data) => {
+          if (gzerr) return res.writeHead(500).end();
+          res.writeHead(200, { ...headers, 'Content-Encoding': 'gzip', 'Content-Length': data.length });
+          res.end(req.method === 'HEAD' ? undefined : data);
+        });
+      }
+      res.writeHead(200, { ...headers, 'Content-Length': st.size });
       if (req.method === 'HEAD') return res.end();
       fs.createReadStream(file).pipe(res);
     });
-  });
+  }
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, host, () => resolve(server));

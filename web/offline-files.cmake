@@ -1,0 +1,38 @@
+# Writes DIR/sw.js from TEMPLATE: the list of every file in the page folder DIR but sw.js
+# itself, each with its SHA-256 and content type, and the build's version, the SHA-256 of that
+# list. Any change to any file is a new version.
+file(GLOB_RECURSE files RELATIVE ${DIR} ${DIR}/*)
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+
+set(types_html "text/html; charset=utf-8")
+set(types_js "text/javascript; charset=utf-8")
+set(types_css "text/css; charset=utf-8")
+set(types_wasm "application/wasm")
+set(types_png "image/png")
+set(types_svg "image/svg+xml")
+set(types_mp3 "audio/mpeg")
+set(types_plist "application/xml")
+set(types_json "application/json")
+set(types_webmanifest "application/manifest+json")
+
+set(entries "")
+foreach(file ${files})
+    # The names go into the worker's code as strings: plain ones only.
+    if(NOT file MATCHES "^[A-Za-z0-9._/-]+$")
+        message(FATAL_ERROR "${DIR}/${file}: a file of the page needs a plain name")
+    endif()
+    get_filename_component(extension "${file}" LAST_EXT)
+    string(SUBSTRING "${extension}" 1 -1 extension)
+    if(NOT DEFINED types_${extension})
+        message(FATAL_ERROR "${DIR}/${file}: the service worker knows no type for .${extension}")
+    endif()
+    file(SHA256 ${DIR}/${file} hash)
+    if(entries)
+        string(APPEND entries ",\n  ")
+    endif()
+    string(APPEND entries "[\"${file}\", \"${hash}\", \"${types_${extension}}\"]")
+endforeach()
+set(CARWASH_OFFLINE_FILES "[\n  ${entries}\n]")
+string(SHA256 CARWASH_OFFLINE_VERSION "${CARWASH_OFFLINE_FILES}")
+configure_file(${TEMPLATE} ${DIR}/sw.js @ONLY)
