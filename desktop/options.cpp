@@ -163,7 +163,7 @@ const char* usage_text() {
            "  --set KEY=int:V | KEY=bool:true|false   write a key before launch (repeatable);\n"
            "                    on a fresh store add --set temp=int:1, or the first-run\n"
            "                    defaults overwrite it: --set temp=int:1 --set car_level=int:9\n"
-           "  --assets DIR      the asset pack (default: the one built with the program)\n"
+           "  --assets DIR      the asset pack (default: the one beside the program)\n"
            "  --lang CODE       the device language, two letters (default: from the environment)\n"
            "  --window WxH      the device's frame / window size in pixels (default 1024x768)\n"
            "  --host-scale F    what the host answers to getScaleLevel (default 1.0)\n"

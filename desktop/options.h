@@ -28,7 +28,7 @@ struct Options {
     std::string shots = ".";  // empty: nowhere to save them (a page), `shot` takes none
     std::string store;        // empty: the default in the user's data folder
     std::vector<PresetKey> preset;
-    std::string assets;  // empty: the pack built with the program
+    std::string assets;  // empty: the pack beside the program, installed or in its build tree
     std::string lang;    // empty: from the environment
     eng::Size window = kDesignSize;
     bool window_given = false;  // --window was on the command line: it wins over the saved size
