@@ -159,21 +159,8 @@ void Window::wait_until(double due) {
     SDL_Delay(ms > 1 ? ms - 1 : 0);
 }
 
-void Window::release_pictures_after_scene_change(eng::Engine& engine) {
-    const eng::Director& director = engine.director();
-    const bool in_transition = director.transition_active();
-    const bool changed =
-        director.running_scene() != last_scene_ || in_transition != was_in_transition_;
-    last_scene_ = director.running_scene();
-    was_in_transition_ = in_transition;
-    // Once one scene is left, the pictures only the old scene showed can go.
-    if (!changed || in_transition) return;
-    engine.pictures().release_unused();
-    renderer_->release_unused_textures();
-}
-
 bool Window::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
-    release_pictures_after_scene_change(engine);
+    scene_change_release_.release_after_scene_change(engine, *renderer_);
     if (!started_) {
         started_ = true;
         // Frame 0 (the launch) is drawn first; frame 1 is due one step later.

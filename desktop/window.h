@@ -18,12 +18,12 @@
 #include "engine/math.h"
 #include "engine/platform.h"
 #include "engine/sdl/input.h"
+#include "engine/sdl/scene_change_release.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
 
 namespace eng {
-class Scene;
 class SdlRenderer;
 }  // namespace eng
 
@@ -59,7 +59,6 @@ class Window final : public FramePlatform {
     void pump_events();
     void draw(eng::Engine& engine);
     void wait_until(double due);
-    void release_pictures_after_scene_change(eng::Engine& engine);
     // From now until the window goes, SIGTERM and SIGINT close it.
     void catch_termination_signals();
 
@@ -75,8 +74,7 @@ class Window final : public FramePlatform {
     double first_frame_seconds_ = -1;
     SceneFrameStats* stats_ = nullptr;
     double last_shown_ = -1;
-    const eng::Scene* last_scene_ = nullptr;
-    bool was_in_transition_ = false;
+    eng::SceneChangeRelease scene_change_release_;
     // The handlers of SIGTERM and SIGINT before the window's, put back when it goes.
     struct sigaction previous_handlers_[2] = {};
     bool catching_signals_ = false;

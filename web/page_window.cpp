@@ -58,7 +58,7 @@ PageWindow::~PageWindow() {
 }
 
 bool PageWindow::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
-    release_pictures_after_scene_change(engine);
+    scene_change_release_.release_after_scene_change(engine, *renderer_);
     int width = 0, height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     // What the page said came before SDL's events are read: both go through the one input
@@ -89,19 +89,6 @@ void PageWindow::press_back_key() {
 void PageWindow::draw(eng::Engine& engine) {
     renderer_->draw_frame(engine.director());
     SDL_RenderPresent(sdl_renderer_);
-}
-
-void PageWindow::release_pictures_after_scene_change(eng::Engine& engine) {
-    const eng::Director& director = engine.director();
-    const bool in_transition = director.transition_active();
-    const bool changed =
-        director.running_scene() != last_scene_ || in_transition != was_in_transition_;
-    last_scene_ = director.running_scene();
-    was_in_transition_ = in_transition;
-    // Once one scene is left, the pictures only the old scene showed can go.
-    if (!changed || in_transition) return;
-    engine.pictures().release_unused();
-    renderer_->release_unused_textures();
 }
 
 }  // namespace web

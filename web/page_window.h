@@ -10,12 +10,12 @@
 #include "engine/math.h"
 #include "engine/platform.h"
 #include "engine/sdl/input.h"
+#include "engine/sdl/scene_change_release.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
 
 namespace eng {
-class Scene;
 class SdlRenderer;
 }  // namespace eng
 
@@ -46,7 +46,6 @@ class PageWindow final : public desktop::FramePlatform {
 
   private:
     PageWindow(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame);
-    void release_pictures_after_scene_change(eng::Engine& engine);
 
     SDL_Window* window_;
     SDL_Renderer* sdl_renderer_;
@@ -56,8 +55,7 @@ class PageWindow final : public desktop::FramePlatform {
     std::vector<eng::InputEvent> pending_;
     bool covered_ = false;
     bool covered_told_ = false;
-    const eng::Scene* last_scene_ = nullptr;
-    bool was_in_transition_ = false;
+    eng::SceneChangeRelease scene_change_release_;
 };
 
 }  // namespace web
