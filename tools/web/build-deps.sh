@@ -94,27 +94,25 @@ unpacked_source() {
     echo "$dir"
 }
 
-# build_library NAME DEV_PACKAGE OUTPUT DEPENDS_ON -- CMAKE_ARGS...
-# Builds one library with emcmake and installs it into PREFIX, unless its stamp shows that
-# this very version, toolchain, option set and dependency are already there.
-build_library() {
-    name=$1 dev_package=$2 output=$3 depends_on=$4
-    shift 5
-    set -- -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_INSTALL_PREFIX=$prefix" \
-        -DBUILD_SHARED_LIBS=OFF "$@"
-    source=$(linked_source "$dev_package")
+# prepare_build NAME DEV_PACKAGE OUTPUT OPTIONS EXTRA
+# Sets $up_to_date to yes, and says so, when NAME's stamp shows this very source version,
+# toolchain and OPTIONS (with EXTRA, its dependency's stamp) already built PREFIX/lib/OUTPUT.
+# Otherwise unpacks the source into $src and gives an empty $build folder and $log for the
+# build; `built` then writes the stamp, so that a build cut short is never taken for a whole
+# one. (Not a test to use with ||: the shell would not stop on a failure inside it.)
+prepare_build() {
+    name=$1 output=$3
+    source=$(linked_source "$2")
     stamp="$prefix/share/web-deps/$name.stamp"
     wanted="source $source
 toolchain $toolchain
-options $*"
-    if [ -n "$depends_on" ]; then
-        wanted="$wanted
-$(sed 's/^/depends /' "$prefix/share/web-deps/$depends_on.stamp")"
-    fi
+options $4$5"
     if [ -f "$stamp" ] && [ -f "$prefix/lib/$output" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
         echo "$name ${source#* }: up to date"
+        up_to_date=yes
         return
     fi
+    up_to_date=no
     echo "$name ${source#* }: building"
     began=$(date +%s)
     rm -f "$stamp"
@@ -123,12 +121,33 @@ $(sed 's/^/depends /' "$prefix/share/web-deps/$depends_on.stamp")"
     log="$work/logs/$name.log"
     rm -rf "$build"
     : >"$log"
+}
+
+built() {
+    printf '%s\n' "$wanted" >"$stamp"
+    echo "$name ${source#* }: built in $(($(date +%s) - began)) s"
+}
+
+# build_library NAME DEV_PACKAGE OUTPUT DEPENDS_ON -- CMAKE_ARGS...
+# Builds one library with emcmake and installs it into PREFIX, unless its stamp shows that
+# this very version, toolchain, option set and dependency are already there.
+build_library() {
+    name=$1 dev_package=$2 output=$3 depends_on=$4
+    shift 5
+    set -- -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_INSTALL_PREFIX=$prefix" \
+        -DBUILD_SHARED_LIBS=OFF "$@"
+    depends=""
+    if [ -n "$depends_on" ]; then
+        depends="
+$(sed 's/^/depends /' "$prefix/share/web-deps/$depends_on.stamp")"
+    fi
+    prepare_build "$name" "$dev_package" "$output" "$*" "$depends"
+    [ "$up_to_date" = no ] || return 0
     logged "$log" emcmake cmake -S "$src" -B "$build" "$@"
     logged "$log" cmake --build "$build" -j "$jobs"
     logged "$log" cmake --install "$build"
     [ -f "$prefix/lib/$output" ] || fail "$name built, but $prefix/lib/$output is not there."
-    printf '%s\n' "$wanted" >"$stamp"
-    echo "$name ${source#* }: built in $(($(date +%s) - began)) s"
+    built
 }
 
 start=$(date +%s)
@@ -165,24 +184,9 @@ build_library pugixml libpugixml-dev libpugixml.a "" -- \
 # (which needs tclsh), then compiled without threads, as everything here is.
 build_sqlite() {
     options="-O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION"
-    source=$(linked_source libsqlite3-dev)
-    stamp="$prefix/share/web-deps/sqlite3.stamp"
-    wanted="source $source
-toolchain $toolchain
-options $options"
-    if [ -f "$stamp" ] && [ -f "$prefix/lib/libsqlite3.a" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
-        echo "sqlite3 ${source#* }: up to date"
-        return
-    fi
-    echo "sqlite3 ${source#* }: building"
-    began=$(date +%s)
-    rm -f "$stamp"
-    src=$(unpacked_source "${source% *}" "${source#* }")
-    build="$work/build/sqlite3"
-    log="$work/logs/sqlite3.log"
-    rm -rf "$build"
+    prepare_build sqlite3 libsqlite3-dev libsqlite3.a "$options" ""
+    [ "$up_to_date" = no ] || return 0
     mkdir -p "$build"
-    : >"$log"
     logged "$log" sh -c "cd '$build' && '$src/configure' --disable-tcl --disable-readline >/dev/null"
     logged "$log" make -C "$build" sqlite3.c sqlite3.h
     # shellcheck disable=SC2086
@@ -191,8 +195,7 @@ options $options"
     rm -f "$prefix/lib/libsqlite3.a"
     logged "$log" emar rcs "$prefix/lib/libsqlite3.a" "$build/sqlite3.o"
     cp "$build/sqlite3.h" "$prefix/include/sqlite3.h"
-    printf '%s\n' "$wanted" >"$stamp"
-    echo "sqlite3 ${source#* }: built in $(($(date +%s) - began)) s"
+    built
 }
 build_sqlite
 
