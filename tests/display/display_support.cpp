@@ -273,6 +273,27 @@ std::vector<unsigned long> window_manager_icon(SDL_Window* window) {
 
 namespace {
 
+// The program's window may go between two requests (SDL makes a new one when its renderer
+// needs another visual); Xlib's default answer to the BadWindow that follows would end the
+// test process, and the Xvfb it started with it. While one of these is alive, an X error only
+// means "not this time" and the caller asks again.
+class TolerateXErrors {
+  public:
+    explicit TolerateXErrors(Display* display)
+        : display_(display), previous_(XSetErrorHandler(&TolerateXErrors::note)) {}
+    ~TolerateXErrors() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    TolerateXErrors(const TolerateXErrors&) = delete;
+    TolerateXErrors& operator=(const TolerateXErrors&) = delete;
+
+  private:
+    static int note(Display*, XErrorEvent*) { return 0; }
+    Display* display_;
+    XErrorHandler previous_;
+};
+
 // The top-level window that process `pid` made, by the _NET_WM_PID SDL sets; 0 when none.
 ::Window window_of(Display* display, int pid) {
     const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", False);
@@ -306,13 +327,15 @@ std::optional<std::pair<int, int>> wait_for_window_of(int pid, double seconds) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return std::nullopt;
     std::optional<std::pair<int, int>> size;
-    for (double waited = 0; waited < seconds && !size; waited += 0.05) {
-        if (const ::Window window = window_of(display, pid)) {
+    {
+        const TolerateXErrors tolerate(display);
+        for (double waited = 0; waited < seconds && !size; waited += 0.05) {
+            const ::Window window = window_of(display, pid);
             XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, window, &attributes))
+            if (window && XGetWindowAttributes(display, window, &attributes))
                 size = std::make_pair(attributes.width, attributes.height);
-        } else {
-            ::usleep(50 * 1000);
+            else
+                ::usleep(50 * 1000);
         }
     }
     XCloseDisplay(display);
@@ -322,18 +345,21 @@ std::optional<std::pair<int, int>> wait_for_window_of(int pid, double seconds) {
 bool close_window_of(int pid) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
-    const ::Window window = window_of(display, pid);
-    if (window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] =
-            static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
+    ::Window window = 0;
+    {
+        const TolerateXErrors tolerate(display);
+        window = window_of(display, pid);
+        if (window) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] =
+                static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent(display, window, False, NoEventMask, &event);
+        }
     }
     XCloseDisplay(display);
     return window != 0;

@@ -187,11 +187,15 @@ TEST_F(FullScreenTest, WithoutAnIconInThePackTheWindowStillOpens) {
     EXPECT_TRUE(window_manager_icon(window_->sdl_window()).empty());
 }
 
-// Waits for the process to end; false (and it is killed) if it does not within `seconds`.
-bool ended_within(pid_t pid, double seconds, int* status) {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
+// Closes the window of process `pid` and waits for the process to end; false (and it is
+// killed) if it does not within `seconds`. The close is sent again each second: the first
+// window can go before it reads it (SDL makes a new one when its renderer needs another).
+bool closed_within(pid_t pid, double seconds, int* status) {
+    constexpr int kTicksPerSecond = 20;
+    for (int tick = 0; tick < seconds * kTicksPerSecond; ++tick) {
+        if (tick % kTicksPerSecond == 0) close_window_of(pid);
         if (::waitpid(pid, status, WNOHANG) == pid) return true;
-        ::usleep(50 * 1000);
+        ::usleep(1000 * 1000 / kTicksPerSecond);
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, status, 0);
@@ -219,9 +223,8 @@ TEST(WindowedProgram, OpensAsTheLastRunLeftItAndKeepsItBesideTheStore) {
     if (size) {
         EXPECT_EQ(*size, std::make_pair(800, 600));
     }
-    EXPECT_TRUE(close_window_of(pid));
     int status = 0;
-    ASSERT_TRUE(ended_within(pid, 30, &status)) << "the program did not end when closed";
+    ASSERT_TRUE(closed_within(pid, 30, &status)) << "the program did not end when closed";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     std::ifstream in(folder + "/window.conf");
