@@ -70,10 +70,13 @@ std::unique_ptr<Window> Window::open(const Options& options, const WindowSetting
         return nullptr;
     }
     const eng::Size size = start.size.value_or(options.window);
-    SDL_Window* window = SDL_CreateWindow(
-        "Car Wash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
-        static_cast<int>(size.height),
-        SDL_WINDOW_RESIZABLE | (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    // Shown only once it can be drawn in: SDL makes a new window when its renderer needs
+    // another visual, and a shown first one would flash up and vanish.
+    SDL_Window* window =
+        SDL_CreateWindow("Car Wash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         static_cast<int>(size.width), static_cast<int>(size.height),
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                             (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {
         std::fprintf(stderr, "carwash: cannot open a window (%s); use --headless\n",
                      SDL_GetError());
@@ -92,6 +95,7 @@ std::unique_ptr<Window> Window::open(const Options& options, const WindowSetting
         return nullptr;
     }
     set_window_icon(window, assets_folder(options));
+    SDL_ShowWindow(window);
     auto opened = std::unique_ptr<Window>(new Window(window, renderer, options.window, size));
     opened->catch_termination_signals();
     return opened;
