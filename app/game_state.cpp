@@ -61,9 +61,14 @@ void write_first_run_defaults(eng::KeyValueStore& store) {
     if (store.get_int(keys::kTemp) == 1) return;
     store.set_int(keys::kTemp, 1);
     store.flush();
-    store.set_int(keys::kCarLevel, kFirstCar);
-    store.flush();
+    // A marker that went missing or was damaged never takes away progress the game can still
+    // read: only what is absent or unreadable gets its first-run value.
+    if (!store.has_int(keys::kCarLevel)) {
+        store.set_int(keys::kCarLevel, kFirstCar);
+        store.flush();
+    }
     for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car) {
+        if (store.has_bool(keys::unlock_key(car))) continue;
         store.set_bool(keys::unlock_key(car), false);
         store.flush();
     }

@@ -80,7 +80,8 @@ constexpr const char* kCarSelection7 = "carselection7";
 const char* unlock_key(int car);
 }  // namespace keys
 
-// Writes the first-run defaults unless "temp" reads 1.
+// Unless "temp" reads 1: writes it, then the first-run defaults of the keys that are absent or
+// unreadable (a fresh store gets all of them).
 void write_first_run_defaults(eng::KeyValueStore& store);
 
 // The cars reached: 1 up to the stored "car_level". Car 1 always counts as reached, also when

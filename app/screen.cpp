@@ -8,12 +8,16 @@
 #include "engine/dispatcher.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/services/store.h"
 
 void set_input_enabled(bool enabled) {
     eng::Engine::require().dispatcher().set_enabled(enabled);
 }
 
 bool Screen::init() {
+    // Another copy of the game (a second window, another tab) may have moved on since this
+    // one last looked: what a new screen shows starts from the store as it is now.
+    eng::Engine::require().store().refresh();
     // Every scale of the screen keeps its top edge where it is: the view scale squeezes the
     // play area towards the top.
     set_anchor_point({0.5, 1.0});

@@ -12,6 +12,8 @@ class RecordingStore final : public KeyValueStore {
     RecordingStore(Engine& engine, KeyValueStore& inner) : engine_(engine), inner_(inner) {}
     int get_int(const std::string& key) override { return inner_.get_int(key); }
     bool get_bool(const std::string& key) override { return inner_.get_bool(key); }
+    bool has_int(const std::string& key) override { return inner_.has_int(key); }
+    bool has_bool(const std::string& key) override { return inner_.has_bool(key); }
     void set_int(const std::string& key, int value) override {
         engine_.trace().event("store", format("set %s int %d", key.c_str(), value));
         inner_.set_int(key, value);
@@ -21,10 +23,18 @@ class RecordingStore final : public KeyValueStore {
                               format("set %s bool %s", key.c_str(), value ? "true" : "false"));
         inner_.set_bool(key, value);
     }
+    // Traced with the value actually written, which only the store behind knows.
+    int raise_int(const std::string& key, int at_least) override {
+        const int written = inner_.raise_int(key, at_least);
+        engine_.trace().event("store", format("set %s int %d", key.c_str(), written));
+        return written;
+    }
     void flush() override {
         engine_.trace().event("store", "flush");
         inner_.flush();
     }
+    // A read: not traced.
+    void refresh() override { inner_.refresh(); }
 
   private:
     Engine& engine_;

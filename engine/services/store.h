@@ -4,8 +4,14 @@
 // The contract of every backend: a key holds one value, of the type it was last written
 // with. Reading it as the other type yields the absent value, as for a key never written:
 // 0 for an integer, false for a boolean.
+//
+// More than one copy of the game may use one store at once (two windows, two tabs). Each
+// copy writes only the keys it changes; `raise_int` compares with what the store holds at the
+// moment of the write, not with what this copy read earlier; and `refresh` takes in what the
+// other copies wrote since.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -18,15 +24,26 @@ class KeyValueStore {
     virtual int get_int(const std::string& key) = 0;
     // The key's boolean; false when absent or holding an integer.
     virtual bool get_bool(const std::string& key) = 0;
+    // Whether the key holds a value of that type (a value the store could not read does not
+    // count): what tells "absent" from a stored 0 or false.
+    virtual bool has_int(const std::string& key) = 0;
+    virtual bool has_bool(const std::string& key) = 0;
     // Replaces whatever the key held, of either type; kept before it returns.
     virtual void set_int(const std::string& key, int value) = 0;
     virtual void set_bool(const std::string& key, bool value) = 0;
+    // Writes the larger of `at_least` and the integer the store holds at this moment, also
+    // when another copy wrote it after this one last looked; returns the value written.
+    virtual int raise_int(const std::string& key, int at_least) = 0;
     // Writes are already kept; there because callers flush after every write.
     virtual void flush() = 0;
+    // Takes in what other copies of the game wrote since this one last looked. Cheap when
+    // nothing changed.
+    virtual void refresh() = 0;
 };
 
 // The contract above, written once: the in-memory copy that every backend reads from, so a
-// read never waits for a disk. A backend says how a write is kept.
+// read never waits for a disk, and the writes a backend could not keep yet, tried again with
+// every later write. A backend says how writes are kept and how it learns of other copies'.
 class CachedStore : public KeyValueStore {
   public:
     enum class Type { Int, Bool };
@@ -37,27 +54,67 @@ class CachedStore : public KeyValueStore {
 
     int get_int(const std::string& key) override;
     bool get_bool(const std::string& key) override;
+    bool has_int(const std::string& key) override;
+    bool has_bool(const std::string& key) override;
     void set_int(const std::string& key, int value) override;
     void set_bool(const std::string& key, bool value) override;
+    int raise_int(const std::string& key, int at_least) override;
     void flush() override {}
+    void refresh() override;
 
   protected:
-    // `values`: what the backend found when it opened.
-    explicit CachedStore(std::map<std::string, Value> values = {}) : values_(std::move(values)) {}
-    // Makes a write last. The copy holds the value already, whatever becomes of this.
-    virtual void keep(const std::string& key, const Value& value) = 0;
+    // A write on its way to the backing store.
+    struct Write {
+        Value value;
+        // The value is a floor: what is kept is the larger of it and the integer the backing
+        // store holds when it is kept, and the backend puts that into `value`.
+        bool at_least = false;
+        // Set by the backend once the write is kept.
+        bool kept = false;
+    };
+    using Writes = std::map<std::string, Write>;
+    // What another copy changed: the key's value now, or nothing when it reads as absent.
+    using Changes = std::map<std::string, std::optional<Value>>;
+
+    // `values`: what the backend found when it opened; `in_trouble`: it could not open for
+    // writing and has said so already.
+    explicit CachedStore(std::map<std::string, Value> values = {}, bool in_trouble = false)
+        : values_(std::move(values)), in_trouble_(in_trouble) {}
+
+    // Keeps the writes, marking each that is kept; the rest are tried again with the next
+    // write. False, with why, when any is left.
+    virtual bool keep(Writes& writes, std::string* problem) = 0;
+    // What other copies changed since the last look; false when nothing did (or it cannot
+    // be known).
+    virtual bool changes_since_last_look(Changes*) { return false; }
+    // The first write refused after the store last took one (once a spell of trouble).
+    virtual void tell_trouble(const std::string& /*key*/, const std::string& /*problem*/) {}
+    // A write is kept again after trouble, together with everything kept meanwhile.
+    virtual void tell_recovered() {}
+
+    // One more try at the writes not kept yet (a backend's last chance, when it closes).
+    void keep_what_is_waiting();
+    bool writes_waiting() const { return !waiting_.empty(); }
+    // The value the store holds for a key, as this copy knows it.
+    const Value* cached(const std::string& key) const;
+    // Every key and value this copy knows: a backend compares a fresh read with it.
+    const std::map<std::string, Value>& cached_values() const { return values_; }
 
   private:
-    void set(const std::string& key, Value value);
+    void write(const std::string& key, Write write);
+    void keep_waiting_writes();
 
     std::map<std::string, Value> values_;
+    Writes waiting_;  // written by the game, not kept yet
+    bool in_trouble_;
+    std::string last_problem_;  // why the last try left writes waiting
 };
 
 // A store that forgets everything when the process ends: tests, and the fallback when the
 // store file cannot be used.
 class MemoryStore final : public CachedStore {
   protected:
-    void keep(const std::string&, const Value&) override {}
+    bool keep(Writes& writes, std::string*) override;
 };
 
 }  // namespace eng

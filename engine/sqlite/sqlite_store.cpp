@@ -51,6 +51,7 @@ constexpr const char* kTableSql =
 constexpr const char* kJournalSql = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
 
 constexpr const char* kUpsertSql = "INSERT OR REPLACE INTO kv(key, kind, value) VALUES(?1, ?2, ?3)";
+constexpr const char* kSelectSql = "SELECT kind, value FROM kv WHERE key = ?1";
 
 // The files SQLite keeps beside a database. They move with a damaged one: the log may hold
 // its latest writes, and a fresh store must never meet a stale log under its own name.
@@ -302,7 +303,9 @@ std::unique_ptr<KeyValueStore> memory_store() {
 struct SqliteStore::Opening {
     Database db;  // open for writing, with its table, in WAL mode; null when it cannot be
     Statement upsert;
-    bool read = false;  // values hold the file's rows
+    Statement select;
+    long long data_version = 0;  // before the rows were read
+    bool read = false;           // values hold the file's rows
     std::map<std::string, Value> values;
     std::vector<std::string> unusable;  // rows that read as absent, for the log
     std::string problem;                // why db is null
@@ -319,15 +322,21 @@ void SqliteStore::FinalizeStatement::operator()(sqlite3_stmt* statement) const {
 }
 
 SqliteStore::SqliteStore(std::string path, Opening opening, bool in_trouble)
-    : CachedStore(std::move(opening.values)),
-      path_(std::move(path)),
-      db_(std::move(opening.db)),
-      upsert_(std::move(opening.upsert)),
-      in_trouble_(in_trouble) {}
+    : CachedStore(std::move(opening.values), in_trouble), path_(std::move(path)) {
+    if (opening.db) {
+        use(opening);
+        data_version_ = opening.data_version;
+    }
+}
 
 SqliteStore::~SqliteStore() {
-    std::string problem;
-    if (!unsaved_.empty() && save_unsaved(&problem)) note_saved();
+    keep_what_is_waiting();
+}
+
+void SqliteStore::use(Opening& opening) {
+    db_ = std::move(opening.db);
+    upsert_ = std::move(opening.upsert);
+    select_ = std::move(opening.select);
 }
 
 SqliteStore::Opening SqliteStore::open_for_writing(const std::string& path, int busy_timeout_ms) {
@@ -377,6 +386,14 @@ SqliteStore::Opening SqliteStore::open_for_writing(const std::string& path, int 
         opening.damaged = true;
         return opening;
     }
+    // Taken before the rows are read: a commit of another copy's in between shows at the
+    // first look for changes.
+    std::string data_version;
+    if ((rc = query_text(db.get(), "PRAGMA data_version", &data_version)) != SQLITE_ROW) {
+        failed(rc);
+        return opening;
+    }
+    opening.data_version = std::strtoll(data_version.c_str(), nullptr, 10);
     std::string has_table;
     if ((rc = query_text(db.get(), kHasTableSql, &has_table)) != SQLITE_ROW ||
         (has_table == "0" &&
@@ -389,6 +406,9 @@ SqliteStore::Opening SqliteStore::open_for_writing(const std::string& path, int 
     sqlite3_stmt* raw_upsert = nullptr;
     rc = sqlite3_prepare_v2(db.get(), kUpsertSql, -1, &raw_upsert, nullptr);
     Statement upsert(raw_upsert);
+    sqlite3_stmt* raw_select = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db.get(), kSelectSql, -1, &raw_select, nullptr);
+    Statement select(raw_select);
     if (rc != SQLITE_OK ||
         (rc = sqlite3_exec(db.get(), kJournalSql, nullptr, nullptr, nullptr)) != SQLITE_OK) {
         failed(rc);
@@ -399,6 +419,7 @@ SqliteStore::Opening SqliteStore::open_for_writing(const std::string& path, int 
     sqlite3_busy_timeout(db.get(), kWriteBusyTimeoutMs);
     opening.db = std::move(db);
     opening.upsert = std::move(upsert);
+    opening.select = std::move(select);
     return opening;
 }
 
@@ -516,48 +537,74 @@ std::unique_ptr<KeyValueStore> SqliteStore::open_in_trouble(const std::string& p
     return memory_store();
 }
 
-void SqliteStore::keep(const std::string& key, const Value& value) {
-    unsaved_[key] = value;
-    std::string problem;
-    if (save_unsaved(&problem)) return note_saved();
-    if (in_trouble_) return;
-    in_trouble_ = true;
+void SqliteStore::tell_trouble(const std::string& key, const std::string& problem) {
     platform_log("store",
                  "could not save \"%s\" to %s (%s); the game keeps the value and saves it as "
                  "soon as the store takes it",
                  key.c_str(), path_.c_str(), problem.c_str());
 }
 
-bool SqliteStore::save_unsaved(std::string* problem) {
-    if (!db_) {
-        std::string what;
-        const FileKind kind = file_kind(path_, &what);
-        if (kind == FileKind::NotRegular || kind == FileKind::Unknown) {
-            *problem = what;
-            return false;
-        }
-        Opening opening = open_for_writing(path_, kWriteBusyTimeoutMs);
-        if (!opening.db) {
-            *problem = opening.problem;
-            return false;
-        }
-        db_ = std::move(opening.db);
-        upsert_ = std::move(opening.upsert);
+void SqliteStore::tell_recovered() {
+    platform_log("store", "the store %s takes writes again; everything kept meanwhile is saved",
+                 path_.c_str());
+}
+
+bool SqliteStore::reopen(std::string* problem) {
+    std::string what;
+    const FileKind kind = file_kind(path_, &what);
+    if (kind == FileKind::NotRegular || kind == FileKind::Unknown) {
+        *problem = what;
+        return false;
     }
+    Opening opening = open_for_writing(path_, kWriteBusyTimeoutMs);
+    if (!opening.db) {
+        *problem = opening.problem;
+        return false;
+    }
+    use(opening);
+    // What the file held while this copy could not write it is read again at the next look.
+    data_version_.reset();
+    return true;
+}
+
+bool SqliteStore::write_row(const std::string& key, Write& write) {
+    sqlite3_stmt* select = select_.get();
+    sqlite3_stmt* upsert = upsert_.get();
+    const int key_size = static_cast<int>(key.size());
+    if (write.at_least) {
+        sqlite3_bind_text(select, 1, key.data(), key_size, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(select);
+        int kind = -1, stored = 0;
+        // A row the game cannot read, or a boolean, holds no integer to compare with.
+        if (rc == SQLITE_ROW && int_value(select, 0, &kind) && kind == kKindInt &&
+            int_value(select, 1, &stored))
+            write.value.value = std::max(write.value.value, stored);
+        if (rc == SQLITE_ROW) rc = sqlite3_step(select);
+        sqlite3_reset(select);
+        if (rc != SQLITE_DONE) return false;
+    }
+    sqlite3_bind_text(upsert, 1, key.data(), key_size, SQLITE_TRANSIENT);
+    sqlite3_bind_int(upsert, 2, write.value.type == Type::Bool ? kKindBool : kKindInt);
+    sqlite3_bind_int(upsert, 3, write.value.value);
+    const bool done = sqlite3_step(upsert) == SQLITE_DONE;
+    sqlite3_reset(upsert);
+    return done;
+}
+
+bool SqliteStore::keep(Writes& writes, std::string* problem) {
+    if (!db_ && !reopen(problem)) return false;
     sqlite3* db = db_.get();
-    sqlite3_stmt* statement = upsert_.get();
-    // One write commits on its own; several kept from a spell of trouble go in together.
-    const bool together = unsaved_.size() > 1;
+    // One plain write commits on its own. Several kept from a spell of trouble go in together,
+    // and a floor reads the row under the write lock, so nothing comes between.
+    const bool together =
+        writes.size() > 1 || std::any_of(writes.begin(), writes.end(),
+                                         [](const auto& entry) { return entry.second.at_least; });
+    // Copies: a floor raised by a transaction that then fails must not stay raised.
+    Writes written = writes;
     bool saved =
         !together || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (auto it = unsaved_.begin(); saved && it != unsaved_.end(); ++it) {
-        const std::string& key = it->first;
-        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(statement, 2, it->second.type == Type::Bool ? kKindBool : kKindInt);
-        sqlite3_bind_int(statement, 3, it->second.value);
-        saved = sqlite3_step(statement) == SQLITE_DONE;
-        sqlite3_reset(statement);
-    }
+    for (auto it = written.begin(); saved && it != written.end(); ++it)
+        saved = write_row(it->first, it->second);
     // A commit syncs the log before it returns.
     if (together)
         saved = saved && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -566,15 +613,31 @@ bool SqliteStore::save_unsaved(std::string* problem) {
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
-    unsaved_.clear();
+    for (auto& [key, write] : written) {
+        write.kept = true;
+        writes[key] = write;
+    }
     return true;
 }
 
-void SqliteStore::note_saved() {
-    if (!in_trouble_) return;
-    in_trouble_ = false;
-    platform_log("store", "the store %s takes writes again; everything kept meanwhile is saved",
-                 path_.c_str());
+bool SqliteStore::changes_since_last_look(Changes* changes) {
+    if (!db_) return false;
+    std::string text;
+    if (query_text(db_.get(), "PRAGMA data_version", &text) != SQLITE_ROW) return false;
+    const long long version = std::strtoll(text.c_str(), nullptr, 10);
+    if (data_version_ && *data_version_ == version) return false;
+    std::map<std::string, Value> rows;
+    std::vector<std::string> unusable;
+    if (load_values(db_.get(), &rows, &unusable) != SQLITE_OK) return false;
+    data_version_ = version;
+    for (const auto& [key, value] : rows) {
+        const Value* known = cached(key);
+        if (!known || known->type != value.type || known->value != value.value)
+            (*changes)[key] = value;
+    }
+    for (const auto& entry : cached_values())
+        if (!rows.count(entry.first)) (*changes)[entry.first] = std::nullopt;
+    return !changes->empty();
 }
 
 std::string default_store_path(const std::string& program) {

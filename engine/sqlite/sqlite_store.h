@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/services/store.h"
@@ -30,12 +31,17 @@ class SqliteStore final : public CachedStore {
     ~SqliteStore() override;
 
     // True while the file is open for writing (the last write, if any, reached it).
-    bool saving() const { return db_ != nullptr && unsaved_.empty(); }
+    bool saving() const { return db_ != nullptr && !writes_waiting(); }
 
   protected:
-    // Committed to disk before it returns, together with any earlier write the file did not
-    // take. A write that fails is logged once per spell of trouble; the value still holds.
-    void keep(const std::string& key, const Value& value) override;
+    // Committed to disk before it returns, in one transaction with any earlier write the file
+    // did not take; a floor is compared with the file's row inside that transaction, so no
+    // other copy can write between the read and the write.
+    bool keep(Writes& writes, std::string* problem) override;
+    // The rows another connection committed since the last look (SQLite's data_version).
+    bool changes_since_last_look(Changes* changes) override;
+    void tell_trouble(const std::string& key, const std::string& problem) override;
+    void tell_recovered() override;
 
   private:
     struct CloseDatabase {
@@ -63,15 +69,20 @@ class SqliteStore final : public CachedStore {
     static std::unique_ptr<KeyValueStore> open_in_trouble(const std::string& path, Opening opening);
     // The file's rows without writing anything, not even SQLite's companion files.
     static void read_without_writing(const std::string& path, Opening* opening);
-    // Every write the file has not taken yet, in one transaction; false with the reason.
-    bool save_unsaved(std::string* problem);
-    void note_saved();
+    // Takes the opening's connection and statements as this store's own.
+    void use(Opening& opening);
+    // The file open for writing again after trouble; false with why.
+    bool reopen(std::string* problem);
+    // Writes one row inside the transaction; a floor first reads the row.
+    bool write_row(const std::string& key, Write& write);
 
     std::string path_;
     Database db_;  // null while the file cannot be opened for writing
     Statement upsert_;
-    std::map<std::string, Value> unsaved_;  // written by the game, not yet in the file
-    bool in_trouble_ = false;               // the log has been told; it hears again on recovery
+    Statement select_;
+    // SQLite's count of other connections' commits when the rows were last read; empty when
+    // it must be read afresh (the connection is new).
+    std::optional<long long> data_version_;
 };
 
 // Where the program named `program` keeps its store: $XDG_DATA_HOME/PROGRAM/store.sqlite,

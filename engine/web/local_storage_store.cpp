@@ -2,7 +2,10 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <utility>
 
 #include "engine/log.h"
@@ -57,6 +60,54 @@ EM_JS(char*, carwash_store_write, (const char* key_text, const char* value_text)
         return p;
     }
 });
+
+// One item as it is now, or null when there is none (the caller's to free).
+EM_JS(char*, carwash_store_read_item, (const char* key_text), {
+    var value = null;
+    try {
+        value = globalThis.localStorage.getItem(UTF8ToString(key_text));
+    } catch (e) {
+        value = null;
+    }
+    if (value === null) return 0;
+    var size = lengthBytesUTF8(value) + 1;
+    var p = _malloc(size);
+    stringToUTF8(value, p, size);
+    return p;
+});
+
+// From now on, notes which of the prefix's items other tabs change: the browser tells a tab of
+// every other tab's write (never of its own).
+EM_JS(void, carwash_store_watch, (const char* prefix_text), {
+    var prefix = UTF8ToString(prefix_text);
+    var all = globalThis.carwashStoreChanges = globalThis.carwashStoreChanges || {};
+    if (all[prefix] || typeof globalThis.addEventListener !== "function") return;
+    var changed = all[prefix] = new Set();
+    globalThis.addEventListener("storage", function (event) {
+        if (event.storageArea !== globalThis.localStorage) return;
+        // A cleared storage names no key: everything is read again.
+        if (event.key === null) changed.add(null);
+        else if (event.key.indexOf(prefix) === 0) changed.add(event.key.substring(prefix.length));
+    });
+});
+
+// The names changed since the last call, one a line; "*" alone when the storage was cleared.
+// Null when nothing changed (the caller frees the text).
+EM_JS(char*, carwash_store_take_changes, (const char* prefix_text), {
+    var NL = String.fromCharCode(10);
+    var all = globalThis.carwashStoreChanges;
+    var changed = all && all[UTF8ToString(prefix_text)];
+    if (!changed || changed.size === 0) return 0;
+    var names = changed.has(null) ? ["*"] : Array.from(changed).filter(function (name) {
+        return name.indexOf(NL) < 0;
+    });
+    changed.clear();
+    var text = names.join(NL);
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
 // clang-format on
 
 std::string take_string(char* text) {
@@ -86,7 +137,8 @@ std::string value_text(const CachedStore::Value& value) {
 
 }  // namespace
 
-std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name) {
+std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name,
+                                                       KeepsNothing keeps_nothing) {
     const std::string prefix = name + "/";
     char* problem = nullptr;
     char* items = carwash_store_read(prefix.c_str(), &problem);
@@ -95,8 +147,11 @@ std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name) 
                      "the browser keeps no storage for this page (%s); progress is kept in "
                      "memory until the page is closed",
                      take_string(problem).c_str());
-        return std::unique_ptr<KeyValueStore>(new LocalStorageStore(name, {}, false));
+        if (keeps_nothing) keeps_nothing();
+        return std::unique_ptr<KeyValueStore>(
+            new LocalStorageStore(name, {}, false, std::move(keeps_nothing)));
     }
+    carwash_store_watch(prefix.c_str());
     const std::string text = take_string(items);
     std::map<std::string, Value> values;
     for (size_t at = 0; at < text.size();) {
@@ -116,23 +171,80 @@ std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name) 
                          prefix.c_str(), key.c_str(), stored.c_str());
         }
     }
-    return std::unique_ptr<KeyValueStore>(new LocalStorageStore(name, std::move(values), true));
+    return std::unique_ptr<KeyValueStore>(
+        new LocalStorageStore(name, std::move(values), true, std::move(keeps_nothing)));
 }
 
 LocalStorageStore::LocalStorageStore(std::string name, std::map<std::string, Value> values,
-                                     bool available)
-    : CachedStore(std::move(values)), prefix_(std::move(name) + "/"), available_(available) {}
+                                     bool available, KeepsNothing keeps_nothing)
+    // Storage that keeps nothing has been said at open: no write is said again.
+    : CachedStore(std::move(values), !available),
+      prefix_(std::move(name) + "/"),
+      available_(available),
+      keeps_nothing_(std::move(keeps_nothing)) {}
 
-void LocalStorageStore::keep(const std::string& key, const Value& value) {
-    if (!available_) return;
-    const std::string refused =
-        take_string(carwash_store_write((prefix_ + key).c_str(), value_text(value).c_str()));
-    if (refused.empty() || told_refusal_) return;
-    told_refusal_ = true;
+std::optional<CachedStore::Value> LocalStorageStore::read_item(const std::string& key) const {
+    char* text = carwash_store_read_item((prefix_ + key).c_str());
+    if (!text) return std::nullopt;
+    Value value;
+    if (!parse_value(take_string(text), &value)) return std::nullopt;
+    return value;
+}
+
+bool LocalStorageStore::keep(Writes& writes, std::string* problem) {
+    if (!available_) {
+        *problem = "the browser keeps no storage for this page";
+        return false;
+    }
+    bool all = true;
+    for (auto& [key, write] : writes) {
+        Value value = write.value;
+        if (write.at_least) {
+            // Another tab may have raised it since this one read it.
+            const std::optional<Value> now = read_item(key);
+            if (now && now->type == Type::Int) value.value = std::max(value.value, now->value);
+        }
+        const std::string refused =
+            take_string(carwash_store_write((prefix_ + key).c_str(), value_text(value).c_str()));
+        if (!refused.empty()) {
+            *problem = refused;
+            all = false;
+            continue;
+        }
+        write.value = value;
+        write.kept = true;
+    }
+    return all;
+}
+
+bool LocalStorageStore::changes_since_last_look(Changes* changes) {
+    if (!available_) return false;
+    char* text = carwash_store_take_changes(prefix_.c_str());
+    if (!text) return false;
+    std::istringstream names(take_string(text));
+    std::set<std::string> keys;
+    for (std::string name; std::getline(names, name);) keys.insert(name);
+    if (keys.count("*")) {
+        // Cleared: every key this tab knows, and every item there is now.
+        keys.erase("*");
+        for (const auto& entry : cached_values()) keys.insert(entry.first);
+        char* problem = nullptr;
+        const std::string items = take_string(carwash_store_read(prefix_.c_str(), &problem));
+        std::free(problem);
+        std::istringstream lines(items);
+        for (std::string key, value; std::getline(lines, key) && std::getline(lines, value);)
+            keys.insert(key);
+    }
+    for (const std::string& key : keys) (*changes)[key] = read_item(key);
+    return !changes->empty();
+}
+
+void LocalStorageStore::tell_trouble(const std::string& key, const std::string& problem) {
     platform_log("store",
                  "the browser refused to keep \"%s\" (%s); what it does not keep is kept in "
                  "memory until the page is closed",
-                 key.c_str(), refused.c_str());
+                 key.c_str(), problem.c_str());
+    if (keeps_nothing_) keeps_nothing_();
 }
 
 }  // namespace eng

@@ -350,9 +350,9 @@ void Dress_up::wash_complete() {
 
 void Dress_up::store_progress() {
     eng::KeyValueStore& store = eng::Engine::require().store();
-    // Never down: washing an early car again must not take reached cars away.
-    const int reached = std::max(store.get_int(keys::kCarLevel), car_ + 1);
-    store.set_int(keys::kCarLevel, reached);
+    // Never down: washing an early car again must not take reached cars away, nor may a
+    // copy of the game that read the key before another copy raised it.
+    store.raise_int(keys::kCarLevel, car_ + 1);
     store.flush();
 }
 

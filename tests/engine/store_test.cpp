@@ -226,6 +226,84 @@ TEST_F(SqliteStoreTest, WritesRefusedWhileLockedAreLoggedOnceAndSavedWhenTheLock
     EXPECT_EQ(logged_.size(), 2u) << "and once that it is over:\n" << all_logged();
 }
 
+// Two stores on one file are two copies of the game: a floor is compared with the row as
+// the file holds it when it is written, whatever this copy read before.
+TEST_F(SqliteStoreTest, AFloorComparesWithTheFileAtTheMomentOfTheWrite) {
+    struct Case {
+        const char* rule;
+        const char* row;  // the other copy's row, as SQL; null: none
+        int at_least;
+        int written;
+    };
+    const Case kCases[] = {
+        {"the other copy got further", "('car_level', 0, 3)", 2, 3},
+        {"this copy gets further", "('car_level', 0, 3)", 5, 5},
+        {"no row yet", nullptr, 2, 2},
+        {"a boolean holds no progress", "('car_level', 1, 1)", 2, 2},
+        {"text holds no progress", "('car_level', 0, 'nine')", 2, 2},
+    };
+    MemoryStore memory;
+    memory.set_int("car_level", 3);
+    EXPECT_EQ(memory.raise_int("car_level", 2), 3);
+    EXPECT_EQ(memory.raise_int("car_level", 4), 4);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.rule);
+        const std::string path = dir_ + "/" + c.rule + ".sqlite";
+        auto mine = SqliteStore::open(path);
+        mine->set_int("car_level", 1);
+        ASSERT_TRUE(saving(mine)) << all_logged();
+        raw_query(path, "DELETE FROM kv WHERE key = 'car_level'");
+        if (c.row) raw_query(path, std::string("INSERT INTO kv VALUES") + c.row);
+        EXPECT_EQ(mine->raise_int("car_level", c.at_least), c.written);
+        EXPECT_EQ(mine->get_int("car_level"), c.written);
+        EXPECT_EQ(raw_query(path, "SELECT value FROM kv WHERE key = 'car_level'"),
+                  std::to_string(c.written));
+    }
+}
+
+TEST_F(SqliteStoreTest, AFloorKeptThroughTroubleIsSavedByTheLargerOf) {
+    auto store = SqliteStore::open(path_);
+    store->set_int("car_level", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Locked out: this copy plays on with what it knows.
+    EXPECT_EQ(store->raise_int("car_level", 2), 2);
+    EXPECT_FALSE(saving(store));
+    // The copy holding the lock gets further meanwhile.
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE kv SET value = 5 WHERE key = 'car_level'; COMMIT",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    store->set_int("temp", 1);
+    EXPECT_TRUE(saving(store));
+    EXPECT_EQ(raw_query(path_, "SELECT value FROM kv WHERE key = 'car_level'"), "5");
+    EXPECT_EQ(store->get_int("car_level"), 5);
+}
+
+TEST_F(SqliteStoreTest, RefreshTakesInWhatAnotherCopyWrote) {
+    auto mine = SqliteStore::open(path_);
+    mine->set_int("car_level", 2);
+    mine->set_bool("carselection3", false);
+    mine->set_int("wash_count", 4);
+    {
+        auto other = SqliteStore::open(path_);
+        other->set_int("car_level", 4);
+        other->set_bool("carselection3", true);
+    }
+    raw_query(path_, "DELETE FROM kv WHERE key = 'wash_count'");
+    EXPECT_EQ(mine->get_int("car_level"), 2) << "reads come from this copy's own copy";
+    mine->refresh();
+    EXPECT_EQ(mine->get_int("car_level"), 4);
+    EXPECT_TRUE(mine->get_bool("carselection3"));
+    EXPECT_FALSE(mine->has_int("wash_count")) << "a row gone reads as absent";
+    // With nothing new, nothing changes, not even this copy's own writes.
+    mine->set_int("car_level", 6);
+    mine->refresh();
+    EXPECT_EQ(mine->get_int("car_level"), 6);
+    EXPECT_TRUE(logged_.empty()) << all_logged();
+}
+
 TEST_F(SqliteStoreTest, ValuesTheGameCannotUseReadAsAbsentWithOneLineEach) {
     struct Case {
         const char* rule;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,7 +73,14 @@ class ThreadNotingStore final : public eng::KeyValueStore {
     bool get_bool(const std::string& key) override { return values_[key] != 0; }
     void set_int(const std::string& key, int v) override { write(key, v); }
     void set_bool(const std::string& key, bool v) override { write(key, v ? 1 : 0); }
+    bool has_int(const std::string& key) override { return values_.count(key) != 0; }
+    bool has_bool(const std::string& key) override { return values_.count(key) != 0; }
+    int raise_int(const std::string& key, int at_least) override {
+        write(key, std::max(values_[key], at_least));
+        return values_[key];
+    }
     void flush() override {}
+    void refresh() override {}
     std::vector<std::thread::id> writers;
 
   private:

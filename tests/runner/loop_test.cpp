@@ -18,24 +18,12 @@
 
 namespace {
 
+using runner_test::car_loop;
 using runner_test::events_of;
 using runner_test::last_dump;
 using runner_test::node_line;
 using runner_test::run_carwash;
 using runner_test::wash_script;
-
-// From car selection (car `car` on the page shown): start it, ride in, wash, decorate, drive
-// off and come back to car selection.
-std::string car_loop(int car, bool decorate) {
-    std::string s = "tap 512 384\nwait 14.5\n" + wash_script(car) + "wait 4\n";
-    if (decorate) {
-        s += "tap 964 641\ntap 270 80\n";  // tyres, tyre 3
-        s += "tap 960 520\ntap 470 80\n";  // stickers, sticker 5
-        s += "tap 975 406\ntap 570 80\n";  // paint, colour 6
-        s += "wait 1\n";
-    }
-    return s + "tap 512 630\nwait 11.2\n";
-}
 
 std::string opacity_of(const std::vector<std::string>& dump, int car) {
     const std::string line =

@@ -60,21 +60,24 @@ TEST(Launch, FirstRunDefaultsUnlessTempIsOne) {
     }
 }
 
-TEST(Launch, HelpShowsHowAPresetOutlivesTheFirstRunDefaults) {
-    // --help's own example, taken from its text and played on a fresh store: all eight cars are
-    // reached, where --set car_level=int:9 alone would be undone by the first-run defaults.
+TEST(Launch, HelpsPresetExampleReachesEveryCarOnAFreshStore) {
+    // --help's own example, taken from its text and played on a fresh store: the first run
+    // writes its marker and the locks, and leaves the preset progress alone, so all eight cars
+    // are reached.
     const std::string dir = runner_test::fresh_dir("help");
     const auto help = runner_test::run_carwash_in(dir, {"--help"}, dir + "/help.txt");
     ASSERT_EQ(help.exit_status, 0) << help.stderr_text;
     std::ifstream in(dir + "/help.txt");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string example = "--set temp=int:1 --set car_level=int:9";
+    const std::string example = "--set car_level=int:9";
     ASSERT_NE(text.find(example), std::string::npos) << text;
 
     const auto run = run_carwash(std::string(runner_test::kToCarSelection) + "dump\n",
-                                 {"--set", "temp=int:1", "--set", "car_level=int:9"});
+                                 {"--set", "car_level=int:9"});
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
-    EXPECT_TRUE(events_of(run.trace, "store").empty()) << "the first-run defaults were written";
+    std::vector<std::string> without_progress = kFirstRunWrites;
+    without_progress.erase(without_progress.begin() + 2, without_progress.begin() + 4);
+    EXPECT_EQ(events_of(run.trace, "store"), without_progress);
     const std::string car8 =
         runner_test::node_line(runner_test::last_dump(run.trace), "Sprite Level_screen_car_8.png");
     EXPECT_NE(car8.find("opacity=255"), std::string::npos) << car8;

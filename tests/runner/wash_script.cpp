@@ -31,4 +31,15 @@ std::string wash_script(int car) {
     return s;
 }
 
+std::string car_loop(int car, bool decorate) {
+    std::string s = "tap 512 384\nwait 14.5\n" + wash_script(car) + "wait 4\n";
+    if (decorate) {
+        s += "tap 964 641\ntap 270 80\n";  // tyres, tyre 3
+        s += "tap 960 520\ntap 470 80\n";  // stickers, sticker 5
+        s += "tap 975 406\ntap 570 80\n";  // paint, colour 6
+        s += "wait 1\n";
+    }
+    return s + "tap 512 630\nwait 11.2\n";
+}
+
 }  // namespace runner_test

@@ -21,4 +21,8 @@ eng::Vec2 finger_for(int tool, eng::Vec2 spot);
 // touch phase.
 std::string wash_script(int car);
 
+// From car selection, with car `car` on the page shown: start it, ride in, wash, decorate
+// (when asked), drive off and come back to car selection.
+std::string car_loop(int car, bool decorate);
+
 }  // namespace runner_test

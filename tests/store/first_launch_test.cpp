@@ -118,10 +118,17 @@ class DiesBeforeWriting final : public eng::KeyValueStore {
         : store_(store), key_(std::move(key)) {}
     int get_int(const std::string& key) override { return store_.get_int(key); }
     bool get_bool(const std::string& key) override { return store_.get_bool(key); }
+    bool has_int(const std::string& key) override { return store_.has_int(key); }
+    bool has_bool(const std::string& key) override { return store_.has_bool(key); }
     void set_int(const std::string& key, int value) override {
         die_at(key);
         store_.set_int(key, value);
     }
+    int raise_int(const std::string& key, int at_least) override {
+        die_at(key);
+        return store_.raise_int(key, at_least);
+    }
+    void refresh() override { store_.refresh(); }
     void set_bool(const std::string& key, bool value) override {
         die_at(key);
         store_.set_bool(key, value);
@@ -218,6 +225,57 @@ TEST(InterruptedFirstLaunch, StoredProgressThatIsNotACarCountsAsCarOne) {
         EXPECT_EQ(run.stderr_text.find("\"car_level\"") != std::string::npos, c.said)
             << run.stderr_text;
         EXPECT_EQ(rows_of(path), rows) << "left as it is until the next write";
+    }
+}
+
+// A marker that went missing or was damaged (the app's data half cleared, a file edited by
+// hand) makes the launch a first run, but the first run fills only what the game cannot read:
+// progress and unlocks it can still read stay.
+TEST(DamagedMarker, TheFirstRunFillsOnlyWhatIsAbsentOrUnreadable) {
+    struct Case {
+        const char* marker;
+        const char* row;  // the "temp" row as SQL; null: none
+    };
+    const Case kCases[] = {
+        {"missing", nullptr},
+        {"text", "('temp', 0, 'one')"},
+        {"another number", "('temp', 0, 2)"},
+        {"a boolean", "('temp', 1, 1)"},
+    };
+    // Car 4 reached and car 3 unlocked; car 5's key holds an integer and car 6's text, neither
+    // of which the game can read as an unlock.
+    const std::string kProgress =
+        "('car_level', 0, 4), ('carselection3', 1, 1), ('carselection5', 0, 1), "
+        "('carselection6', 1, 'yes')";
+    const std::vector<std::string> kFilled = {
+        "set temp int 1",
+        "flush",
+        "set carselection2 bool false",
+        "flush",
+        "set carselection4 bool false",
+        "flush",
+        "set carselection5 bool false",
+        "flush",
+        "set carselection6 bool false",
+        "flush",
+        "set carselection7 bool false",
+        "flush",
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string("temp ") + c.marker);
+        ScratchDir dir("marker");
+        const std::string path = dir.path() + "/store.sqlite";
+        store_test::make_store(path, kProgress + (c.row ? std::string(", ") + c.row : ""));
+        const auto run = runner_test::run_carwash(
+            std::string(runner_test::kToCarSelection) + "dump\n", {"--store", path});
+        ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+        EXPECT_EQ(runner_test::events_of(run.trace, "store"), kFilled);
+        EXPECT_EQ(car_opacities(run.trace),
+                  (std::vector<int>{255, 255, 255, 255, 150, 150, 150, 150}));
+        EXPECT_EQ(rows_of(path), (std::vector<std::string>{"car_level 0 4", "carselection2 1 0",
+                                                           "carselection3 1 1", "carselection4 1 0",
+                                                           "carselection5 1 0", "carselection6 1 0",
+                                                           "carselection7 1 0", "temp 0 1"}));
     }
 }
 
