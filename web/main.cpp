@@ -109,6 +109,8 @@ EM_JS(void, carwash_page_outward, (const char* method, int answer, const char* a
     Module.carwashHost.outward(UTF8ToString(method), answer, address ? UTF8ToString(address) : "");
 });
 EM_JS(void, carwash_page_exit_dialog, (), { Module.carwashHost.exitDialog(); });
+// The browser keeps nothing the game writes: the page tells the grown-up.
+EM_JS(void, carwash_page_storage_keeps_nothing, (), { Module.carwashHost.storageKeepsNothing(); });
 // clang-format on
 
 std::string take_text(char* text) {
@@ -239,7 +241,8 @@ Page::Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
 desktop::Backends Page::backends() {
     desktop::Backends b;
     b.open_store = [](const std::string& name) {
-        return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name);
+        return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name,
+                                            carwash_page_storage_keeps_nothing);
     };
     b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
         return std::make_unique<eng::FetchHttp>();

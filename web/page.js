@@ -307,6 +307,9 @@
       if (inWash) keepAwake();
       else releaseWakeLock();
     },
+    storageKeepsNothing: function () {
+      showStorageNotice();
+    },
     assetMissing: function (name) {
       if (pack.states.get(name) === "pending")
         warn("the game asked for " + name + " before it arrived");
@@ -396,6 +399,25 @@
   document.addEventListener("visibilitychange", function () {
     if (!document.hidden && inWash && covers.size === 0) keepAwake();
   });
+
+  // A browser that keeps nothing (storage full, refused, switched off) is said once a visit,
+  // where a grown-up sees it, and goes at the next touch: the child plays on regardless.
+  var storageNoticeShown = false;
+  function showStorageNotice() {
+    var notice = document.getElementById("storage-notice");
+    if (!notice || storageNoticeShown) return;
+    storageNoticeShown = true;
+    notice.hidden = false;
+    var gone = function () {
+      notice.hidden = true;
+      ["pointerdown", "touchstart", "keydown"].forEach(function (type) {
+        window.removeEventListener(type, gone, true);
+      });
+    };
+    ["pointerdown", "touchstart", "keydown"].forEach(function (type) {
+      window.addEventListener(type, gone, true);
+    });
+  }
 
   // Browsers keep a page silent until its first touch; the hint goes at that touch.
   function showSoundHint() {

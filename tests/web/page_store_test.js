@@ -1,9 +1,10 @@
-// Two tabs of the page on one store, as a parent might leave them: the first is frozen on the
-// title while the second washes a car, then the first plays on. It never takes back the other
-// tab's progress, and the car selection it builds afterwards shows it. And a damaged marker
-// in the browser's storage never costs the progress the page can still read.
+// The page's store under real conditions. Two tabs on one store, as a parent might leave them:
+// the first is frozen on the title while the second washes a car, then the first plays on; it
+// never takes back the other tab's progress, and the car selection it builds afterwards shows
+// it. A damaged marker in the browser's storage never costs the progress the page can still
+// read. A storage filled to the brim keeps nothing, and the page tells a grown-up so.
 //
-//   node two_tabs_test.js PAGE_DIR
+//   node page_store_test.js PAGE_DIR
 'use strict';
 
 const test = require('node:test');
@@ -109,3 +110,34 @@ test('a damaged marker makes a first run that fills only what the page cannot re
                          ['int:1', 'int:4', 'bool:true']);
   await page.close();
 });
+
+test('with the storage full the game plays, and a notice in a corner says so until the first touch', async () => {
+  const page = await browser.newPage(VIEWPORT);
+  await page.goto(`${base}manifest.webmanifest`);
+  // Filled with ever smaller items until not even one more character fits.
+  const filled = await page.eval(`(() => {
+    let n = 0;
+    for (let size = 1 << 20; size >= 1; size >>= 1) {
+      const item = 'x'.repeat(size);
+      try { for (;;) localStorage.setItem('filler/' + n++, item); } catch (e) { /* full at this size */ }
+    }
+    try { localStorage.setItem('full/temp', 'int:1'); return -1; } catch (e) { return n; }
+  })()`);
+  assert.ok(filled > 0, 'the storage is full');
+  try {
+    await page.goto(`${base}?trace&store=full`);
+    await page.waitForFrame(5);
+    const notice = `!document.getElementById('storage-notice').hidden`;
+    assert.ok(await page.eval(notice), 'the notice shows');
+    assert.ok(events(await traceOf(page), 'store').includes('set car_level int 1'), 'the game played its first run');
+    assert.strictEqual(page.console.filter((l) => l.includes('refused to keep')).length, 1, 'said once on the console');
+    assert.strictEqual(await page.eval(`localStorage.getItem('full/temp')`), null, 'nothing was kept');
+    await page.touch('touchStart', [[500, 400]]);
+    await page.touch('touchEnd', []);
+    await page.waitFor(`document.getElementById('storage-notice').hidden`, 10, 'the notice to go at the touch');
+  } finally {
+    await page.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/')).forEach((k) => localStorage.removeItem(k))`);
+    await page.close();
+  }
+});
+
