@@ -244,10 +244,10 @@ void Dress_up::on_touch_moved(const eng::Touch& touch) {
             move_soap();
             break;
         case wash::kShower:
-            move_shower(touch.location);
+            move_shower();
             break;
         case wash::kDryer:
-            move_dryer(touch.location);
+            move_dryer();
             break;
     }
 }
@@ -267,12 +267,12 @@ void Dress_up::move_soap() {
     }
 }
 
-// The shower's water lands from the world point, the button follows the layer point: under a
-// view scale the two part.
-void Dress_up::move_shower(eng::Vec2 world) {
+// The shower's button, its water and where the water lands all follow the finger in the
+// layer, as the soap does: under a view scale the world point is elsewhere on the car.
+void Dress_up::move_shower() {
     dress_button[wash::kShowerButton]->set_position(touch_point);
-    tool_hit_area[wash::kShowerButton]->set_position(world + kShowerHitOffset);
-    shower_particle->set_position(world + kShowerEffectOffset);
+    tool_hit_area[wash::kShowerButton]->set_position(touch_point + kShowerHitOffset);
+    shower_particle->set_position(touch_point + kShowerEffectOffset);
     const eng::Rect hit = tool_hit_area[wash::kShowerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
@@ -287,10 +287,10 @@ void Dress_up::move_shower(eng::Vec2 world) {
     }
 }
 
-void Dress_up::move_dryer(eng::Vec2 world) {
+void Dress_up::move_dryer() {
     dress_button[wash::kDryerButton]->set_position(touch_point);
-    tool_hit_area[wash::kDryerButton]->set_position(world + kDryerHitOffset);
-    dryer_particle->set_position(world + kDryerEffectOffset);
+    tool_hit_area[wash::kDryerButton]->set_position(touch_point + kDryerHitOffset);
+    dryer_particle->set_position(touch_point + kDryerEffectOffset);
     const eng::Rect hit = tool_hit_area[wash::kDryerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;

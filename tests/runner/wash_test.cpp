@@ -16,6 +16,7 @@
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/sdl/image_loader.h"
 #include "engine/services/store.h"
 #include "screens/selection/setting_playarea.h"
@@ -527,28 +528,51 @@ TEST_F(WashScene, PanelIsBuiltWithTheSoundTheCarSelectionLeft) {
     EXPECT_NE(std::find(audio.begin(), audio.end(), "audio music-volume 0.00"), audio.end());
 }
 
-TEST_F(WashScene, UnderAViewScaleTheWaterFollowsTheWorldPointAndTheToolTheLayerPoint) {
-    Dress_up& d = start(8, 1, true, 0.9f);
+TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
+    // The layer is squeezed towards its top edge, so a finger over a point of the car is
+    // lower on the screen than that point: at 0.8 it is up to 115 units lower at the bottom.
+    constexpr float kScale = 0.8f;
+    auto on_screen = [](Vec2 layer) { return Vec2{layer.x, 768 - (768 - layer.y) * kScale}; };
+    // Points back in the layer carry the float rounding of the squeeze.
+    auto expect_near = [](Vec2 actual, Vec2 expected) {
+        EXPECT_NEAR(actual.x, expected.x, 1e-3);
+        EXPECT_NEAR(actual.y, expected.y, 1e-3);
+    };
+    struct Offsets {
+        int tool, button;
+        Vec2 hit_area, effect;  // from the tool's button
+    };
+    const Offsets tools[] = {{kShower, kShowerButton, {-35, 25}, {-35, 20}},
+                             {kDryer, kDryerButton, {-75, 0}, {-55, -10}}};
+    Dress_up& d = start(2, 1, true, kScale);
     step(3);
-    ASSERT_EQ(d.scale_y(), 0.9f);
-    // The layer is squeezed towards its top edge.
-    auto on_screen = [](Vec2 layer) { return Vec2{layer.x, 768 - (768 - layer.y) * 0.9}; };
+    ASSERT_EQ(d.scale_y(), kScale);
+    const std::vector<Vec2> spots = spots_of(2);
     down(on_screen(kToolHome[kSoap]));
-    for (Vec2 s : spots_of(8)) move(on_screen(s));
-    up(on_screen(spots_of(8).back()));
+    for (Vec2 s : spots) move(on_screen(s));
+    up(on_screen(spots.back()));
     ASSERT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
 
-    down(on_screen(kToolHome[kShower]));
-    const Vec2 world{400, 300};
-    move(world);
-    EXPECT_EQ(d.tool_hit_area[kShowerButton]->position(), Vec2(365, 325));
-    EXPECT_EQ(d.shower_particle->position(), Vec2(365, 320));
-    const Vec2 layer = d.dress_button[kShowerButton]->position();
-    EXPECT_DOUBLE_EQ(layer.x, 400);
-    EXPECT_NEAR(layer.y, 768 - 468 / 0.9, 1e-3);
-    trace_.clear();
-    up(world);
-    EXPECT_EQ(lines("log"), std::vector<std::string>{"log X=400 y=300"});
+    for (const Offsets& t : tools) {
+        SCOPED_TRACE("tool " + std::to_string(t.tool));
+        down(on_screen(kToolHome[t.tool]));
+        for (Vec2 s : spots) {
+            move(on_screen(finger_for(t.tool, s)));
+            const Vec2 button = d.dress_button[t.button]->position();
+            const eng::ParticleSystem* effect =
+                t.tool == kShower ? d.shower_particle : d.dryer_particle;
+            if (d.dress_button[t.button]->opacity() != 255) break;  // the phase is done
+            expect_near(button, finger_for(t.tool, s));
+            expect_near(d.tool_hit_area[t.button]->position() - button, t.hit_area);
+            expect_near(effect->position() - button, t.effect);
+        }
+        const Vec2 lifted = on_screen(finger_for(t.tool, spots.back()));
+        up(lifted);
+        // The touch's own log line still gives the screen's point.
+        EXPECT_EQ(lines("log").back(), eng::format("log X=%3.0f y=%3.0f", lifted.x, lifted.y));
+    }
+    // Every spot was reached with the tool held over it: the wash is complete.
+    EXPECT_EQ(count_lines("store set car_level int 3"), 1);
 
     director().begin_frame();
     director().touch_began(1, {10, 10});
