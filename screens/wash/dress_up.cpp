@@ -452,12 +452,14 @@ void Dress_up::walk_car(float) {
     next_button->set_scale(0);
 
     // The colour picture is the whole body of the moving car.
+    const eng::Vec2 colour_start = wash::colour_drive_off_start(car());
+    const eng::Vec2 sticker_start = wash::sticker_drive_off_start(car());
     eng::Sprite* colour = decor_layer[wash::kColours];
-    colour->set_position(wash::kColourDriveOffStart);
+    colour->set_position(colour_start);
     colour->set_scale(1);
     eng::Sprite* sticker = decor_layer[wash::kStickers];
     if (sticker->tag() == kDecoratedTag) {
-        sticker->set_position(wash::kStickerDriveOffStart);
+        sticker->set_position(sticker_start);
         sticker->set_scale(1);
     }
     const cars::Wheels& wheels = car().drive_off_wheels;
@@ -467,8 +469,8 @@ void Dress_up::walk_car(float) {
     const double t = wash::kDriveOffSeconds;
     const eng::Vec2 d = wash::kDriveOffDistance;
     // Without a chosen sticker the layer still moves, unseen, from where it was.
-    sticker->run_action(eng::move_to(t, wash::kStickerDriveOffStart + d));
-    colour->run_action(eng::move_to(t, wash::kColourDriveOffStart + d));
+    sticker->run_action(eng::move_to(t, sticker_start + d));
+    colour->run_action(eng::move_to(t, colour_start + d));
     rear_wheel->run_action(eng::move_to(t, wheels.rear + d));
     front_wheel->run_action(eng::move_to(t, wheels.front + d));
     schedule_once(

@@ -49,6 +49,7 @@ using wash::kSoapButton;
 using wash::kStickers;
 using wash::kTyres;
 constexpr Vec2 kDriveOff{2000, 0};
+constexpr Vec2 kStickersButtonPos{960, 520};
 
 // The scene built in-process, with a recording trace. Window 1024 × 768, so view pixels are
 // design units with y turned over.
@@ -161,20 +162,36 @@ class WashScene : public ::testing::Test {
 };
 
 TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
+    // On the road the colour picture is the whole body: it starts where its rear arch is on
+    // the rear wheel (car 1's place is the one every car used to take, so cars 2 to 8 drove
+    // with their wheels beside the arches), and the sticker keeps the place it had on the
+    // colour layer in the wash.
     struct Case {
         int car;
         int spots;
-        Vec2 body, rear_wheel, front_wheel;
+        Vec2 body, rear_wheel, front_wheel, colour_start, sticker_start;
     };
     const Case cases[] = {
-        {1, 27, {512, 364}, {-712, 235}, {-361, 235}},
-        {2, 36, {512, 364}, {-713, 235}, {-278, 235}},
-        {3, 33, {512, 364}, {-709, 235}, {-291, 235}},
-        {4, 33, {512, 364}, {-710, 235}, {-293, 235}},
-        {5, 33, {512, 364}, {-712, 235}, {-282, 235}},
-        {6, 27, {512, 364}, {-711, 235}, {-284, 235}},
-        {7, 37, {512, 382}, {-711, 235}, {-263, 235}},
-        {8, 27, {512, 364}, {-714, 235}, {-291, 235}},
+        {1, 27, {512, 364}, {-712, 235}, {-361, 235}, {-491, 385}, {-544, 297}},
+        {2, 36, {512, 364}, {-713, 235}, {-278, 235}, {-490, 384}, {-463, 286}},
+        {3, 33, {512, 364}, {-709, 235}, {-291, 235}, {-486, 373}, {-463, 290}},
+        {4, 33, {512, 364}, {-710, 235}, {-293, 235}, {-486, 382}, {-473, 292}},
+        {5, 33, {512, 364}, {-712, 235}, {-282, 235}, {-486, 378}, {-562, 288}},
+        {6, 27, {512, 364}, {-711, 235}, {-284, 235}, {-488, 378}, {-513, 296}},
+        {7, 37, {512, 382}, {-711, 235}, {-263, 235}, {-490, 382}, {-480, 276}},
+        {8, 27, {512, 364}, {-714, 235}, {-291, 235}, {-488, 381}, {-465, 250}},
+    };
+    // The node line `dump` writes of a sprite of the scene's layer at `pos`, scale 1.
+    auto on_the_layer = [](const std::string& picture, Vec2 pos) {
+        return eng::format("2 Sprite %s pos=%.2f,%.2f scale=1.00,1.00", picture.c_str(), pos.x,
+                           pos.y);
+    };
+    // Whether the dump of the wash's scene, which runs on during the fade, holds `line`.
+    auto shown = [](const Dress_up& wash, const std::string& line) {
+        const std::vector<std::string> all = eng::dump_tree(*wash.parent());
+        return std::any_of(all.begin(), all.end(), [&](const std::string& l) {
+            return l.compare(0, line.size(), line) == 0;
+        });
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("car " + std::to_string(c.car));
@@ -221,12 +238,23 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
                                             "store flush"}));
         EXPECT_EQ(count_in_dump("Particles toolSuccessDiamonds.plist", "pos=512.00,384.00"), 1);
 
-        step(60);
+        // A sticker, once the category buttons have grown in.
+        step(4 * 60);
+        tap(kStickersButtonPos);
+        tap({470, 80});
+        const std::string colour = d.decor_layer[kColours]->picture_name();
+        const std::string sticker = "carstiker_1_btn_2_decorate_5.png";
+        const Vec2 sticker_on_colour =
+            d.decor_layer[kStickers]->position() - d.decor_layer[kColours]->position();
+
         tap(kNext);
         const int64_t tapped = frame() - 1;
         step(5);
         EXPECT_EQ(d.background->picture_name(), "road.png");
-        EXPECT_EQ(d.decor_layer[kColours]->position(), Vec2(-491, 385));
+        EXPECT_TRUE(shown(d, on_the_layer(colour, c.colour_start))) << colour;
+        EXPECT_TRUE(shown(d, on_the_layer(sticker, c.sticker_start))) << sticker;
+        EXPECT_EQ(d.decor_layer[kStickers]->position() - d.decor_layer[kColours]->position(),
+                  sticker_on_colour);
         ASSERT_NE(d.rear_wheel, nullptr);
         EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel);
         EXPECT_EQ(d.front_wheel->position(), c.front_wheel);
@@ -234,7 +262,8 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
 
         step(600);
         // The leaving scene runs on during the fade: the car has just reached its end.
-        EXPECT_EQ(d.decor_layer[kColours]->position(), Vec2(1509, 385));
+        EXPECT_TRUE(shown(d, on_the_layer(colour, c.colour_start + kDriveOff))) << colour;
+        EXPECT_TRUE(shown(d, on_the_layer(sticker, c.sticker_start + kDriveOff))) << sticker;
         EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel + kDriveOff);
         EXPECT_EQ(d.front_wheel->position(), c.front_wheel + kDriveOff);
         EXPECT_EQ(frame_of("scene replace LevelScreen fade 1.00"), tapped + 606)
@@ -510,7 +539,7 @@ TEST_F(WashScene, DecorationsGoOnTheCarAndDriveOffWithIt) {
     tap(kNext);
     step(5);
     EXPECT_EQ(d.rear_wheel->picture_name(), "car_1_btn_1_decorate_3.png");
-    EXPECT_EQ(d.decor_layer[kStickers]->position(), Vec2(-544, 297));
+    EXPECT_EQ(d.decor_layer[kStickers]->position(), Vec2(-473, 292));
     EXPECT_EQ(d.decor_layer[kColours]->picture_name(), "carcolor_4_btn_3_decorate_2.png");
     EXPECT_EQ(d.decor_layer[kTyres]->scale_x(), 0) << "the turning wheels take the tyres' place";
 }
