@@ -162,10 +162,9 @@ class WashScene : public ::testing::Test {
 };
 
 TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
-    // On the road the colour picture is the whole body: it starts where its rear arch is on
-    // the rear wheel (car 1's place is the one every car used to take, so cars 2 to 8 drove
-    // with their wheels beside the arches), and the sticker keeps the place it had on the
-    // colour layer in the wash.
+    // On the road the colour picture is the whole body: each car's starts where its rear arch
+    // is on that car's rear wheel, and the sticker keeps the place it had on the colour layer
+    // in the wash.
     struct Case {
         int car;
         int spots;
