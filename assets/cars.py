@@ -20,6 +20,7 @@ Point = Tuple[float, float]
 
 WHEEL_RADIUS = 64        # on the stage; a drawer tyre (80 px) at scale 1.6 is this size
 ARCH_RADIUS = 72
+ARCH_COLOUR = "#1c1d22"
 TYRE_ITEM_SIZE = 80
 
 # The ten paint colours: drawer swatch k and every car's colour picture k.
@@ -190,16 +191,8 @@ def design(number: int) -> CarDesign:
 
 
 def stage_wheels(number: int) -> Tuple[Point, Point]:
-    """Rear and front wheel centres on the stage.
-
-    The drive-in carries the car and its wheels on one layer, so it is the one
-    place that fixes where the wheels sit on the body; the stage shows the same
-    car 1000 units further right.
-    """
-    places = layout.car(number)
-    dx = places.body[0] - places.drive_in_car[0]
-    dy = places.body[1] - places.drive_in_car[1]
-    return tuple((x + dx, y + dy) for x, y in places.drive_in_wheels)
+    """Rear and front wheel centres on the stage (layout.wash_wheels)."""
+    return layout.wash_wheels(layout.car(number))
 
 
 def body_bounds(number: int):
@@ -430,7 +423,7 @@ def _car_content(number: int, paint: str, wheels: int = 0) -> Tuple[str, str]:
         out.append(el("circle", cx="456", cy="-364", r="14", fill="#a5d6a7", stroke=OUTLINE,
                       stroke_width="3"))
     # Wheel arches: dark hollows in the body that the tyres sit in.
-    arches = "".join(el("circle", cx=num(x), cy=num(-y), r=num(ARCH_RADIUS), fill="#1c1d22")
+    arches = "".join(el("circle", cx=num(x), cy=num(-y), r=num(ARCH_RADIUS), fill=ARCH_COLOUR)
                      for x, y in stage_wheels(number))
     out.append(el("g", arches, clip_path=clip))
     if wheels:

@@ -40,8 +40,6 @@ class CarPlaces:
 
 
 SELECTION_CAR = (512, 384)
-DRIVE_OFF_COLOUR = (-491, 385)
-DRIVE_OFF_STICKER = (-544, 297)
 WHEEL_SCALE = 1.6
 
 CARS = (
@@ -162,6 +160,26 @@ CARS = (
 def car(number: int) -> CarPlaces:
     """The row of car `number` (1..8)."""
     return CARS[number - 1]
+
+
+def wash_wheels(car: CarPlaces) -> Tuple[Point, Point]:
+    """Rear and front wheel centres on the wash stage.
+
+    The drive-in carries the car and its wheels on one layer, so it is the one place
+    that fixes where the wheels sit on the body; the stage shows the same car at
+    `body` instead of `drive_in_car`.
+    """
+    dx = car.body[0] - car.drive_in_car[0]
+    dy = car.body[1] - car.drive_in_car[1]
+    return tuple((x + dx, y + dy) for x, y in car.drive_in_wheels)
+
+
+def drive_off_colour(car: CarPlaces) -> Point:
+    """Where the colour layer, the car's whole body on the road, starts the drive-off:
+    with its rear arch on the rear wheel's start."""
+    (wx, wy), _ = wash_wheels(car)
+    (sx, sy), _ = car.drive_off_wheels
+    return (sx - (wx - car.colour[0]), sy - (wy - car.colour[1]))
 
 
 # Decoration drawer: ten items in one row along the bottom of the stage.

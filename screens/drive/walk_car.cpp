@@ -11,10 +11,6 @@
 
 namespace {
 
-// Each car sets off this far left of where the wash will show it: the drive layer brings it to
-// the wash's place after 1000 of its 1924 units.
-constexpr eng::Vec2 kLeftOfTheWash{-1000, 0};
-
 constexpr const char* kWheel = "car_1_btn_1_decorate_1.png";
 constexpr double kWheelScale = 1.6;
 constexpr double kDriveSeconds = 11;
@@ -43,9 +39,10 @@ void Walk_car::build_car(int car_number) {
     // The wash's body and dust, still dirty, on the road.
     const cars::CarRow& row = cars::row(car_number);
     car = drive_layer->add_child(eng::Sprite::create(row.body), 0);
-    car->set_position(row.body_pos + kLeftOfTheWash);
+    car->set_position(row.body_pos + cars::kDriveInLeftOfTheWash);
     dirt[car_number] = drive_layer->add_child(eng::Sprite::create(row.dust), 10);
-    dirt[car_number]->set_position(row.dust_pos + kLeftOfTheWash + row.drive_in_dirt_offset);
+    dirt[car_number]->set_position(row.dust_pos + cars::kDriveInLeftOfTheWash +
+                                   row.drive_in_dirt_offset);
     const eng::Vec2 wheels[3] = {{}, row.drive_in_wheels.rear, row.drive_in_wheels.front};
     for (int w = 1; w <= 2; ++w) {
         wheel_pic[w] = drive_layer->add_child(eng::Sprite::create(kWheel), 0);

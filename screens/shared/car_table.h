@@ -2,7 +2,7 @@
 // The eight cars, one row each: the pictures the drive-in and the wash show of a car and where
 // they stand, the car's wash spots, and where its two turning wheels start on the road when it
 // drives in and when it drives off. Positions are the wash scene's; the drive-in shows the same
-// body and dirt further left (screens/drive/walk_car.cpp).
+// body and dirt further left (kDriveInLeftOfTheWash).
 
 #include <cstddef>
 
@@ -79,6 +79,10 @@ struct Wheels {
     eng::Vec2 front;
 };
 
+// Each car sets off on the drive-in this far left of where the wash shows it: the drive-in's
+// moving layer brings it to the wash's place after 1000 of its 1924 units.
+constexpr eng::Vec2 kDriveInLeftOfTheWash{-1000, 0};
+
 // One car. The colour picture is the car's default paint; the tyre picture is always tyre
 // item 1. The drive-in shows the body and the dust of the wash; its dirt stands where the
 // wash's dust does, shifted with the car, plus `drive_in_dirt_offset`.
@@ -144,6 +148,13 @@ constexpr CarRow kRows[kLastCar + 1] = {
 // The row of `car`, which must be a car number (`is_car`).
 constexpr const CarRow& row(int car) {
     return kRows[car];
+}
+
+// Where the wash shows a car's rear wheel. The drive-in carries body and wheels on one layer,
+// so it is what fixes where the wheels sit on the body: the body's arches and the tyre layer's
+// wheels are drawn there, and the wash shows the car at the drive-in's place moved right.
+constexpr eng::Vec2 wash_rear_wheel(const CarRow& car) {
+    return car.drive_in_wheels.rear - kDriveInLeftOfTheWash;
 }
 
 }  // namespace cars

@@ -244,10 +244,10 @@ void Dress_up::on_touch_moved(const eng::Touch& touch) {
             move_soap();
             break;
         case wash::kShower:
-            move_shower(touch.location);
+            move_shower();
             break;
         case wash::kDryer:
-            move_dryer(touch.location);
+            move_dryer();
             break;
     }
 }
@@ -267,12 +267,12 @@ void Dress_up::move_soap() {
     }
 }
 
-// The shower's water lands from the world point, the button follows the layer point: under a
-// view scale the two part.
-void Dress_up::move_shower(eng::Vec2 world) {
+// The shower's button, its water and where the water lands all follow the finger in the
+// layer, as the soap does: under a view scale the world point is elsewhere on the car.
+void Dress_up::move_shower() {
     dress_button[wash::kShowerButton]->set_position(touch_point);
-    tool_hit_area[wash::kShowerButton]->set_position(world + kShowerHitOffset);
-    shower_particle->set_position(world + kShowerEffectOffset);
+    tool_hit_area[wash::kShowerButton]->set_position(touch_point + kShowerHitOffset);
+    shower_particle->set_position(touch_point + kShowerEffectOffset);
     const eng::Rect hit = tool_hit_area[wash::kShowerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
@@ -287,10 +287,10 @@ void Dress_up::move_shower(eng::Vec2 world) {
     }
 }
 
-void Dress_up::move_dryer(eng::Vec2 world) {
+void Dress_up::move_dryer() {
     dress_button[wash::kDryerButton]->set_position(touch_point);
-    tool_hit_area[wash::kDryerButton]->set_position(world + kDryerHitOffset);
-    dryer_particle->set_position(world + kDryerEffectOffset);
+    tool_hit_area[wash::kDryerButton]->set_position(touch_point + kDryerHitOffset);
+    dryer_particle->set_position(touch_point + kDryerEffectOffset);
     const eng::Rect hit = tool_hit_area[wash::kDryerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
@@ -452,12 +452,14 @@ void Dress_up::walk_car(float) {
     next_button->set_scale(0);
 
     // The colour picture is the whole body of the moving car.
+    const eng::Vec2 colour_start = wash::colour_drive_off_start(car());
+    const eng::Vec2 sticker_start = wash::sticker_drive_off_start(car());
     eng::Sprite* colour = decor_layer[wash::kColours];
-    colour->set_position(wash::kColourDriveOffStart);
+    colour->set_position(colour_start);
     colour->set_scale(1);
     eng::Sprite* sticker = decor_layer[wash::kStickers];
     if (sticker->tag() == kDecoratedTag) {
-        sticker->set_position(wash::kStickerDriveOffStart);
+        sticker->set_position(sticker_start);
         sticker->set_scale(1);
     }
     const cars::Wheels& wheels = car().drive_off_wheels;
@@ -467,8 +469,8 @@ void Dress_up::walk_car(float) {
     const double t = wash::kDriveOffSeconds;
     const eng::Vec2 d = wash::kDriveOffDistance;
     // Without a chosen sticker the layer still moves, unseen, from where it was.
-    sticker->run_action(eng::move_to(t, wash::kStickerDriveOffStart + d));
-    colour->run_action(eng::move_to(t, wash::kColourDriveOffStart + d));
+    sticker->run_action(eng::move_to(t, sticker_start + d));
+    colour->run_action(eng::move_to(t, colour_start + d));
     rear_wheel->run_action(eng::move_to(t, wheels.rear + d));
     front_wheel->run_action(eng::move_to(t, wheels.front + d));
     schedule_once(

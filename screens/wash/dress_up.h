@@ -86,8 +86,8 @@ class Dress_up : public Screen {
     void open_category(int category);
 
     void move_soap();
-    void move_shower(eng::Vec2 world);
-    void move_dryer(eng::Vec2 world);
+    void move_shower();
+    void move_dryer();
     void start_pulse(int tool);
     void soap_done();
     void shower_done();

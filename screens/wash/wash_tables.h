@@ -44,9 +44,17 @@ constexpr int tool_button(int tool) {
 // The drive-off: every moving part goes this far right, at an even speed.
 constexpr eng::Vec2 kDriveOffDistance{2000, 0};
 constexpr double kDriveOffSeconds = 10;
-// Where the colour layer and a chosen sticker start the drive-off, for every car.
-constexpr eng::Vec2 kColourDriveOffStart{-491, 385};
-constexpr eng::Vec2 kStickerDriveOffStart{-544, 297};
+
+// On the road the colour picture is the car's whole body, and each car's wheels start from
+// the car's own row; the body starts where its rear arch sits on the rear wheel, so the wheels
+// turn in their arches.
+constexpr eng::Vec2 colour_drive_off_start(const cars::CarRow& car) {
+    return car.drive_off_wheels.rear - (cars::wash_rear_wheel(car) - car.colour_pos);
+}
+// A chosen sticker rides where the player saw it on the car in the wash.
+constexpr eng::Vec2 sticker_drive_off_start(const cars::CarRow& car) {
+    return colour_drive_off_start(car) + (car.sticker_pos - car.colour_pos);
+}
 
 // A button on its stand. A tool's button position is its home, where it goes back at the end
 // of every touch; so is its hit area's.

@@ -16,6 +16,7 @@
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/sdl/image_loader.h"
 #include "engine/services/store.h"
 #include "screens/selection/setting_playarea.h"
@@ -48,6 +49,7 @@ using wash::kSoapButton;
 using wash::kStickers;
 using wash::kTyres;
 constexpr Vec2 kDriveOff{2000, 0};
+constexpr Vec2 kStickersButtonPos{960, 520};
 
 // The scene built in-process, with a recording trace. Window 1024 × 768, so view pixels are
 // design units with y turned over.
@@ -160,20 +162,35 @@ class WashScene : public ::testing::Test {
 };
 
 TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
+    // On the road the colour picture is the whole body: each car's starts where its rear arch
+    // is on that car's rear wheel, and the sticker keeps the place it had on the colour layer
+    // in the wash.
     struct Case {
         int car;
         int spots;
-        Vec2 body, rear_wheel, front_wheel;
+        Vec2 body, rear_wheel, front_wheel, colour_start, sticker_start;
     };
     const Case cases[] = {
-        {1, 27, {512, 364}, {-712, 235}, {-361, 235}},
-        {2, 36, {512, 364}, {-713, 235}, {-278, 235}},
-        {3, 33, {512, 364}, {-709, 235}, {-291, 235}},
-        {4, 33, {512, 364}, {-710, 235}, {-293, 235}},
-        {5, 33, {512, 364}, {-712, 235}, {-282, 235}},
-        {6, 27, {512, 364}, {-711, 235}, {-284, 235}},
-        {7, 37, {512, 382}, {-711, 235}, {-263, 235}},
-        {8, 27, {512, 364}, {-714, 235}, {-291, 235}},
+        {1, 27, {512, 364}, {-712, 235}, {-361, 235}, {-491, 385}, {-544, 297}},
+        {2, 36, {512, 364}, {-713, 235}, {-278, 235}, {-490, 384}, {-463, 286}},
+        {3, 33, {512, 364}, {-709, 235}, {-291, 235}, {-486, 373}, {-463, 290}},
+        {4, 33, {512, 364}, {-710, 235}, {-293, 235}, {-486, 382}, {-473, 292}},
+        {5, 33, {512, 364}, {-712, 235}, {-282, 235}, {-486, 378}, {-562, 288}},
+        {6, 27, {512, 364}, {-711, 235}, {-284, 235}, {-488, 378}, {-513, 296}},
+        {7, 37, {512, 382}, {-711, 235}, {-263, 235}, {-490, 382}, {-480, 276}},
+        {8, 27, {512, 364}, {-714, 235}, {-291, 235}, {-488, 381}, {-465, 250}},
+    };
+    // The node line `dump` writes of a sprite of the scene's layer at `pos`, scale 1.
+    auto on_the_layer = [](const std::string& picture, Vec2 pos) {
+        return eng::format("2 Sprite %s pos=%.2f,%.2f scale=1.00,1.00", picture.c_str(), pos.x,
+                           pos.y);
+    };
+    // Whether the dump of the wash's scene, which runs on during the fade, holds `line`.
+    auto shown = [](const Dress_up& wash, const std::string& line) {
+        const std::vector<std::string> all = eng::dump_tree(*wash.parent());
+        return std::any_of(all.begin(), all.end(), [&](const std::string& l) {
+            return l.compare(0, line.size(), line) == 0;
+        });
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("car " + std::to_string(c.car));
@@ -220,12 +237,23 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
                                             "store flush"}));
         EXPECT_EQ(count_in_dump("Particles toolSuccessDiamonds.plist", "pos=512.00,384.00"), 1);
 
-        step(60);
+        // A sticker, once the category buttons have grown in.
+        step(4 * 60);
+        tap(kStickersButtonPos);
+        tap({470, 80});
+        const std::string colour = d.decor_layer[kColours]->picture_name();
+        const std::string sticker = "carstiker_1_btn_2_decorate_5.png";
+        const Vec2 sticker_on_colour =
+            d.decor_layer[kStickers]->position() - d.decor_layer[kColours]->position();
+
         tap(kNext);
         const int64_t tapped = frame() - 1;
         step(5);
         EXPECT_EQ(d.background->picture_name(), "road.png");
-        EXPECT_EQ(d.decor_layer[kColours]->position(), Vec2(-491, 385));
+        EXPECT_TRUE(shown(d, on_the_layer(colour, c.colour_start))) << colour;
+        EXPECT_TRUE(shown(d, on_the_layer(sticker, c.sticker_start))) << sticker;
+        EXPECT_EQ(d.decor_layer[kStickers]->position() - d.decor_layer[kColours]->position(),
+                  sticker_on_colour);
         ASSERT_NE(d.rear_wheel, nullptr);
         EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel);
         EXPECT_EQ(d.front_wheel->position(), c.front_wheel);
@@ -233,7 +261,8 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
 
         step(600);
         // The leaving scene runs on during the fade: the car has just reached its end.
-        EXPECT_EQ(d.decor_layer[kColours]->position(), Vec2(1509, 385));
+        EXPECT_TRUE(shown(d, on_the_layer(colour, c.colour_start + kDriveOff))) << colour;
+        EXPECT_TRUE(shown(d, on_the_layer(sticker, c.sticker_start + kDriveOff))) << sticker;
         EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel + kDriveOff);
         EXPECT_EQ(d.front_wheel->position(), c.front_wheel + kDriveOff);
         EXPECT_EQ(frame_of("scene replace LevelScreen fade 1.00"), tapped + 606)
@@ -509,7 +538,7 @@ TEST_F(WashScene, DecorationsGoOnTheCarAndDriveOffWithIt) {
     tap(kNext);
     step(5);
     EXPECT_EQ(d.rear_wheel->picture_name(), "car_1_btn_1_decorate_3.png");
-    EXPECT_EQ(d.decor_layer[kStickers]->position(), Vec2(-544, 297));
+    EXPECT_EQ(d.decor_layer[kStickers]->position(), Vec2(-473, 292));
     EXPECT_EQ(d.decor_layer[kColours]->picture_name(), "carcolor_4_btn_3_decorate_2.png");
     EXPECT_EQ(d.decor_layer[kTyres]->scale_x(), 0) << "the turning wheels take the tyres' place";
 }
@@ -527,28 +556,51 @@ TEST_F(WashScene, PanelIsBuiltWithTheSoundTheCarSelectionLeft) {
     EXPECT_NE(std::find(audio.begin(), audio.end(), "audio music-volume 0.00"), audio.end());
 }
 
-TEST_F(WashScene, UnderAViewScaleTheWaterFollowsTheWorldPointAndTheToolTheLayerPoint) {
-    Dress_up& d = start(8, 1, true, 0.9f);
+TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
+    // The layer is squeezed towards its top edge, so a finger over a point of the car is
+    // lower on the screen than that point: at 0.8 it is up to 115 units lower at the bottom.
+    constexpr float kScale = 0.8f;
+    auto on_screen = [](Vec2 layer) { return Vec2{layer.x, 768 - (768 - layer.y) * kScale}; };
+    // Points back in the layer carry the float rounding of the squeeze.
+    auto expect_near = [](Vec2 actual, Vec2 expected) {
+        EXPECT_NEAR(actual.x, expected.x, 1e-3);
+        EXPECT_NEAR(actual.y, expected.y, 1e-3);
+    };
+    struct Offsets {
+        int tool, button;
+        Vec2 hit_area, effect;  // from the tool's button
+    };
+    const Offsets tools[] = {{kShower, kShowerButton, {-35, 25}, {-35, 20}},
+                             {kDryer, kDryerButton, {-75, 0}, {-55, -10}}};
+    Dress_up& d = start(2, 1, true, kScale);
     step(3);
-    ASSERT_EQ(d.scale_y(), 0.9f);
-    // The layer is squeezed towards its top edge.
-    auto on_screen = [](Vec2 layer) { return Vec2{layer.x, 768 - (768 - layer.y) * 0.9}; };
+    ASSERT_EQ(d.scale_y(), kScale);
+    const std::vector<Vec2> spots = spots_of(2);
     down(on_screen(kToolHome[kSoap]));
-    for (Vec2 s : spots_of(8)) move(on_screen(s));
-    up(on_screen(spots_of(8).back()));
+    for (Vec2 s : spots) move(on_screen(s));
+    up(on_screen(spots.back()));
     ASSERT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
 
-    down(on_screen(kToolHome[kShower]));
-    const Vec2 world{400, 300};
-    move(world);
-    EXPECT_EQ(d.tool_hit_area[kShowerButton]->position(), Vec2(365, 325));
-    EXPECT_EQ(d.shower_particle->position(), Vec2(365, 320));
-    const Vec2 layer = d.dress_button[kShowerButton]->position();
-    EXPECT_DOUBLE_EQ(layer.x, 400);
-    EXPECT_NEAR(layer.y, 768 - 468 / 0.9, 1e-3);
-    trace_.clear();
-    up(world);
-    EXPECT_EQ(lines("log"), std::vector<std::string>{"log X=400 y=300"});
+    for (const Offsets& t : tools) {
+        SCOPED_TRACE("tool " + std::to_string(t.tool));
+        down(on_screen(kToolHome[t.tool]));
+        for (Vec2 s : spots) {
+            move(on_screen(finger_for(t.tool, s)));
+            const Vec2 button = d.dress_button[t.button]->position();
+            const eng::ParticleSystem* effect =
+                t.tool == kShower ? d.shower_particle : d.dryer_particle;
+            if (d.dress_button[t.button]->opacity() != 255) break;  // the phase is done
+            expect_near(button, finger_for(t.tool, s));
+            expect_near(d.tool_hit_area[t.button]->position() - button, t.hit_area);
+            expect_near(effect->position() - button, t.effect);
+        }
+        const Vec2 lifted = on_screen(finger_for(t.tool, spots.back()));
+        up(lifted);
+        // The touch's own log line still gives the screen's point.
+        EXPECT_EQ(lines("log").back(), eng::format("log X=%3.0f y=%3.0f", lifted.x, lifted.y));
+    }
+    // Every spot was reached with the tool held over it: the wash is complete.
+    EXPECT_EQ(count_lines("store set car_level int 3"), 1);
 
     director().begin_frame();
     director().touch_began(1, {10, 10});
