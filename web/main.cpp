@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/game_state.h"
 #include "desktop/runner.h"
 #include "desktop/script.h"
 #include "desktop/trace_writer.h"
@@ -36,6 +37,7 @@
 #include "engine/sdl/audio.h"
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
+#include "screens/front/main_screen.h"
 #include "web/arriving_music.h"
 #include "web/page_host.h"
 #include "web/page_options.h"
@@ -59,13 +61,46 @@ EM_JS(char*, carwash_page_parameters, (), {
 });
 
 // The `script` option's text as the page fetched it, or null for none; the caller frees it.
-EM_JS(char*, carwash_page_script, (), {
+// Its length in bytes goes to `length`: the text may hold a NUL, which must not cut it short.
+EM_JS(char*, carwash_page_script, (int* length), {
     var text = Module.carwashScript;
     if (typeof text !== "string") return 0;
     var size = lengthBytesUTF8(text) + 1;
     var p = _malloc(size);
     stringToUTF8(text, p, size);
+    HEAP32[length >> 2] = size - 1;
     return p;
+});
+
+// Where the probe address `value` goes, read as the browser reads it: its whole address when
+// that is on this page's own server or on this machine, else nothing (`why` says what is
+// wrong). The caller frees both texts.
+EM_JS(char*, carwash_page_probe_place, (const char* value, char** why), {
+    var text = function(s) {
+        var size = lengthBytesUTF8(s) + 1;
+        var p = _malloc(size);
+        stringToUTF8(s, p, size);
+        return p;
+    };
+    var url;
+    try {
+        url = new URL(UTF8ToString(value), location.href);
+    } catch (e) {
+        HEAP32[why >> 2] = text("is no address");
+        return 0;
+    }
+    if (url.protocol !== "http:" && url.protocol !== "https:") {
+        HEAP32[why >> 2] = text("wants an http or https address");
+        return 0;
+    }
+    var host = url.hostname;
+    var loopback = host === "localhost" || host === "[::1]" || /^127[.][0-9]+[.][0-9]+[.][0-9]+$/.test(host);
+    if (url.origin !== location.origin && !loopback) {
+        HEAP32[why >> 2] = text("goes only to this page's own server or to this machine " +
+                                "(127.0.0.1, [::1] or localhost)");
+        return 0;
+    }
+    return text(url.href);
 });
 
 // The last frame the game may step to now: later frames open files of the pack that the page
@@ -91,8 +126,17 @@ EM_JS(void, carwash_page_ready, (), {
     if (Module.carwashOnReady) Module.carwashOnReady();
 });
 EM_JS(void, carwash_page_done, (), { window.carwash.done = true; });
-EM_JS(void, carwash_page_trace, (const char* line), {
-    window.carwash.trace.push(UTF8ToString(line));
+// `kept`: how many of the most recent lines stay, 0 for all. The oldest go a twentieth at a
+// time, so that a full trace is not moved at every line.
+EM_JS(void, carwash_page_trace, (const char* line, double kept), {
+    var trace = window.carwash.trace;
+    if (kept > 0 && trace.length >= kept) trace.splice(0, Math.max(1, Math.floor(kept / 20)));
+    trace.push(UTF8ToString(line));
+});
+// The title's language, 1 to 11 as the title pictures are numbered: the page's own words
+// follow it (web/words.js).
+EM_JS(void, carwash_page_language, (int title_number), {
+    if (window.carwashWords) window.carwashWords.useTitle(title_number);
 });
 // The page's script runs the frames from here on, with `page` for the exports.
 EM_JS(void, carwash_page_started, (void* page), { Module.carwashStarted(page); });
@@ -117,6 +161,15 @@ std::string take_text(char* text) {
     std::string s = text ? text : "";
     std::free(text);
     return s;
+}
+
+bool probe_place(const std::string& value, std::string* address, std::string* why) {
+    char* reason = nullptr;
+    char* place = carwash_page_probe_place(value.c_str(), &reason);
+    *why = take_text(reason);
+    if (!place) return false;
+    *address = take_text(place);
+    return true;
 }
 
 std::vector<std::pair<std::string, std::string>> page_parameters() {
@@ -173,6 +226,8 @@ class Page {
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(desktop::DesktopHost& host);
     void on_event(std::string_view kind, std::string_view payload);
+    // Tells the page's words the title's language when it is not the one last told.
+    void tell_language();
     // Whether the next frame may run now: not while the page's overlay holds the game, nor
     // while the frame is one that may open files the page is still fetching.
     bool may_step();
@@ -194,15 +249,18 @@ class Page {
     bool stopped_ = false;
     bool undrawn_ = false;
     double last_drawn_ = -1;
+    int told_language_ = 0;
     eng::RecentFrameTimes intervals_{kStatsSeconds};
     eng::RecentFrameTimes work_{kStatsSeconds};
     std::string stats_json_;
 };
 
 std::optional<std::vector<desktop::Command>> read_script() {
-    char* text = carwash_page_script();
+    int length = 0;
+    char* text = carwash_page_script(&length);
     if (!text) return std::nullopt;
-    std::istringstream in(take_text(text));
+    std::istringstream in(std::string(text, static_cast<std::size_t>(length)));
+    std::free(text);
     desktop::ScriptError error;
     auto commands = desktop::parse_script(in, &error);
     if (!commands)
@@ -213,7 +271,7 @@ std::optional<std::vector<desktop::Command>> read_script() {
 
 std::unique_ptr<Page> Page::start() {
     std::vector<std::string> warnings;
-    web::PageOptions options = web::parse_page_options(page_parameters(), &warnings);
+    web::PageOptions options = web::parse_page_options(page_parameters(), probe_place, &warnings);
     for (const std::string& w : warnings) warn(w);
     // The asset pack the page fetches into its file system (web/page.js).
     options.options.assets = "/assets";
@@ -259,12 +317,25 @@ void Page::on_event(std::string_view kind, std::string_view payload) {
     if (options_.trace) {
         std::string line = desktop::frame_time(runner_->frames_run());
         line.append(" ").append(kind).append(" ").append(payload);
-        carwash_page_trace(line.c_str());
+        carwash_page_trace(line.c_str(), static_cast<double>(options_.trace_lines_kept));
     }
     constexpr std::string_view kEntered = "entered ";
     if (kind == "scene" && payload.substr(0, kEntered.size()) == kEntered)
         carwash_page_scene_entered(std::string(payload.substr(kEntered.size())).c_str());
     if (kind == "asset-missing") carwash_page_asset_missing(std::string(payload).c_str());
+    // The language may change with a write (the popup's) or with a screen (built after another
+    // tab's write).
+    if (kind == "store" || kind == "scene") tell_language();
+}
+
+void Page::tell_language() {
+    eng::Engine& engine = runner_->app().engine();
+    // The store behind the trace: the page's own look must not add to the game's trace.
+    const int number =
+        title_number(engine.raw_store().get_int(keys::kSetLanguage), engine.device_language());
+    if (number == told_language_) return;
+    told_language_ = number;
+    carwash_page_language(number);
 }
 
 bool Page::launch() {
@@ -273,6 +344,7 @@ bool Page::launch() {
         return false;
     }
     if (desktop::DesktopHost* host = runner_->host()) answer_host_calls(*host);
+    tell_language();
     pacer_.start(seconds_now());
     undrawn_ = true;
     return true;

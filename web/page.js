@@ -191,12 +191,21 @@
     return url.href;
   }
 
+  // A script is text: a file that is not (a picture, the game's code) is said and left out,
+  // and the game plays from launch without it.
   function fetchScript(address) {
     if (!address) return Promise.resolve(undefined);
     return fetch(address, { cache: "no-store" }).then(function (response) {
       if (!response.ok) throw new Error("status " + response.status);
-      return response.text();
-    }).catch(function (e) {
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      try {
+        return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+      } catch (e) {
+        warn("the script " + address + " is no script: it is not text; ignored");
+        return undefined;
+      }
+    }, function (e) {
       warn("the script " + address + " could not be fetched (" + e.message + "); ignored");
       return undefined;
     });
@@ -259,15 +268,16 @@
     }
   }
 
-  // What the leaving calls ask of the grown-up (web/page_host.cpp: OpenLink, Share).
+  // What the leaving calls ask of the grown-up (web/page_host.cpp: OpenLink, Share), as the
+  // names of the page's words (web/words.js).
   var QUESTIONS = {
-    rateUs: "Open the page where you can rate the game?",
-    moreGames: "Open the page with more games?",
-    shareApp: "Share the game?",
-    game1_link: "Open the page of another game?",
-    game2_link: "Open the page of another game?",
-    game3_link: "Open the page of another game?",
-    game4_link: "Open the page of another game?",
+    rateUs: "askRate",
+    moreGames: "askMoreGames",
+    shareApp: "askShare",
+    game1_link: "askOtherGame",
+    game2_link: "askOtherGame",
+    game3_link: "askOtherGame",
+    game4_link: "askOtherGame",
   };
   var OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
 
@@ -293,14 +303,14 @@
         window.carwashGate.carReady();
         return;
       }
-      var question = QUESTIONS[method] || "Leave the game for another page?";
+      var question = QUESTIONS[method] || "askElsewhere";
       behindTheGate(question, function () {
         if (answer === SHARE) share(address);
         else openAddress(address);
       });
     },
     exitDialog: function () {
-      behindTheGate("Leave the game?", sayGoodbye);
+      behindTheGate("askLeave", sayGoodbye);
     },
     sceneEntered: function (screenClass) {
       inWash = screenClass === "Dress_up";

@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "app/game_state.h"
+#include "desktop/excerpt.h"
+
 namespace web {
 
 namespace {
@@ -28,10 +31,40 @@ bool parse_switch(const std::string& value, bool* on) {
     return false;
 }
 
+// A key of the game's own, with the type the game reads it as.
+struct GameKey {
+    std::string key;
+    bool is_bool;
+};
+
+std::vector<GameKey> game_keys() {
+    std::vector<GameKey> all = {
+        {keys::kTemp, false}, {keys::kCarLevel, false}, {keys::kSetLanguage, false}};
+    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car)
+        all.push_back({keys::unlock_key(car), true});
+    return all;
+}
+
+// Whether an address may write `preset`: one of the game's keys, with a value of its type.
+bool is_game_key_of_its_type(const desktop::PresetKey& preset, std::string* why) {
+    for (const GameKey& known : game_keys()) {
+        if (known.key != preset.key) continue;
+        if (known.is_bool == preset.is_bool) return true;
+        *why = "set gives " + known.key + " " + (known.is_bool ? "bool:" : "int:") +
+               " values, not " + (preset.is_bool ? "bool:" : "int:");
+        return false;
+    }
+    std::string names;
+    for (const GameKey& known : game_keys()) names += (names.empty() ? "" : ", ") + known.key;
+    *why = "set knows only the game's own keys (" + names + "), not " +
+           desktop::quoted_excerpt(preset.key);
+    return false;
+}
+
 }  // namespace
 
 PageOptions parse_page_options(const std::vector<std::pair<std::string, std::string>>& parameters,
-                               std::vector<std::string>* warnings) {
+                               const ProbePlace& place_probe, std::vector<std::string>* warnings) {
     PageOptions page;
     page.options.store = kDefaultStoreName;
     // A script's `shot` saves nothing in a page: nothing could read it.
@@ -48,7 +81,13 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
         if (flag == "--lang") page.options.lang = parsed->lang;
         if (flag == "--host-scale") page.options.host_scale = parsed->host_scale;
         if (flag == "--probe-url") page.options.probe_url = parsed->probe_url;
-        if (flag == "--set") page.options.preset.push_back(parsed->preset.front());
+        if (flag == "--set") {
+            std::string why;
+            if (is_game_key_of_its_type(parsed->preset.front(), &why))
+                page.options.preset.push_back(parsed->preset.front());
+            else
+                warnings->push_back(why + "; ignored");
+        }
     };
     for (const auto& [name, value] : parameters) {
         bool on = false;
@@ -59,24 +98,24 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
         } else if (name == "set") {
             through_command_line("--set", value);
         } else if (name == "probe") {
-            if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
-                warnings->push_back("probe wants an http or https address, not \"" + value +
-                                    "\"; ignored");
+            std::string address, why;
+            if (place_probe(value, &address, &why)) {
+                through_command_line("--probe-url", address);
             } else {
-                through_command_line("--probe-url", value);
+                warnings->push_back("probe " + desktop::quoted_excerpt(value) + " " + why +
+                                    "; ignored");
             }
         } else if (name == "store") {
             if (is_store_name(value)) {
                 page.options.store = value;
             } else {
-                warnings->push_back(
-                    "store wants a name of letters, digits, '-', '_' or '.', not \"" + value +
-                    "\"; ignored");
+                warnings->push_back("store wants a name of letters, digits, '-', '_' or '.', not " +
+                                    desktop::quoted_excerpt(value) + "; ignored");
             }
         } else if (name == "no-host" || name == "trace") {
             if (!parse_switch(value, &on)) {
-                warnings->push_back(name + " wants nothing, 1, true, 0 or false, not \"" + value +
-                                    "\"; ignored");
+                warnings->push_back(name + " wants nothing, 1, true, 0 or false, not " +
+                                    desktop::quoted_excerpt(value) + "; ignored");
             } else if (name == "no-host") {
                 page.options.no_host = on;
             } else {
@@ -85,8 +124,24 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
         } else if (name == "script") {
             // Fetched by the page before the game starts (web/page.js): nothing to keep here.
         } else {
-            warnings->push_back("unknown page option \"" + name + "\"; ignored");
+            warnings->push_back("unknown page option " + desktop::quoted_excerpt(name) +
+                                "; ignored");
         }
+    }
+    // Checked once every parameter is read: `store` may come after `set` and `trace`.
+    const bool players_store = page.options.store == kDefaultStoreName;
+    if (players_store && !page.options.preset.empty()) {
+        warnings->push_back(
+            "set writes only into a store of its own (add store=NAME): an address never changes "
+            "the player's progress; " +
+            std::to_string(page.options.preset.size()) + " set ignored");
+        page.options.preset.clear();
+    }
+    if (players_store && page.trace) {
+        page.trace_lines_kept = kPlayerStoreTraceLines;
+        warnings->push_back("trace on the player's own store keeps only its last " +
+                            std::to_string(kPlayerStoreTraceLines) +
+                            " lines (add store=NAME for the whole trace)");
     }
     return page;
 }

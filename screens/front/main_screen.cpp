@@ -25,6 +25,15 @@ int title_number_for_language(const std::string& code) {
     return 3;
 }
 
+bool is_chosen_title(int stored_language) {
+    return stored_language > 0 && stored_language < 12;
+}
+
+int title_number(int stored_language, const std::string& device_language) {
+    return is_chosen_title(stored_language) ? stored_language
+                                            : title_number_for_language(device_language);
+}
+
 bool MainScreen::init() {
     if (!Screen::init()) return false;
     if (auto panel = Baby_setting_panel::create()) add_child(std::move(panel), 5);
@@ -52,10 +61,10 @@ bool MainScreen::init() {
 
 void MainScreen::build_title() {
     const int stored = eng::Engine::require().store().get_int(keys::kSetLanguage);
-    if (stored > 0 && stored < 12) {
+    if (is_chosen_title(stored)) {
         IS_LANG_CHANGED(0.1f);
     } else {
-        const int number = title_number_for_language(eng::Engine::require().device_language());
+        const int number = title_number(stored, eng::Engine::require().device_language());
         new_title_ = eng::Sprite::create(eng::format("Language_title_%d.png", number));
     }
     if (!new_title_) return;

@@ -1,11 +1,14 @@
 // The page in headless Chromium, driven through the DevTools protocol: it loads and draws, a
 // whole game is played with real touch events, a reload keeps the progress, a hidden tab
 // pauses the game, a script's last frame matches the native program's shot, and bad input
-// (options, a missing asset, a browser that keeps no storage) is said and played through. As
-// a tablet's: the history's back is the back key, the game plays after an offline reload from
-// what the service worker kept, the manifest is valid, the grown-up gate stops a child and
-// lets an adult through, an upright page asks to be turned, and a file still on its way holds
-// the game rather than leaving a hole.
+// (options, a missing asset, a browser that keeps no storage, a script that is none) is said
+// and played through. A link's options never change the player's progress nor send the probe
+// into the home network. As a tablet's: the history's back is the back key, the game plays
+// after an offline reload from what the service worker kept, the manifest is valid, the
+// grown-up gate stops a child and lets an adult through (by a hold, or by a sum typed with
+// real keys, which three wrong answers pause), its words follow the title's language, an
+// upright page asks to be turned, and a file still on its way holds the game rather than
+// leaving a hole.
 //
 //   node page_test.js PAGE_DIR NATIVE_CARWASH ASSETS DEMO_SCRIPT [CMAKE]
 'use strict';
@@ -35,6 +38,29 @@ const REACH_SELECTION = 'wait 11\ntap 564 247\nwait 1.5\ndump\nshot end\n';
 const GATE_SCRIPT = 'wait 11\ntap 920 680\nwait 1.5\ntap 920 540\nwait 1.2\ntap 920 120\n' +
                     'wait 1.2\nback\nwait 0.5\nback\nwait 1\n';
 
+// The exit dialog from the loading screen: the back key there asks for it at once.
+const LEAVE_SCRIPT = 'wait 0.5\nback\nwait 1\n';
+
+// On the title screen the language popup opens and French (button 4) is chosen; then the
+// back key asks for the exit dialog.
+const CHOOSE_FRENCH_SCRIPT = 'wait 11\ntap 60 90\nwait 1.5\ntap 310 510\nwait 1\nback\nwait 1\n';
+
+// Scripts that are none: a NUL byte in the middle must not cut the text into a shorter
+// script that plays.
+const NUL_SCRIPT = 'wait 0.5\n\0tap 512 384\n';
+
+// A computer with a mouse, which headless Chromium has no way to report.
+const FINE_POINTER = `
+  (function () {
+    var matchMedia = window.matchMedia;
+    window.matchMedia = function (query) {
+      if (query !== '(any-pointer: fine)') return matchMedia.call(window, query);
+      return { matches: true, media: query, addEventListener() {}, removeEventListener() {},
+               addListener() {}, removeListener() {} };
+    };
+  })();
+`;
+
 // What the page opens and keeps awake, recorded instead of done.
 const STUBS = `
   window.__opened = [];
@@ -55,7 +81,9 @@ let probeUrl = '';
 
 test.before(async () => {
   site = await serve(pageDir, 0, '127.0.0.1', {
-    extra: { '/tests/reach.script': REACH_SELECTION, '/tests/gate.script': GATE_SCRIPT },
+    extra: { '/tests/reach.script': REACH_SELECTION, '/tests/gate.script': GATE_SCRIPT,
+             '/tests/leave.script': LEAVE_SCRIPT, '/tests/choose-french.script': CHOOSE_FRENCH_SCRIPT,
+             '/tests/nul.script': NUL_SCRIPT },
     hidden: ['/assets/boy1.png'],
   });
   base = `http://127.0.0.1:${site.address().port}/`;
@@ -285,6 +313,67 @@ test('bad page options are said on the console and ignored', async () => {
   await page.close();
 });
 
+test('a link\'s set and trace leave the player\'s progress alone, and its probe goes only to this page\'s server or this machine', async () => {
+  const page = await browser.newPage();
+  const items = () => page.eval('Object.fromEntries(Object.entries(localStorage))');
+  // The player's own store, with car 3 reached.
+  await page.goto(base);
+  await page.waitForFrame(5);
+  await page.eval(`localStorage.setItem('carwash/car_level', 'int:3')`);
+  // (A longer key than this would not pass the test server's limit on a request's size.)
+  const sets = ['temp=int:0', 'car_level=int:2147483647', 'a/b=int:1', `${'k'.repeat(10000)}=int:1`];
+  const homeNetwork = ['http://192.168.1.1/admin?x=1', 'http://127.0.0.1.example.com/', 'http://example.com\\@127.0.0.1/',
+                       'ftp://127.0.0.1/'];
+  const query = (list, name) => list.map((v) => `${name}=${encodeURIComponent(v)}`).join('&');
+  await page.goto(`${base}?trace&${query(sets, 'set')}&${query(homeNetwork, 'probe')}`);
+  await page.waitForFrame(30);
+  const warnings = page.console.filter((l) => l.startsWith('warning: carwash: '));
+  for (const said of ['set knows only the game\'s own keys', 'set writes only into a store of its own',
+                      'trace on the player\'s own store keeps only its last'])
+    assert.ok(warnings.some((w) => w.includes(said)), `"${said}" is said: ${warnings.join(' | ')}`);
+  assert.strictEqual(warnings.filter((w) => w.includes('probe "')).length, homeNetwork.length, 'each probe is said');
+  assert.ok(warnings.every((w) => w.length < 400), 'a long key is quoted short');
+  let kept = await items();
+  assert.strictEqual(kept['carwash/car_level'], 'int:3');
+  assert.strictEqual(kept['carwash/temp'], 'int:1');
+  assert.ok(Object.keys(kept).every((k) => k.length < 100 && !k.includes('a/b')), 'no key of the link\'s was stored');
+  const gets = events(await traceOf(page), 'http').filter((l) => l.startsWith('get '));
+  assert.deepStrictEqual(gets, ['get https://www.example.com/'], 'the build\'s probe address stays');
+
+  // A store of its own takes the game's keys with values of their type, whatever the order of
+  // the options, and the probe may go to this page's own server.
+  const own = `${base}manifest.webmanifest`;
+  await page.goto(`${base}?trace&${query(['temp=int:1', 'car_level=int:4', 'carselection3=bool:true', 'temp=bool:true', 'a/b=int:1'], 'set')}` +
+                  `&probe=${encodeURIComponent(own)}&store=linked`);
+  await page.waitForFrame(30);
+  kept = await items();
+  assert.deepStrictEqual([kept['linked/temp'], kept['linked/car_level'], kept['linked/carselection3']],
+                         ['int:1', 'int:4', 'bool:true']);
+  assert.ok(!Object.keys(kept).some((k) => k.includes('a/b')));
+  assert.strictEqual(kept['carwash/car_level'], 'int:3', 'the player\'s store is untouched');
+  assert.ok(events(await traceOf(page), 'http').includes(`get ${own}`), 'the page\'s own server is a probe address');
+  await page.close();
+});
+
+// Each is said, and the game plays from launch as if no script had been given.
+const kNoScripts = [
+  { name: 'the game\'s own code', address: 'carwash.wasm', said: 'is no script: it is not text' },
+  { name: 'a text with a NUL byte', address: '/tests/nul.script', said: 'the script stops at line 2' },
+  { name: 'a page', address: 'index.html', said: 'the script stops at line 1' },
+];
+
+for (const c of kNoScripts) {
+  test(`a script option that names ${c.name} is said, and the game plays on from launch`, async () => {
+    const page = await browser.newPage();
+    await page.goto(`${base}?trace&store=no-script&script=${encodeURIComponent(c.address)}`);
+    await page.waitForFrame(90, 60);
+    assert.ok(page.console.some((l) => l.startsWith('warning: carwash: ') && l.includes(c.said)), page.console.join(' | '));
+    assert.strictEqual(await page.eval('window.carwash.done'), false, 'no script ran to an end');
+    assert.ok(events(await traceOf(page), 'scene').includes('entered Loading_Screen'));
+    await page.close();
+  });
+}
+
 // A browser that keeps nothing (private mode) and one whose storage is full.
 const kStorageCases = [
   { name: 'no storage at all', said: 'keeps no storage',
@@ -478,6 +567,82 @@ test('the grown-up gate stops a single tap and a random burst, lets the adult\'s
   assert.strictEqual((await opened()).length, 2, 'leaving opened nothing');
   await page.close();
 });
+
+test('with a mouse, the gate\'s sum takes real keys; after three wrong answers it pauses and refuses the next', async () => {
+  const page = await browser.newPage({ width: 1024, height: 768, touch: false });
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STUBS + FINE_POINTER });
+  await page.goto(`${base}?trace&store=keys&probe=${encodeURIComponent(probeUrl)}&script=/tests/gate.script`);
+  const sum = () => page.eval(`document.getElementById('gate-sum-question').textContent.split('+').reduce((a, b) => a + Number(b), 0)`);
+  const press = async (key, code, keyCode, text) => {
+    await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, windowsVirtualKeyCode: keyCode, ...(text ? { text } : {}) });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode });
+  };
+  const type = async (digits) => {
+    for (const d of String(digits)) await press(d, `Digit${d}`, 48 + Number(d), d);
+  };
+  const enter = () => press('Enter', 'Enter', 13, '\r');
+  const answerBox = `document.getElementById('gate-sum-answer')`;
+  const note = `document.getElementById('gate-sum-note')`;
+
+  await page.waitFor(GATE_SHOWN, 60, 'the gate for the rating page');
+  assert.strictEqual(await page.eval(`!document.getElementById('gate-sum').hidden`), true, 'a computer is asked for a sum');
+  // Into the box with the mouse, as a grown-up would.
+  const [x, y] = await page.eval(`(() => { const r = ${answerBox}.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+  for (const kind of ['mousePressed', 'mouseReleased'])
+    await page.send('Input.dispatchMouseEvent', { type: kind, x, y, button: 'left', clickCount: 1 });
+  await type(9);
+  await press('Backspace', 'Backspace', 8);
+  await type(await sum());
+  assert.strictEqual(await page.eval(`${answerBox}.value`), String(await sum()), 'the digits and Backspace reach the box');
+  await enter();
+  await page.waitFor(GATE_GONE, 5, 'the right sum to pass');
+  assert.deepStrictEqual(await page.eval('window.__opened'), [['open', 'https://www.example.com/carwash/rate/', '_blank', 'noopener']]);
+  assert.ok(!events(await traceOf(page), 'log').includes('You pressed back button'), 'Backspace in the box is not the game\'s back key');
+
+  await page.waitFor(GATE_SHOWN, 20, 'the gate for sharing');
+  for (let i = 0; i < 3; ++i) {
+    await type((await sum()) + 1);
+    await enter();
+  }
+  const waitNote = await page.eval(`window.carwashWords.get('gateWait')`);
+  assert.deepStrictEqual(await page.eval(`[${note}.hidden, ${note}.textContent]`), [false, waitNote]);
+  await type(await sum());
+  await enter();
+  await sleep(300);
+  assert.strictEqual(await page.eval(GATE_SHOWN), true, 'the fourth answer, right as it is, is refused during the pause');
+  assert.strictEqual((await page.eval('window.__opened')).length, 1, 'nothing was shared');
+  assert.deepStrictEqual(await page.eval(`[${note}.hidden, ${note}.textContent, ${answerBox}.value]`), [false, waitNote, '']);
+  await page.close();
+});
+
+// The exit dialog's gate in the language the title uses: the device's, the one stored, the
+// one chosen in the popup, else English.
+const kGateLanguages = [
+  { name: 'a French device shows the gate in French', accept: 'fr-FR,fr', script: 'leave',
+    lang: 'fr', gateFor: 'Pour un adulte', question: 'Quitter le jeu\u00a0?' },
+  { name: 'a title language kept in the page\'s store wins over the device\'s', accept: 'fr-FR,fr', script: 'leave',
+    store: '&set=temp=int:1&set=set_language=int:8', lang: 'ja', gateFor: '保護者の方へ', question: 'ゲームを終了しますか？' },
+  { name: 'a device language the title does not offer falls back to English', accept: 'nl-NL,nl', script: 'leave',
+    lang: 'en', gateFor: 'For a grown-up', question: 'Leave the game?' },
+  { name: 'a language chosen in the popup is the gate\'s at once', accept: 'nl-NL,nl', script: 'choose-french',
+    lang: 'fr', gateFor: 'Pour un adulte', question: 'Quitter le jeu\u00a0?' },
+];
+
+for (const c of kGateLanguages) {
+  test(c.name, async () => {
+    const page = await browser.newPage();
+    const userAgent = await page.eval('navigator.userAgent');
+    await page.send('Emulation.setUserAgentOverride', { userAgent, acceptLanguage: c.accept });
+    await page.goto(`${base}?store=words-${c.lang}-${c.script}${c.store || ''}&probe=${encodeURIComponent(probeUrl)}` +
+                    `&script=/tests/${c.script}.script`);
+    await page.waitFor(GATE_SHOWN, 60, 'the exit dialog\'s gate');
+    const shown = await page.eval(`[document.documentElement.lang, document.querySelector('.gate-for').textContent,
+      document.getElementById('gate-question').textContent, document.getElementById('gate-back').getAttribute('aria-label')]`);
+    assert.deepStrictEqual(shown.slice(0, 3), [c.lang, c.gateFor, c.question]);
+    assert.strictEqual(shown[3], await page.eval(`window.carwashWords.get('gateBack')`));
+    await page.close();
+  });
+}
 
 test('an upright page shows the hint to turn it, and the game waits under it', async () => {
   const page = await browser.newPage({ width: 600, height: 900 });

@@ -1,0 +1,72 @@
+// The page's own words (web/words.js) against the game: its eleven languages are the title
+// pictures' in their order, the game's device languages name the same entries, and every
+// language says every word English says.
+//
+//   node words_test.js WORDS_JS PICTURES_PY MAIN_SCREEN_CPP
+'use strict';
+
+const fs = require('fs');
+const vm = require('vm');
+const test = require('node:test');
+const assert = require('node:assert');
+
+const [wordsFile, picturesFile, titleFile] = process.argv.slice(2);
+
+// words.js as a page runs it, with as much of a document as it touches.
+function loadWords() {
+  const root = { setAttribute() {}, lang: '', dir: '' };
+  const window = {};
+  const document = { documentElement: root, querySelectorAll: () => [] };
+  vm.runInNewContext(fs.readFileSync(wordsFile, 'utf8'), { window, document, console });
+  return { words: window.carwashWords, root };
+}
+
+test('the eleven languages are the title pictures\', in their order', () => {
+  // assets/ui.py: LANGUAGES = ((("Français",), "Lavage Auto", "French"), ...), picture k = row k.
+  const block = fs.readFileSync(picturesFile, 'utf8').match(/^LANGUAGES = \(\n([\s\S]*?)^\)/m);
+  assert.ok(block, `${picturesFile} has its LANGUAGES table`);
+  const names = [...block[1].matchAll(/^\s*\(\(([^)]*)\),/gm)].map((row) =>
+    [...row[1].matchAll(/"([^"]*)"/g)].map((part) => part[1]).join(' '));
+  assert.strictEqual(names.length, 11);
+  assert.deepStrictEqual(Array.from(loadWords().words.languages, (l) => l.name), names);
+});
+
+test('each device language the game gives a title names the same language for the page\'s words', () => {
+  // screens/front/main_screen.cpp, title_number_for_language: {"fr", 4}, ...
+  const rows = [...fs.readFileSync(titleFile, 'utf8').matchAll(/\{"([a-z]{2})", (\d+)\}/g)];
+  assert.ok(rows.length >= 9, `${titleFile} has the device languages' table`);
+  const { languages } = loadWords().words;
+  for (const [, code, number] of rows)
+    assert.strictEqual(languages[Number(number) - 1].code, code, `title ${number}`);
+  assert.strictEqual(new Set(languages.map((l) => l.code)).size, 11, 'eleven different codes');
+});
+
+test('every language says every word, and the title number chooses the language', () => {
+  const { words, root } = loadWords();
+  const names = (number) => {
+    words.useTitle(number);
+    return Object.fromEntries(['gateFor', 'gateHow', 'gateLetGo', 'gateSum', 'gateWrong', 'gateWait',
+      'gateBack', 'askRate', 'askMoreGames', 'askShare', 'askOtherGame', 'askLeave', 'askElsewhere',
+      'goodbye', 'playAgain', 'carReady', 'soundHint', 'turnMe', 'storageNotice', 'loading']
+      .map((name) => [name, words.get(name)]));
+  };
+  const english = names(3);
+  for (let number = 1; number <= 11; ++number) {
+    const said = names(number);
+    assert.strictEqual(words.title, number);
+    assert.strictEqual(root.lang, words.languages[number - 1].code);
+    for (const [name, text] of Object.entries(said)) {
+      assert.ok(text.trim() !== '', `${words.language} ${name} is said`);
+      if (number !== 3) assert.notStrictEqual(text, english[name], `${words.language} ${name} is its own`);
+    }
+  }
+  assert.strictEqual(root.dir, 'ltr');
+  words.useTitle(1);
+  assert.strictEqual(root.dir, 'rtl', 'Arabic reads right to left');
+  // A number with no title picture leaves the language as it is.
+  for (const none of [0, 12, -1, 2.5, '4', undefined]) {
+    words.useTitle(none);
+    assert.strictEqual(words.language, 'ar');
+  }
+  assert.strictEqual(words.get('no such word'), '');
+});
