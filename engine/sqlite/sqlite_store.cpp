@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -288,7 +289,7 @@ void log_unusable_rows(const std::string& path, const std::vector<std::string>& 
         platform_log("store",
                      "the store %s holds %s, which is not a whole number the game can use; "
                      "it counts as not set",
-                     path.c_str(), row.c_str());
+                     quoted_excerpt(path).c_str(), row.c_str());
     }
 }
 
@@ -436,7 +437,8 @@ SqliteStore::Opening SqliteStore::open_for_writing_patiently(const std::string& 
 }
 
 std::unique_ptr<KeyValueStore> SqliteStore::open(const std::string& path) {
-    const char* p = path.c_str();
+    const std::string shown = quoted_excerpt(path);
+    const char* p = shown.c_str();
     std::string what;
     const FileKind kind = file_kind(path, &what);
     if (kind == FileKind::NotRegular) {
@@ -463,7 +465,8 @@ std::unique_ptr<KeyValueStore> SqliteStore::open(const std::string& path) {
 
 std::unique_ptr<KeyValueStore> SqliteStore::set_aside_and_start_afresh(const std::string& path,
                                                                        const std::string& problem) {
-    const char* p = path.c_str();
+    const std::string shown = quoted_excerpt(path);
+    const char* p = shown.c_str();
     std::string aside, move_error;
     if (!move_aside(path, &aside, &move_error)) {
         platform_log("store",
@@ -475,7 +478,7 @@ std::unique_ptr<KeyValueStore> SqliteStore::set_aside_and_start_afresh(const std
     platform_log("store",
                  "the store file %s cannot be used (%s); kept it as %s and started "
                  "an empty store",
-                 p, problem.c_str(), aside.c_str());
+                 p, problem.c_str(), quoted_excerpt(aside).c_str());
     Opening fresh = open_for_writing_patiently(path);
     if (fresh.db)
         return std::unique_ptr<KeyValueStore>(new SqliteStore(path, std::move(fresh), false));
@@ -488,7 +491,8 @@ std::unique_ptr<KeyValueStore> SqliteStore::set_aside_and_start_afresh(const std
 
 std::unique_ptr<KeyValueStore> SqliteStore::open_in_trouble(const std::string& path,
                                                             Opening opening) {
-    const char* p = path.c_str();
+    const std::string shown = quoted_excerpt(path);
+    const char* p = shown.c_str();
     // Another copy may have filled the file meanwhile, and then what the game writes must
     // start from what the file holds.
     std::string what;
@@ -523,9 +527,9 @@ void SqliteStore::keep(const std::string& key, const Value& value) {
     if (in_trouble_) return;
     in_trouble_ = true;
     platform_log("store",
-                 "could not save \"%s\" to %s (%s); the game keeps the value and saves it as "
+                 "could not save %s to %s (%s); the game keeps the value and saves it as "
                  "soon as the store takes it",
-                 key.c_str(), path_.c_str(), problem.c_str());
+                 quoted_excerpt(key).c_str(), quoted_excerpt(path_).c_str(), problem.c_str());
 }
 
 bool SqliteStore::save_unsaved(std::string* problem) {
@@ -574,7 +578,7 @@ void SqliteStore::note_saved() {
     if (!in_trouble_) return;
     in_trouble_ = false;
     platform_log("store", "the store %s takes writes again; everything kept meanwhile is saved",
-                 path_.c_str());
+                 quoted_excerpt(path_).c_str());
 }
 
 std::string default_store_path(const std::string& program) {
@@ -594,7 +598,7 @@ std::string default_store_path(const std::string& program) {
     fs::create_directories(folder, error);
     if (error) {
         platform_log("store", "cannot create the folder %s (%s); the store will fall back",
-                     folder.c_str(), error.message().c_str());
+                     quoted_excerpt(folder.string()).c_str(), error.message().c_str());
     }
     return (folder / "store.sqlite").string();
 }
