@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -111,9 +112,8 @@ std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name) 
             values[key] = value;
         } else {
             // Left as it is: a later write of the key replaces it, nothing else touches it.
-            platform_log("store",
-                         "the stored item %s%s holds \"%s\", not a value; it reads as absent",
-                         prefix.c_str(), key.c_str(), stored.c_str());
+            platform_log("store", "the stored item %s holds %s, not a value; it reads as absent",
+                         quoted_excerpt(prefix + key).c_str(), quoted_excerpt(stored).c_str());
         }
     }
     return std::unique_ptr<KeyValueStore>(new LocalStorageStore(name, std::move(values), true));
