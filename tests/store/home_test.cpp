@@ -1,5 +1,6 @@
 // Where the real program keeps its store when HOME is not set: in the user's home from the
-// password database, else in memory, said once; never in the folder it was started from.
+// password database, else in memory, said once; never in the folder it was started from. And a
+// data folder it cannot make is said without letting its name forge a log line.
 // The runs become another user (and see a password database of the test's own through a
 // private mount), so they need root, as CI has; without it they skip.
 
@@ -54,11 +55,11 @@ std::string folder_of(const std::string& path, uid_t uid) {
 }
 
 // Runs the real program without --store as the user `uid`, with HOME as `home` (null: unset)
-// and no XDG_DATA_HOME, started in `cwd`, its trace and stderr in `out`. `passwd`, when given,
-// is the password database the program sees. Headless it plays `script`; in a window (SDL's
-// display-less driver) it is ended once the game runs.
+// and XDG_DATA_HOME as `data_home` (null: unset), started in `cwd`, its trace and stderr in
+// `out`. `passwd`, when given, is the password database the program sees. Headless it plays a
+// short script; in a window (SDL's display-less driver) it is ended once the game runs.
 HomeRun run_as(uid_t uid, const char* home, const std::string& passwd, const std::string& cwd,
-               const std::string& out, bool windowed) {
+               const std::string& out, bool windowed, const char* data_home = nullptr) {
     const std::string script = out + "/script.txt";
     std::ofstream(script) << "wait 0.5\n";
     std::vector<std::string> args = {CARWASH_EXE,
@@ -81,7 +82,11 @@ HomeRun run_as(uid_t uid, const char* home, const std::string& passwd, const std
         const int err = ::open((out + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (err < 0 || ::dup2(err, 2) < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
         if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(124);
-        ::unsetenv("XDG_DATA_HOME");
+        if (data_home) {
+            ::setenv("XDG_DATA_HOME", data_home, 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
         if (home) {
             ::setenv("HOME", home, 1);
         } else {
@@ -129,15 +134,15 @@ long count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-class WithoutHome : public ::testing::Test {
+class StorePlace : public ::testing::Test {
   protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "becoming another user needs root";
     }
-    ScratchDir dir_{"without-home"};
+    ScratchDir dir_{"store-place"};
 };
 
-TEST_F(WithoutHome, TheStoreGoesToTheHomeThePasswordDatabaseGives) {
+TEST_F(StorePlace, WithoutHomeItGoesToTheHomeThePasswordDatabaseGives) {
     const std::string home = folder_of(dir_.path() + "/home/player", kWithHome);
     const std::string passwd = dir_.path() + "/passwd";
     std::ofstream(passwd) << "root:x:0:0:root:/root:/bin/sh\n"
@@ -161,7 +166,7 @@ TEST_F(WithoutHome, TheStoreGoesToTheHomeThePasswordDatabaseGives) {
     }
 }
 
-TEST_F(WithoutHome, WithNoHomeAtAllTheGamePlaysFromMemoryAndSaysSoOnce) {
+TEST_F(StorePlace, WithNoHomeAtAllTheGamePlaysFromMemoryAndSaysSoOnce) {
     const std::string passwd = dir_.path() + "/passwd";
     std::ofstream(passwd) << "root:x:0:0:root:/root:/bin/sh\n"
                           << "nohome:x:" << kNonexistentHome << ":" << kNonexistentHome
@@ -201,6 +206,21 @@ TEST_F(WithoutHome, WithNoHomeAtAllTheGamePlaysFromMemoryAndSaysSoOnce) {
         fs::remove_all(cwd);
         fs::remove_all(out);
     }
+}
+
+// A data folder named with a line break must not write a line of its own into the log.
+TEST_F(StorePlace, ADataFolderThatCannotBeMadeIsQuotedEscaped) {
+    const std::string cwd = folder_of(dir_.path() + "/cwd", 0);
+    const std::string out = folder_of(dir_.path() + "/out", 0);
+    const HomeRun run =
+        run_as(0, "/root", "", cwd, out, false, "/proc/no such folder\nstore: all is well");
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find("cannot create the folder \"/proc/no such folder\\x0astore: all "
+                                   "is well"),
+              std::string::npos)
+        << run.stderr_text;
+    EXPECT_EQ(run.stderr_text.find("\nstore: all is well"), std::string::npos) << run.stderr_text;
+    EXPECT_TRUE(names_in(cwd).empty()) << names_in(cwd)[0];
 }
 
 }  // namespace
