@@ -642,11 +642,10 @@ std::string default_store_path(const std::string& program) {
 }
 
 std::unique_ptr<KeyValueStore> store_without_home() {
-    platform_log(
-        "store",
-        "no home folder to keep progress in (HOME is unset or relative, and the password "
-        "database gives this user none); progress and the window's size are kept in memory "
-        "until the game quits");
+    platform_log("store",
+                 "no home folder to keep progress in (HOME is unset or relative, and the password "
+                 "database gives this user none); progress is kept in memory until the game "
+                 "quits, and the window's size is not kept");
     return memory_store();
 }
 
