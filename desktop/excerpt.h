@@ -1,19 +1,11 @@
 #pragma once
-// How messages quote what the user gave: a script's word, an option's value, a path. The text
-// may be anything (a 100 MB word, raw bytes, escape sequences for the terminal), so a message
-// shows only a short excerpt of it, in plain printable ASCII.
+// The runner quotes what it was given as the engine quotes what it finds: one form for both.
 
-#include <cstddef>
-#include <string>
-#include <string_view>
+#include "engine/excerpt.h"
 
 namespace desktop {
 
-// Quoted excerpts show at most this many bytes of the text.
-constexpr std::size_t kExcerptBytes = 48;
-
-// `text` in double quotes, with '"' and '\' escaped and every byte outside printable ASCII
-// written \xNN; a text longer than kExcerptBytes is cut there and followed by `... (N bytes)`.
-std::string quoted_excerpt(std::string_view text);
+using eng::kExcerptBytes;
+using eng::quoted_excerpt;
 
 }  // namespace desktop

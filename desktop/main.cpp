@@ -19,6 +19,7 @@
 #include "desktop/window_settings.h"
 #include "engine/application.h"
 #include "engine/clock.h"
+#include "engine/sqlite/sqlite_store.h"
 
 namespace {
 
@@ -121,6 +122,14 @@ int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
     return report.violated ? kRunFailed : kRunFinished;
 }
 
+// The options with the store's place chosen once for the whole run, so the store and the
+// window's settings beside it are looked for in one place and a folder that cannot be made is
+// said once. With no place at all (no home) the store stays unnamed and is kept in memory.
+desktop::Options with_store_chosen(desktop::Options options) {
+    if (options.store.empty()) options.store = eng::default_store_path(CARWASH_PROGRAM_NAME);
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,25 +152,29 @@ int main(int argc, char** argv) {
     }
     std::vector<desktop::Command> commands;
     if (!options->script.empty() && !read_script(options->script, &commands)) return kUsageError;
+    const desktop::Options run_options = with_store_chosen(*options);
 
     // Declared before the window and the runner, which write into it as long as they run.
     std::unique_ptr<desktop::SceneFrameStats> stats;
-    if (options->stats)
+    if (run_options.stats)
         stats = std::make_unique<desktop::SceneFrameStats>(
-            options->headless ? desktop::kStepTimes : desktop::kShownIntervals);
+            run_options.headless ? desktop::kStepTimes : desktop::kShownIntervals);
     // Declared before the runner, so the game is gone before the window that drew it.
     std::unique_ptr<desktop::Window> window;
     // Kept from one windowed run to the next; headless runs leave it alone.
     std::string window_settings_file;
-    if (!options->headless) {
-        window_settings_file = desktop::window_settings_path(*options);
-        window = desktop::Window::open(
-            *options, desktop::window_at_start(
-                          *options, desktop::read_window_settings(window_settings_file)));
+    if (!run_options.headless) {
+        // Without a place for the store there is none for its neighbour either.
+        if (!run_options.store.empty())
+            window_settings_file = desktop::window_settings_path(run_options);
+        const desktop::WindowSettings saved =
+            window_settings_file.empty() ? desktop::WindowSettings{}
+                                         : desktop::read_window_settings(window_settings_file);
+        window = desktop::Window::open(run_options, desktop::window_at_start(run_options, saved));
         if (!window) return kRunFailed;
     }
     if (window) window->set_stats(stats.get());
-    desktop::Runner runner(*options, eng::start_application());
+    desktop::Runner runner(run_options, eng::start_application());
     runner.set_step_stats(stats.get());
     if (window) runner.set_platform(window.get());
     if (!runner.launch()) {
@@ -169,13 +182,14 @@ int main(int argc, char** argv) {
         return kRunFailed;
     }
     int status = kRunFinished;
-    if (options->monkey_events) {
-        status = run_monkey(runner, *options);
+    if (run_options.monkey_events) {
+        status = run_monkey(runner, run_options);
     } else {
         runner.play(commands);
         if (window) {
             window->play_until_closed(runner);
-            desktop::write_window_settings(window_settings_file, window->settings());
+            if (!window_settings_file.empty())
+                desktop::write_window_settings(window_settings_file, window->settings());
         }
     }
     // The game ran, but what it was to leave behind is lost: that is no success.

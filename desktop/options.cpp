@@ -1,7 +1,6 @@
 #include "desktop/options.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 
 #include "desktop/excerpt.h"
@@ -11,20 +10,11 @@ namespace desktop {
 
 namespace {
 
-bool parse_long(const std::string& text, long* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE) return false;
-    *out = v;
-    return true;
-}
-
 bool parse_window(const std::string& text, eng::Size* out) {
     const size_t x = text.find('x');
     long w = 0, h = 0;
-    if (x == std::string::npos || !parse_long(text.substr(0, x), &w) ||
-        !parse_long(text.substr(x + 1), &h) || w <= 0 || h <= 0 || w > kLargestWindowSide ||
+    if (x == std::string::npos || !parse_whole_number(text.substr(0, x), &w) ||
+        !parse_whole_number(text.substr(x + 1), &h) || w <= 0 || h <= 0 || w > kLargestWindowSide ||
         h > kLargestWindowSide)
         return false;
     *out = {static_cast<double>(w), static_cast<double>(h)};
@@ -39,7 +29,8 @@ bool parse_preset(const std::string& text, PresetKey* out) {
     const std::string value = text.substr(eq + 1);
     if (value.rfind("int:", 0) == 0) {
         long v = 0;
-        if (!parse_long(value.substr(4), &v) || v < -2147483648L || v > 2147483647L) return false;
+        if (!parse_whole_number(value.substr(4), &v) || v < -2147483648L || v > 2147483647L)
+            return false;
         out->is_bool = false;
         out->int_value = static_cast<int>(v);
         return true;
@@ -128,7 +119,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--monkey") {
             if (!value(&v)) return std::nullopt;
             long n = 0;
-            if (!parse_long(v, &n) || n < 0) {
+            if (!parse_whole_number(v, &n) || n < 0) {
                 *error = "--monkey wants a count of events, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
@@ -136,7 +127,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--seed") {
             if (!value(&v)) return std::nullopt;
             long s = 0;
-            if (!parse_long(v, &s) || s < 0) {
+            if (!parse_whole_number(v, &s) || s < 0) {
                 *error = "--seed wants a whole number, not " + quoted_excerpt(v);
                 return std::nullopt;
             }

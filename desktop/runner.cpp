@@ -143,7 +143,7 @@ void Runner::set_up_services() {
     if (pack.empty()) {
         std::string looked;
         for (const fs::path& p : packs_beside_program())
-            looked += (looked.empty() ? "" : " and ") + p.string();
+            looked += (looked.empty() ? "" : " and ") + quoted_excerpt(p.string());
         std::fprintf(stderr,
                      "carwash: no asset pack beside the program (looked in %s); give one "
                      "with --assets DIR\n",

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 
 #include "desktop/excerpt.h"
 #include "engine/clock.h"
@@ -142,13 +145,59 @@ bool parse_arguments(Command& c, LineParser& p) {
     return false;
 }
 
+enum class DecimalForm { None, Whole, Real };
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether `text` is a plain decimal number, and whether a whole one (no '.', no exponent).
+// Checked here rather than left to strtod, which also takes spaces, '+', hexadecimal, inf and
+// nan, and whose other forms depend on the locale.
+DecimalForm decimal_form(std::string_view text) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && is_digit(text[i])) ++i;
+        return i - start;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    std::size_t mantissa = digits();
+    bool whole = true;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+        whole = false;
+    }
+    if (mantissa == 0) return DecimalForm::None;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        if (digits() == 0) return DecimalForm::None;
+        whole = false;
+    }
+    if (i != text.size()) return DecimalForm::None;
+    return whole ? DecimalForm::Whole : DecimalForm::Real;
+}
+
 }  // namespace
 
 bool parse_number(const std::string& text, double* out) {
+    if (decimal_form(text) == DecimalForm::None) return false;
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool parse_whole_number(const std::string& text, long* out) {
+    if (decimal_form(text) != DecimalForm::Whole) return false;
+    const char* end = text.data() + text.size();
+    long v = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, v);
+    if (error != std::errc() || stop != end) return false;
     *out = v;
     return true;
 }

@@ -43,8 +43,16 @@ struct ScriptError {
     std::string message;
 };
 
-// A whole, finite number in the C locale; false for anything else.
+// The numbers of scripts, options and the window's settings file are plain decimal numbers:
+// an optional '-', digits with at most one '.' among them (`-3`, `0.5`, `.5`, `2.`), and an
+// optional exponent (`1e3`, `1e-3`, `1e+30` as printf writes it). Nothing else passes: no
+// spaces around it, no leading '+', no hexadecimal, no `inf` or `nan`, so a number means the
+// same to the runner as to whoever wrote it.
+
+// A finite number in that form; false for anything else, and for what a double cannot hold.
 bool parse_number(const std::string& text, double* out);
+// A whole number in that form with neither '.' nor exponent, within a long; false otherwise.
+bool parse_whole_number(const std::string& text, long* out);
 
 // What a host's float answer would hold for `value`: the nearest float, and infinity beyond a
 // float's range (a cast there would be undefined). The game decides what it can use.

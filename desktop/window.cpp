@@ -45,6 +45,17 @@ double seconds_now() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
+// Where the window opens on the first screen. Should SDL not know the screen's usable area,
+// the whole screen's is the next best; knowing neither, SDL centres the size as it is.
+WindowPlace place_on_the_screen(const Options& options, const WindowSettings& start) {
+    const eng::Size size = start.size.value_or(options.window);
+    SDL_Rect area{};
+    if (SDL_GetDisplayUsableBounds(0, &area) == 0 || SDL_GetDisplayBounds(0, &area) == 0)
+        return place_on_screen(size, options.window_given, {area.x, area.y, area.w, area.h});
+    return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(size.width),
+            static_cast<int>(size.height)};
+}
+
 }  // namespace
 
 // ---- the window ---------------------------------------------------------------------------
@@ -69,12 +80,12 @@ std::unique_ptr<Window> Window::open(const Options& options, const WindowSetting
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    const eng::Size size = start.size.value_or(options.window);
+    const WindowPlace place = place_on_the_screen(options, start);
+    const eng::Size size{static_cast<double>(place.width), static_cast<double>(place.height)};
     // Shown only once it can be drawn in: SDL makes a new window when its renderer needs
     // another visual, and a shown first one would flash up and vanish.
     SDL_Window* window =
-        SDL_CreateWindow("Car Wash", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         static_cast<int>(size.width), static_cast<int>(size.height),
+        SDL_CreateWindow("Car Wash", place.x, place.y, place.width, place.height,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
                              (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window) {

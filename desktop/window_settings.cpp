@@ -3,15 +3,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <istream>
 #include <sstream>
 
+#include "desktop/excerpt.h"
+#include "desktop/script.h"
+#include "engine/asset_file.h"
 #include "engine/sqlite/sqlite_store.h"
 
 #ifndef CARWASH_PROGRAM_NAME
@@ -35,9 +37,7 @@ std::string trimmed(const std::string& text) {
 
 std::optional<long> window_side(const std::string& text) {
     long value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value <= 0 || value > kLargestWindowSide)
+    if (!parse_whole_number(text, &value) || value <= 0 || value > kLargestWindowSide)
         return std::nullopt;
     return value;
 }
@@ -54,6 +54,7 @@ std::string window_settings_path(const Options& options) {
     const fs::path store = options.store.empty()
                                ? fs::path(eng::default_store_path(CARWASH_PROGRAM_NAME))
                                : fs::path(options.store);
+    if (store.empty()) return {};
     return (store.parent_path() / kWindowSettingsFile).string();
 }
 
@@ -75,7 +76,7 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
         if (line.empty() || line[0] == '#') continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            problem(number, "\"" + line + "\" is not KEY=VALUE; ignored");
+            problem(number, quoted_excerpt(line) + " is not KEY=VALUE; ignored");
             continue;
         }
         const std::string key = trimmed(line.substr(0, equals));
@@ -83,7 +84,7 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
         if (key == "width" || key == "height") {
             const std::optional<long> side = window_side(value);
             if (!side) {
-                problem(number, key + " \"" + value + "\" is not a size from 1 to " +
+                problem(number, key + " " + quoted_excerpt(value) + " is not a size from 1 to " +
                                     std::to_string(kLargestWindowSide) + " pixels; ignored");
                 continue;
             }
@@ -91,12 +92,13 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
         } else if (key == "fullscreen") {
             const std::optional<bool> full = yes_or_no(value);
             if (!full) {
-                problem(number, "fullscreen \"" + value + "\" is neither true nor false; ignored");
+                problem(number, "fullscreen " + quoted_excerpt(value) +
+                                    " is neither true nor false; ignored");
                 continue;
             }
             settings.full_screen = *full;
         } else {
-            problem(number, "unknown setting \"" + key + "\"; ignored");
+            problem(number, "unknown setting " + quoted_excerpt(key) + "; ignored");
         }
     }
     if (cut_short)
@@ -121,28 +123,25 @@ std::string format_window_settings(const WindowSettings& settings) {
 }
 
 WindowSettings read_window_settings(const std::string& path) {
+    const std::string shown = quoted_excerpt(path);
     std::error_code error;
-    const fs::file_status status = fs::status(path, error);
     // The first windowed start: nothing kept yet.
-    if (status.type() == fs::file_type::not_found) return {};
-    std::ifstream in;
-    std::string why = error ? error.message() : "";
-    if (why.empty() && fs::is_directory(status)) why = "it is a folder";
-    if (why.empty()) {
-        in.open(path);
-        if (!in) why = std::strerror(errno);
-    }
-    if (!why.empty()) {
+    if (fs::status(path, error).type() == fs::file_type::not_found) return {};
+    // Opened as every file the game is given is, so a fifo or a device put in its place can
+    // never hold the program before its window shows.
+    std::string text, why;
+    if (!eng::read_asset_file(path, kMostBytesRead, &text, &why)) {
         std::fprintf(stderr,
                      "carwash: cannot read the window settings %s (%s); the window opens at "
                      "its default size\n",
-                     path.c_str(), why.c_str());
+                     shown.c_str(), why.c_str());
         return {};
     }
+    std::istringstream in(text);
     std::vector<std::string> problems;
     WindowSettings settings = parse_window_settings(in, &problems);
     for (const std::string& p : problems)
-        std::fprintf(stderr, "carwash: %s, %s\n", path.c_str(), p.c_str());
+        std::fprintf(stderr, "carwash: %s, %s\n", shown.c_str(), p.c_str());
     return settings;
 }
 
@@ -154,9 +153,21 @@ bool write_window_settings(const std::string& path, const WindowSettings& settin
         std::fprintf(stderr,
                      "carwash: cannot keep the window's size in %s (%s: %s); the next start "
                      "opens the window as this one did\n",
-                     path.c_str(), step, std::strerror(error));
+                     quoted_excerpt(path).c_str(), step, std::strerror(error));
         return false;
     };
+    // What stands there and is no file (a fifo, a device, a folder) was put there on purpose,
+    // and is never replaced.
+    std::error_code ignored;
+    const fs::file_status there = fs::status(path, ignored);
+    if (there.type() != fs::file_type::not_found && there.type() != fs::file_type::none &&
+        !fs::is_regular_file(there)) {
+        std::fprintf(stderr,
+                     "carwash: the window's size is not kept in %s: it is not a regular file, "
+                     "and is left as it is\n",
+                     quoted_excerpt(path).c_str());
+        return false;
+    }
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return failed("creating a temporary file", errno);
     std::size_t written = 0;
@@ -193,6 +204,36 @@ WindowSettings window_at_start(const Options& options, const WindowSettings& sav
     WindowSettings start = saved;
     if (!start.size) start.size = options.window;
     return start;
+}
+
+namespace {
+
+// `value` within [low, high]; `high` wins where the two cross.
+int bounded(int value, int low, int high) {
+    return std::min(std::max(value, low), high);
+}
+
+// Where a window side of `side` starts in an area side from `start` of `length`: centred,
+// never before the start.
+int centred(int side, int start, int length) {
+    return start + std::max(0, (length - side) / 2);
+}
+
+}  // namespace
+
+WindowPlace place_on_screen(eng::Size size, bool given_on_command_line, const ScreenArea& usable) {
+    WindowPlace place;
+    place.width = static_cast<int>(size.width);
+    place.height = static_cast<int>(size.height);
+    if (!given_on_command_line) {
+        place.width =
+            bounded(place.width, static_cast<int>(kSmallestKeptWindow.width), usable.width);
+        place.height =
+            bounded(place.height, static_cast<int>(kSmallestKeptWindow.height), usable.height);
+    }
+    place.x = centred(place.width, usable.x, usable.width);
+    place.y = centred(place.height, usable.y, usable.height);
+    return place;
 }
 
 }  // namespace desktop

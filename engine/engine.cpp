@@ -6,6 +6,7 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/dispatcher.h"
+#include "engine/excerpt.h"
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/particles.h"
@@ -93,8 +94,9 @@ void Engine::log_line(const std::string& line) {
 
 void Engine::report_missing_asset(const std::string& name) {
     if (!missing_reported_.insert(name).second) return;
-    platform_log("assets", "cannot load \"%s\" from %s; it will show nothing", name.c_str(),
-                 assets_root().empty() ? "." : assets_root().c_str());
+    platform_log("assets", "cannot load %s from %s; it will show nothing",
+                 quoted_excerpt(name).c_str(),
+                 quoted_excerpt(assets_root().empty() ? "." : assets_root()).c_str());
     trace_.event("asset-missing", name);
 }
 

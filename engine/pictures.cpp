@@ -1,5 +1,6 @@
 #include "engine/pictures.h"
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -38,7 +39,8 @@ std::shared_ptr<const Image> Pictures::get(const std::string& name) {
     if (loader_ && !name.empty()) image = loader_->load(path_of(name), room);
     if (image && decoded_bytes(*image) > room) {
         platform_log("assets", "%s is %dx%d: decoded pictures would take more than %zu MB",
-                     path_of(name).c_str(), image->width, image->height, budget_ >> 20);
+                     quoted_excerpt(path_of(name)).c_str(), image->width, image->height,
+                     budget_ >> 20);
         image.reset();
     }
     if (!image) {

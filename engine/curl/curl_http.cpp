@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -115,14 +116,14 @@ CurlHttp::EasyHandle CurlHttp::start(const std::string& url, Transfer* transfer)
             platform_log("http",
                          "a request by %s is not made, only http and https are; it gets "
                          "no answer",
-                         scheme.c_str());
+                         quoted_excerpt(scheme).c_str());
         }
         return nullptr;
     }
     EasyHandle easy(curl_easy_init());
     if (!easy) {
         platform_log("http", "curl_easy_init failed for %s; the request gets no answer",
-                     host_of(url.c_str()).c_str());
+                     quoted_excerpt(host_of(url.c_str())).c_str());
         return nullptr;
     }
     CURL* e = easy.get();
@@ -144,7 +145,7 @@ CurlHttp::EasyHandle CurlHttp::start(const std::string& url, Transfer* transfer)
     curl_easy_setopt(e, CURLOPT_PRIVATE, static_cast<void*>(transfer));
     if (curl_multi_add_handle(multi_.get(), e) != CURLM_OK) {
         platform_log("http", "curl could not start a request to %s; it gets no answer",
-                     host_of(url.c_str()).c_str());
+                     quoted_excerpt(host_of(url.c_str())).c_str());
         return nullptr;
     }
     return easy;
@@ -187,7 +188,7 @@ void CurlHttp::collect_finished() {
         if (status != 0) {
             transfer.answer = HttpResponse{status};
         } else {
-            platform_log("http", "no answer from %s (%s)", asked_host(easy).c_str(),
+            platform_log("http", "no answer from %s (%s)", quoted_excerpt(asked_host(easy)).c_str(),
                          curl_easy_strerror(result));
         }
         transfer.finished = true;

@@ -10,6 +10,7 @@
 
 #include "engine/asset_file.h"
 #include "engine/engine.h"
+#include "engine/excerpt.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
 #include "engine/services/headless_audio.h"
@@ -69,7 +70,7 @@ SdlAudio::~SdlAudio() {
 void SdlAudio::report_unreadable(const std::string& file, const std::string& path,
                                  const std::string& why) {
     if (!unreadable_.insert(file).second) return;
-    platform_log("audio", "cannot play %s: %s", path.c_str(), why.c_str());
+    platform_log("audio", "cannot play %s: %s", quoted_excerpt(path).c_str(), why.c_str());
     engine_.report_missing_asset(file);
 }
 

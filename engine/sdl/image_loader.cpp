@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/asset_file.h"
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -76,11 +77,12 @@ class SdlImageLoader final : public ImageLoader {
         // device put under the picture's name cannot hold it.
         std::string png, why;
         if (!read_asset_file(path, kMostPictureFileBytes, &png, &why)) {
-            platform_log("assets", "cannot read %s: %s", path.c_str(), why.c_str());
+            platform_log("assets", "cannot read %s: %s", quoted_excerpt(path).c_str(), why.c_str());
             return nullptr;
         }
         if (const std::string problem = png_problem(png, most_decoded_bytes); !problem.empty()) {
-            platform_log("assets", "cannot decode %s: %s", path.c_str(), problem.c_str());
+            platform_log("assets", "cannot decode %s: %s", quoted_excerpt(path).c_str(),
+                         problem.c_str());
             return nullptr;
         }
         // The game's pictures are all PNG. Left to itself SDL_image picks a decoder from the
@@ -90,13 +92,15 @@ class SdlImageLoader final : public ImageLoader {
         SDL_Surface* loaded = file ? IMG_LoadPNG_RW(file) : nullptr;
         if (file) SDL_RWclose(file);
         if (!loaded) {
-            platform_log("assets", "cannot decode %s: %s", path.c_str(), IMG_GetError());
+            platform_log("assets", "cannot decode %s: %s", quoted_excerpt(path).c_str(),
+                         IMG_GetError());
             return nullptr;
         }
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(loaded);
         if (!rgba) {
-            platform_log("assets", "cannot convert %s: %s", path.c_str(), SDL_GetError());
+            platform_log("assets", "cannot convert %s: %s", quoted_excerpt(path).c_str(),
+                         SDL_GetError());
             return nullptr;
         }
         auto image = std::make_shared<Image>();
@@ -120,7 +124,8 @@ class SdlImageLoader final : public ImageLoader {
 bool write_png_file(SDL_Surface* surface, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        platform_log("shots", "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        platform_log("shots", "cannot write %s: %s", quoted_excerpt(path).c_str(),
+                     std::strerror(errno));
         return false;
     }
     SDL_RWops* out = SDL_RWFromFP(file, SDL_FALSE);
@@ -136,7 +141,8 @@ bool write_png_file(SDL_Surface* surface, const std::string& path) {
         ok = false;
         why = std::strerror(errno);
     }
-    if (!ok) platform_log("shots", "cannot write %s: %s", path.c_str(), why.c_str());
+    if (!ok)
+        platform_log("shots", "cannot write %s: %s", quoted_excerpt(path).c_str(), why.c_str());
     return ok;
 }
 
@@ -151,7 +157,8 @@ bool save_png(const Image& image, const std::string& path) {
         const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height, 32,
         image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
-        platform_log("shots", "cannot make a surface for %s: %s", path.c_str(), SDL_GetError());
+        platform_log("shots", "cannot make a surface for %s: %s", quoted_excerpt(path).c_str(),
+                     SDL_GetError());
         return false;
     }
     const bool ok = write_png_file(surface, path);

@@ -2,6 +2,7 @@
 
 #include "engine/asset_file.h"
 #include "engine/engine.h"
+#include "engine/excerpt.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
 
@@ -20,7 +21,8 @@ bool HeadlessAudio::check(const std::string& file, std::size_t most_bytes) {
         const std::string path = engine_.pictures().path_of(file);
         std::string why, head;
         const bool readable = check_asset_file(path, most_bytes, &why, &head, 3);
-        if (!readable) platform_log("audio", "cannot play %s: %s", path.c_str(), why.c_str());
+        if (!readable)
+            platform_log("audio", "cannot play %s: %s", quoted_excerpt(path).c_str(), why.c_str());
         if (!readable || !looks_like_mp3(head)) {
             bad_.insert(file);
             engine_.report_missing_asset(file);

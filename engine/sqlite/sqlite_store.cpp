@@ -1,6 +1,7 @@
 #include "engine/sqlite/sqlite_store.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -186,10 +189,9 @@ std::string describe_value(sqlite3_stmt* row, int column) {
             return std::to_string(sqlite3_column_bytes(row, column)) + " bytes of data";
         case SQLITE_TEXT: {
             const unsigned char* text = sqlite3_column_text(row, column);
-            return "the text \"" +
-                   printable(std::string(reinterpret_cast<const char*>(text),
-                                         sqlite3_column_bytes(row, column))) +
-                   "\"";
+            return "the text " +
+                   quoted_excerpt(std::string_view(reinterpret_cast<const char*>(text),
+                                                   sqlite3_column_bytes(row, column)));
         }
         default: {
             const unsigned char* text = sqlite3_column_text(row, column);
@@ -226,7 +228,7 @@ int load_values(sqlite3* db, std::map<std::string, CachedStore::Value>* values,
         int value = 0;
         if (!int_value(raw, 2, &value)) {
             values->erase(key);
-            unusable->push_back("\"" + printable(key) + "\" as " + describe_value(raw, 2));
+            unusable->push_back(quoted_excerpt(key) + " as " + describe_value(raw, 2));
             continue;
         }
         (*values)[key] = {kind == kKindBool ? CachedStore::Type::Bool : CachedStore::Type::Int,
@@ -289,7 +291,7 @@ void log_unusable_rows(const std::string& path, const std::vector<std::string>& 
         platform_log("store",
                      "the store %s holds %s, which is not a whole number the game can use; "
                      "it counts as not set",
-                     path.c_str(), row.c_str());
+                     quoted_excerpt(path).c_str(), row.c_str());
     }
 }
 
@@ -457,7 +459,8 @@ SqliteStore::Opening SqliteStore::open_for_writing_patiently(const std::string& 
 }
 
 std::unique_ptr<KeyValueStore> SqliteStore::open(const std::string& path) {
-    const char* p = path.c_str();
+    const std::string shown = quoted_excerpt(path);
+    const char* p = shown.c_str();
     std::string what;
     const FileKind kind = file_kind(path, &what);
     if (kind == FileKind::NotRegular) {
@@ -484,7 +487,8 @@ std::unique_ptr<KeyValueStore> SqliteStore::open(const std::string& path) {
 
 std::unique_ptr<KeyValueStore> SqliteStore::set_aside_and_start_afresh(const std::string& path,
                                                                        const std::string& problem) {
-    const char* p = path.c_str();
+    const std::string shown = quoted_excerpt(path);
+    const char* p = shown.c_str();
     std::string aside, move_error;
     if (!move_aside(path, &aside, &move_error)) {
         platform_log("store",
@@ -496,7 +500,7 @@ std::unique_ptr<KeyValueStore> SqliteStore::set_aside_and_start_afresh(const std
     platform_log("store",
                  "the store file %s cannot be used (%s); kept it as %s and started "
                  "an empty store",
-                 p, problem.c_str(), aside.c_str());
+                 p, problem.c_str(), quoted_excerpt(aside).c_str());
     Opening fresh = open_for_writing_patiently(path);
     if (fresh.db)
         return std::unique_ptr<KeyValueStore>(new SqliteStore(path, std::move(fresh), false));
@@ -509,7 +513,8 @@ std::unique_ptr<KeyValueStore> SqliteStore::set_aside_and_start_afresh(const std
 
 std::unique_ptr<KeyValueStore> SqliteStore::open_in_trouble(const std::string& path,
                                                             Opening opening) {
-    const char* p = path.c_str();
+    const std::string shown = quoted_excerpt(path);
+    const char* p = shown.c_str();
     // Another copy may have filled the file meanwhile, and then what the game writes must
     // start from what the file holds.
     std::string what;
@@ -539,14 +544,14 @@ std::unique_ptr<KeyValueStore> SqliteStore::open_in_trouble(const std::string& p
 
 void SqliteStore::tell_trouble(const std::string& key, const std::string& problem) {
     platform_log("store",
-                 "could not save \"%s\" to %s (%s); the game keeps the value and saves it as "
+                 "could not save %s to %s (%s); the game keeps the value and saves it as "
                  "soon as the store takes it",
-                 key.c_str(), path_.c_str(), problem.c_str());
+                 quoted_excerpt(key).c_str(), quoted_excerpt(path_).c_str(), problem.c_str());
 }
 
 void SqliteStore::tell_recovered() {
     platform_log("store", "the store %s takes writes again; everything kept meanwhile is saved",
-                 path_.c_str());
+                 quoted_excerpt(path_).c_str());
 }
 
 bool SqliteStore::reopen(std::string* problem) {
@@ -640,26 +645,71 @@ bool SqliteStore::changes_since_last_look(Changes* changes) {
     return !changes->empty();
 }
 
+namespace {
+
+// An absolute path only: a relative one would put the store wherever the game was started.
+bool is_absolute(const char* path) {
+    return path && path[0] == '/';
+}
+
+// The user's home in the password database, when it is an existing folder: accounts with no
+// home of their own are given one that is not there ("/nonexistent"), and making it is not
+// the game's business.
+std::string home_from_password_database() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    int error = 0;
+    // Entries have no bound of their own; one that needs more than a megabyte is no home.
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+               ERANGE &&
+           buffer.size() < (std::size_t{1} << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found || !is_absolute(found->pw_dir)) return {};
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(found->pw_dir, ignored)) return {};
+    return found->pw_dir;
+}
+
+// $HOME, else the user's home in the password database (a service or a cron job may run the
+// game with no HOME); empty when the user has none.
+std::string home_folder() {
+    const char* home = std::getenv("HOME");
+    if (is_absolute(home)) return home;
+    return home_from_password_database();
+}
+
+}  // namespace
+
 std::string default_store_path(const std::string& program) {
     namespace fs = std::filesystem;
     fs::path base;
     // The XDG rules say a relative value is to be ignored.
     const char* data_home = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data_home && data_home[0] == '/')
+    if (is_absolute(data_home)) {
         base = data_home;
-    else if (home && home[0])
+    } else if (const std::string home = home_folder(); !home.empty()) {
         base = fs::path(home) / ".local" / "share";
-    else
-        base = ".";  // no home at all: the working directory is the only place left
+    } else {
+        return {};
+    }
     fs::path folder = base / program;
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
         platform_log("store", "cannot create the folder %s (%s); the store will fall back",
-                     folder.c_str(), error.message().c_str());
+                     quoted_excerpt(folder.string()).c_str(), error.message().c_str());
     }
     return (folder / "store.sqlite").string();
+}
+
+std::unique_ptr<KeyValueStore> store_without_home() {
+    platform_log("store",
+                 "no home folder to keep progress in (HOME is unset or relative, and the password "
+                 "database gives this user none); progress is kept in memory until the game "
+                 "quits, and the window's size is not kept");
+    return memory_store();
 }
 
 }  // namespace eng

@@ -86,8 +86,14 @@ class SqliteStore final : public CachedStore {
 };
 
 // Where the program named `program` keeps its store: $XDG_DATA_HOME/PROGRAM/store.sqlite,
-// else ~/.local/share/PROGRAM/store.sqlite. Creates the folder; when that fails it is logged
-// and the path returned anyway, and SqliteStore::open falls back as for any unusable file.
+// else HOME/.local/share/PROGRAM/store.sqlite, HOME being $HOME or, when that is unset or not
+// absolute, the user's home in the password database. Empty when the user has no home at all:
+// the store is then kept in memory, never in the current folder. Creates the folder; when that
+// fails it is logged and the path returned anyway, and SqliteStore::open falls back as for any
+// unusable file.
 std::string default_store_path(const std::string& program);
+
+// The store where default_store_path found no place: one in memory, said in the log.
+std::unique_ptr<KeyValueStore> store_without_home();
 
 }  // namespace eng

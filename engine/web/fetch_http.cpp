@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -117,7 +118,7 @@ FetchHttp::~FetchHttp() {
 HttpRequestId FetchHttp::get(const std::string& url, HttpCallback on_answer) {
     if (!is_web_address(url)) {
         platform_log("http", "the probe speaks only http and https, not %s; no answer",
-                     url.c_str());
+                     quoted_excerpt(url).c_str());
         // Asking for no address fails at once; the outcome waits for the pump like any other.
         const auto id = static_cast<HttpRequestId>(carwash_fetch_start("", 0));
         pending_[id] = std::move(on_answer);
@@ -169,7 +170,7 @@ void NodeHttp::pump() {
                                        kHttpConnectTimeoutMs, kHttpTotalTimeoutMs);
         } else {
             platform_log("http", "the probe speaks only http and https, not %s; no answer",
-                         request.url.c_str());
+                         quoted_excerpt(request.url).c_str());
         }
         deliver(request.callback, outcome);
     }

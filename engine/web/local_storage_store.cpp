@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -166,9 +167,8 @@ std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name,
             values[key] = value;
         } else {
             // Left as it is: a later write of the key replaces it, nothing else touches it.
-            platform_log("store",
-                         "the stored item %s%s holds \"%s\", not a value; it reads as absent",
-                         prefix.c_str(), key.c_str(), stored.c_str());
+            platform_log("store", "the stored item %s holds %s, not a value; it reads as absent",
+                         quoted_excerpt(prefix + key).c_str(), quoted_excerpt(stored).c_str());
         }
     }
     return std::unique_ptr<KeyValueStore>(
@@ -241,9 +241,9 @@ bool LocalStorageStore::changes_since_last_look(Changes* changes) {
 
 void LocalStorageStore::tell_trouble(const std::string& key, const std::string& problem) {
     platform_log("store",
-                 "the browser refused to keep \"%s\" (%s); what it does not keep is kept in "
+                 "the browser refused to keep %s (%s); what it does not keep is kept in "
                  "memory until the page is closed",
-                 key.c_str(), problem.c_str());
+                 quoted_excerpt(key).c_str(), problem.c_str());
     if (keeps_nothing_) keeps_nothing_();
 }
 

@@ -202,13 +202,19 @@ bool closed_within(pid_t pid, double seconds, int* status) {
     return false;
 }
 
-TEST(WindowedProgram, OpensAsTheLastRunLeftItAndKeepsItBesideTheStore) {
-    if (!ensure_x_display()) GTEST_SKIP() << "no X display and no Xvfb to start";
+// What the real program in a window showed and kept, started with `kept` as its window.conf.
+struct WindowedRun {
+    std::optional<std::pair<int, int>> size;  // the window it showed; none if it showed none
+    bool closed = false;                      // it ended when its window was closed
+    int status = 0;
+    std::string kept;  // window.conf once it ended
+};
+
+WindowedRun run_windowed_program(const std::string& kept) {
     const std::string folder = fresh_folder("program");
-    std::ofstream(folder + "/window.conf") << "width=800\nheight=600\nfullscreen=false\n";
+    std::ofstream(folder + "/window.conf") << kept;
     const std::string store = folder + "/store.sqlite";
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         // The X and D-Bus libraries keep what they allocate until the process ends; the
         // program's leaks are the other tests' business.
@@ -218,20 +224,60 @@ TEST(WindowedProgram, OpensAsTheLastRunLeftItAndKeepsItBesideTheStore) {
                 "http://127.0.0.1:9/", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    const std::optional<std::pair<int, int>> size = wait_for_window_of(pid, 30);
-    EXPECT_TRUE(size) << "the program showed no window";
-    if (size) {
-        EXPECT_EQ(*size, std::make_pair(800, 600));
-    }
-    int status = 0;
-    ASSERT_TRUE(closed_within(pid, 30, &status)) << "the program did not end when closed";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
+    WindowedRun run;
+    if (pid < 0) return run;
+    run.size = wait_for_window_of(pid, 30);
+    run.closed = closed_within(pid, 30, &run.status);
     std::ifstream in(folder + "/window.conf");
-    std::stringstream kept;
-    kept << in.rdbuf();
-    EXPECT_EQ(kept.str(), desktop::format_window_settings({eng::Size{800, 600}, false}));
+    std::stringstream text;
+    text << in.rdbuf();
+    run.kept = text.str();
     fs::remove_all(folder);
+    return run;
+}
+
+TEST(WindowedProgram, OpensAsTheLastRunLeftItAndKeepsItBesideTheStore) {
+    if (!ensure_x_display()) GTEST_SKIP() << "no X display and no Xvfb to start";
+    const WindowedRun run = run_windowed_program("width=800\nheight=600\nfullscreen=false\n");
+    EXPECT_TRUE(run.size) << "the program showed no window";
+    if (run.size) {
+        EXPECT_EQ(*run.size, std::make_pair(800, 600));
+    }
+    ASSERT_TRUE(run.closed) << "the program did not end when closed";
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_EQ(run.kept, desktop::format_window_settings({eng::Size{800, 600}, false}));
+}
+
+// A kept size from a larger screen, or edited by hand, opens within the screen's usable area
+// and no smaller than a window the game can be played in; that is what is kept next.
+TEST(WindowedProgram, AnAbsurdKeptSizeOpensWithinTheScreen) {
+    if (!ensure_x_display()) GTEST_SKIP() << "no X display and no Xvfb to start";
+    SDL_Rect usable{};
+    {
+        [[maybe_unused]] IgnoreSystemLibraryLeaks ignore;
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    struct Case {
+        const char* kept;
+        std::pair<int, int> size;
+    };
+    const Case kCases[] = {
+        {"width=16384\nheight=16384\n", {usable.w, usable.h}},
+        {"width=1\nheight=1\n", {480, 360}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.kept);
+        const WindowedRun run = run_windowed_program(c.kept);
+        ASSERT_TRUE(run.size) << "the program showed no window";
+        EXPECT_EQ(*run.size, c.size);
+        ASSERT_TRUE(run.closed) << "the program did not end when closed";
+        EXPECT_EQ(run.kept,
+                  desktop::format_window_settings({eng::Size{static_cast<double>(c.size.first),
+                                                             static_cast<double>(c.size.second)},
+                                                   false}));
+    }
 }
 
 }  // namespace

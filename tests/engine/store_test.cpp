@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/excerpt.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -413,7 +414,7 @@ TEST_F(SqliteStoreTest, DamagedFileIsKeptAsideAndAFreshStoreReplacesIt) {
         const std::string aside = path + ".damaged-1";
         EXPECT_EQ(read_bytes(aside), before);
         ASSERT_EQ(logged_.size(), 1u) << all_logged();
-        EXPECT_NE(logged_[0].find(aside), std::string::npos) << logged_[0];
+        EXPECT_NE(logged_[0].find(quoted_excerpt(aside)), std::string::npos) << logged_[0];
 
         auto reopened = SqliteStore::open(path);
         EXPECT_EQ(reopened->get_int("car_level"), 4);

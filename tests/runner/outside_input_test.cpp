@@ -252,6 +252,35 @@ TEST(FilesTheGameOpens, AFifoOrADeviceUnderAnAssetsNameIsMissingAndTheGamePlaysO
     EXPECT_NE(child.stderr_text().find("not a regular file"), std::string::npos);
 }
 
+// The window's kept size is read before the window opens: a fifo there once held the program
+// before anything showed. SDL's display-less drivers run the real window loop.
+TEST(FilesTheGameOpens, AFifoAsTheWindowsSettingsIsSaidAndTheWindowOpensAllTheSame) {
+    const std::string saves = runner_test::fresh_dir("saves");
+    const std::string fifo = saves + "/window.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Child child =
+        start_carwash({"--store", saves + "/store.sqlite", "--probe-url", "http://127.0.0.1:9/"},
+                      {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}});
+    const bool playing = wait_until(
+        [&] {
+            const auto scenes = kinds_of(child.trace(), "scene");
+            return std::find(scenes.begin(), scenes.end(), "entered Loading_Screen") !=
+                   scenes.end();
+        },
+        kHangLimit);
+    ::kill(child.pid, SIGTERM);
+    const int status = wait_for(child, kHangLimit);
+    ASSERT_TRUE(playing) << "no game within a minute:\n" << child.stderr_text();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string said = child.stderr_text();
+    EXPECT_NE(said.find("cannot read the window settings"), std::string::npos) << said;
+    EXPECT_NE(said.find("it is not a regular file"), std::string::npos) << said;
+    // Nor is it replaced when the window closes.
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // ---- the probe's address -------------------------------------------------------------------
 
 TEST(Probe, AnAddressThatIsNotHttpIsRefusedAtOnce) {

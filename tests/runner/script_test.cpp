@@ -89,6 +89,78 @@ TEST(Script, DragMovesFollowThePolylineByLength) {
     }
 }
 
+// Every number the runner reads (a script's, an option's, the window settings file's) is
+// written one way: plain decimal. Forms that strtod and strtol would also take are refused, so
+// ` 5`, `+5` or `0x10` never mean something their writer did not see.
+TEST(Numbers, OnlyThePlainDecimalFormIsANumber) {
+    struct Case {
+        const char* text;
+        bool number;  // parse_number takes it
+        bool whole;   // parse_whole_number takes it
+        double value;
+    };
+    const Case kCases[] = {
+        {"3", true, true, 3},
+        {"-3", true, true, -3},
+        {"0", true, true, 0},
+        {"007", true, true, 7},
+        {"0.5", true, false, 0.5},
+        {".5", true, false, 0.5},
+        {"-.5", true, false, -0.5},
+        {"2.", true, false, 2},
+        {"1e3", true, false, 1000},
+        {"1E3", true, false, 1000},
+        {"2.5e-1", true, false, 0.25},
+        // How printf writes a large number with %g.
+        {"1e+30", true, false, 1e30},
+        {"", false, false, 0},
+        {"-", false, false, 0},
+        {".", false, false, 0},
+        {"-.", false, false, 0},
+        {" 5", false, false, 0},
+        {"5 ", false, false, 0},
+        {"	5", false, false, 0},
+        {"+5", false, false, 0},
+        {"+.5", false, false, 0},
+        {"--5", false, false, 0},
+        {"0x10", false, false, 0},
+        {"0X1p3", false, false, 0},
+        {"inf", false, false, 0},
+        {"-inf", false, false, 0},
+        {"infinity", false, false, 0},
+        {"nan", false, false, 0},
+        {"NaN", false, false, 0},
+        {"1e", false, false, 0},
+        {"1e+", false, false, 0},
+        {"e3", false, false, 0},
+        {"1.2.3", false, false, 0},
+        {"1,5", false, false, 0},
+        {"5x", false, false, 0},
+        {"1e3.5", false, false, 0},
+        {"1e999", false, false, 0},
+        // Past what a long holds: no whole number, though a double holds it.
+        {"99999999999999999999", true, false, 1e20},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        double number = -42;
+        EXPECT_EQ(desktop::parse_number(c.text, &number), c.number);
+        if (c.number) {
+            EXPECT_EQ(number, c.value);
+        }
+        long whole = -42;
+        EXPECT_EQ(desktop::parse_whole_number(c.text, &whole), c.whole);
+        if (c.whole) {
+            EXPECT_EQ(whole, static_cast<long>(c.value));
+        }
+    }
+    // A NUL ends no number early.
+    double number = 0;
+    EXPECT_FALSE(desktop::parse_number(std::string("5\0", 2), &number));
+    long whole = 0;
+    EXPECT_FALSE(desktop::parse_whole_number(std::string("5\0", 2), &whole));
+}
+
 // A host scale is any finite number on the command line or in a script; what reaches the game is
 // what a host's float could hold, with no undefined cast on the way.
 TEST(Script, HostScalesBecomeWhatAFloatCanHold) {
@@ -122,6 +194,37 @@ TEST(Runner, BadOptionsStopWithStatus2) {
         const auto run = runner_test::run_carwash("wait 1\n", args);
         EXPECT_EQ(run.exit_status, 2) << args[0];
     }
+}
+
+// One number of each kind of option and of the script in a form only strtod or strtol took.
+TEST(Runner, NumbersInAnotherFormStopWithStatus2AndThePlainOnesPlay) {
+    struct Case {
+        const char* script;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case kCases[] = {
+        {"wait 0x10\n", {}, "1: wait: bad number \"0x10\""},
+        {"wait 1\n", {"--host-scale", " 0.5"}, "--host-scale wants a number, not \" 0.5\""},
+        {"wait 1\n", {"--host-scale", "inf"}, "--host-scale wants a number"},
+        {"wait 1\n", {"--window", "+800x600"}, "--window wants"},
+        {"wait 1\n", {"--set", "car_level=int: 3"}, "--set wants"},
+        {"", {"--monkey", "0x10"}, "--monkey wants"},
+        {"", {"--monkey", "10", "--seed", "+7"}, "--seed wants"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.says);
+        const auto run = *c.script ? runner_test::run_carwash(c.script, c.args)
+                                   : runner_test::run_carwash_args(c.args);
+        EXPECT_EQ(run.exit_status, 2);
+        EXPECT_NE(run.stderr_text.find(c.says), std::string::npos) << run.stderr_text;
+    }
+    const auto plain = runner_test::run_carwash(
+        "wait .5\nframes 2.\nhost-scale 1e0\ntap 512. 384\n",
+        {"--host-scale", "-.5", "--window", "800x600", "--set", "car_level=int:-3"});
+    EXPECT_EQ(plain.exit_status, 0) << plain.stderr_text;
+    const auto soak = runner_test::run_carwash_args({"--monkey", "10", "--seed", "007"});
+    EXPECT_EQ(soak.exit_status, 0) << soak.stderr_text;
 }
 
 TEST(Runner, SameScriptGivesTheSameTrace) {

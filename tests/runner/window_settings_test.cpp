@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/excerpt.h"
 #include "tests/runner/run_support.h"
 
 namespace {
@@ -81,6 +83,12 @@ const ParseCase kParseCases[] = {
      false,
      {"line 1: unknown setting \"colour\"", "line 2: \"width 640\" is not KEY=VALUE"}},
     {"binary junk", "\x01\xff=\x7f\n", std::nullopt, false, {"line 1: unknown setting"}},
+    {"sizes are plain decimal numbers",
+     "width=+800\nheight=0x300\nwidth=8e2\nwidth=800.\nwidth=800\nheight=600\n",
+     eng::Size{800, 600},
+     false,
+     {"line 1: width \"+800\"", "line 2: height \"0x300\"", "line 3: width \"8e2\"",
+      "line 4: width \"800.\""}},
 };
 
 TEST(WindowSettings, ParsesWhatItCanAndSaysWhatItCannot) {
@@ -99,6 +107,17 @@ TEST(WindowSettings, ParsesWhatItCanAndSaysWhatItCannot) {
         for (std::size_t i = 0; i < problems.size(); ++i)
             EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
     }
+}
+
+TEST(WindowSettings, WhatAProblemQuotesIsAShortEscapedExcerpt) {
+    std::istringstream in(std::string("width=8\0\x1b[2J\n", 13) + "colour" +
+                          std::string(1000, 'x') + "=red\n");
+    std::vector<std::string> problems;
+    desktop::parse_window_settings(in, &problems);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("width \"8\\x00\\x1b[2J\""), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("... (1006 bytes)"), std::string::npos) << problems[1];
+    EXPECT_LT(problems[1].size(), 120u) << problems[1];
 }
 
 TEST(WindowSettings, AHugeFileIsNotReadToTheEnd) {
@@ -192,10 +211,91 @@ TEST(WindowSettings, ReadingNothingOrSomethingUnreadableGivesTheDefaults) {
     ::testing::internal::CaptureStderr();
     const WindowSettings bad = desktop::read_window_settings((folder / "bad.conf").string());
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("bad.conf, line 1: width \"wide\""), std::string::npos) << said;
+    EXPECT_NE(said.find(desktop::quoted_excerpt((folder / "bad.conf").string()) +
+                        ", line 1: width \"wide\""),
+              std::string::npos)
+        << said;
     EXPECT_FALSE(bad.size);
     EXPECT_TRUE(bad.full_screen);
     fs::remove_all(folder);
+}
+
+// Whatever stands under the file's name, reading it never waits and never takes in more than
+// a settings file can be; and what is no file is not replaced when the window closes.
+TEST(WindowSettings, OnlyARegularFileOfASettingsFilesSizeIsReadOrReplaced) {
+    const fs::path folder = runner_test::fresh_dir("window-settings");
+    const fs::path fifo = folder / "window.conf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    write_text(folder / "huge.conf", std::string(10 * 1024 * 1024, '#') + "\nwidth=640\n");
+    struct Case {
+        fs::path path;
+        const char* says;
+    };
+    const Case kCases[] = {
+        {fifo, "it is not a regular file"},
+        {"/dev/zero", "it is not a regular file"},
+        {folder / "huge.conf", "it is larger than 64 KB"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        ::testing::internal::CaptureStderr();
+        const WindowSettings read = desktop::read_window_settings(c.path.string());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_NE(said.find("the window opens at its default size"), std::string::npos) << said;
+        EXPECT_FALSE(read.size);
+    }
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(desktop::write_window_settings(fifo.string(), {eng::Size{800, 600}, false}));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("it is not a regular file"),
+              std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the fifo was replaced";
+    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"huge.conf", "window.conf"}));
+    fs::remove_all(folder);
+}
+
+TEST(WindowSettings, AKeptSizeOpensOnTheScreenAndAGivenOneAsGiven) {
+    // A screen of 1920 × 1080 with a panel of 40 pixels at the top.
+    const desktop::ScreenArea screen{0, 40, 1920, 1040};
+    struct Case {
+        const char* what;
+        eng::Size size;
+        bool given;
+        desktop::ScreenArea usable;
+        desktop::WindowPlace place;
+    };
+    const Case kCases[] = {
+        {"one that fits, centred under the panel",
+         {1024, 768},
+         false,
+         screen,
+         {448, 176, 1024, 768}},
+        {"a side larger than the screen", {16384, 700}, false, screen, {0, 210, 1920, 700}},
+        {"both sides larger than the screen", {16384, 16384}, false, screen, {0, 40, 1920, 1040}},
+        {"a size too small to play in", {1, 1}, false, screen, {720, 380, 480, 360}},
+        {"a second screen to the left",
+         {800, 600},
+         false,
+         {-1280, 0, 1280, 1024},
+         {-1040, 212, 800, 600}},
+        {"a screen smaller than the smallest window",
+         {1024, 768},
+         false,
+         {0, 0, 400, 300},
+         {0, 0, 400, 300}},
+        {"the command line's size as given", {3000, 200}, true, screen, {0, 460, 3000, 200}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const desktop::WindowPlace place = desktop::place_on_screen(c.size, c.given, c.usable);
+        EXPECT_EQ(place.x, c.place.x);
+        EXPECT_EQ(place.y, c.place.y);
+        EXPECT_EQ(place.width, c.place.width);
+        EXPECT_EQ(place.height, c.place.height);
+    }
 }
 
 TEST(WindowSettings, LivesBesideTheStore) {

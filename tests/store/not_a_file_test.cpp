@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/excerpt.h"
 #include "engine/sqlite/sqlite_store.h"
 #include "tests/runner/run_support.h"
 #include "tests/store/store_support.h"
@@ -102,7 +103,7 @@ TEST(StoreNotAFile, IsRefusedLeftAloneAndTheGamePlaysFromMemory) {
             EXPECT_EQ(store->get_int("car_level"), 2);
         }
         ASSERT_EQ(log.lines().size(), 1u) << log.all();
-        EXPECT_NE(log.lines()[0].find(path + " is " + kind.what), std::string::npos)
+        EXPECT_NE(log.lines()[0].find(eng::quoted_excerpt(path) + " is " + kind.what), std::string::npos)
             << log.lines()[0];
         EXPECT_EQ(identity(path), before) << "it is still the very same thing";
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"store.sqlite"})
@@ -117,7 +118,7 @@ TEST(StoreNotAFile, TheGameStartsOnANamedPipeAndSaysWhatIsWrong) {
     const int pid = store_test::start_program(dir.path(), "frames 1\n", {"--store", pipe});
     const store_test::ProgramRun run = store_test::finish_program(pid, dir.path());
     ASSERT_EQ(run.exit_status, 0) << "hung or failed: " << run.stderr_text;
-    EXPECT_NE(run.stderr_text.find(pipe + " is a named pipe"), std::string::npos)
+    EXPECT_NE(run.stderr_text.find(eng::quoted_excerpt(pipe) + " is a named pipe"), std::string::npos)
         << run.stderr_text;
     // The first launch's defaults, kept in memory.
     const auto writes = runner_test::events_of(run.trace, "store");

@@ -395,6 +395,23 @@ for (const c of kStorageCases) {
   });
 }
 
+test('a damaged stored item of megabytes is quoted short and escaped on the console, and left as it is', async () => {
+  const page = await browser.newPage();
+  await page.goto(`${base}?store=huge-item`);
+  await page.waitForFrame(5);
+  const junk = `'int:' + 'x'.repeat(4000000) + '\\u001b[2J'`;
+  await page.eval(`localStorage.setItem('huge-item/car_level', ${junk}); window.beforeReload = true`);
+  await page.reload();
+  await page.waitFor(`!window.beforeReload && window.carwash && window.carwash.frame >= 5`, 60, 'the reloaded game');
+  const said = page.console.filter((l) => l.includes('huge-item/car_level'));
+  assert.strictEqual(said.length, 1, `said once: ${said.map((l) => l.slice(0, 200)).join(' | ')}`);
+  assert.ok(said[0].length < 300 && said[0].includes('... (4000008 bytes)') && !said[0].includes('\u001b'),
+            said[0].slice(0, 300));
+  assert.strictEqual(await page.eval(`localStorage.getItem('huge-item/car_level').length`), 4000008);
+  await page.eval(`Object.keys(localStorage).filter((k) => k.startsWith('huge-item/')).forEach((k) => localStorage.removeItem(k))`);
+  await page.close();
+});
+
 test('the manifest is valid, the service worker keeps the build, and the game plays after an offline reload', async () => {
   const page = await browser.newPage();
   const address = `${cleanBase}?trace&store=offline&probe=${encodeURIComponent(probeUrl)}`;

@@ -1,8 +1,8 @@
-#include "desktop/excerpt.h"
+#include "engine/excerpt.h"
 
 #include <cstdio>
 
-namespace desktop {
+namespace eng {
 
 std::string quoted_excerpt(std::string_view text) {
     const std::string_view shown = text.substr(0, kExcerptBytes);
@@ -25,4 +25,4 @@ std::string quoted_excerpt(std::string_view text) {
     return out;
 }
 
-}  // namespace desktop
+}  // namespace eng
