@@ -410,16 +410,11 @@
     if (!document.hidden && inWash && covers.size === 0) keepAwake();
   });
 
-  // A browser that keeps nothing (storage full, refused, switched off) is said once a visit,
-  // where a grown-up sees it, and goes at the next touch: the child plays on regardless.
-  var storageNoticeShown = false;
-  function showStorageNotice() {
-    var notice = document.getElementById("storage-notice");
-    if (!notice || storageNoticeShown) return;
-    storageNoticeShown = true;
-    notice.hidden = false;
+  // Shows a note over the game until the next touch or key, which goes on to the game.
+  function showUntilTouched(note) {
+    note.hidden = false;
     var gone = function () {
-      notice.hidden = true;
+      note.hidden = true;
       ["pointerdown", "touchstart", "keydown"].forEach(function (type) {
         window.removeEventListener(type, gone, true);
       });
@@ -429,20 +424,21 @@
     });
   }
 
+  // A browser that keeps nothing (storage full, refused, switched off) is said once a visit,
+  // where a grown-up sees it: the child plays on regardless.
+  var storageNoticeShown = false;
+  function showStorageNotice() {
+    var notice = document.getElementById("storage-notice");
+    if (!notice || storageNoticeShown) return;
+    storageNoticeShown = true;
+    showUntilTouched(notice);
+  }
+
   // Browsers keep a page silent until its first touch; the hint goes at that touch.
   function showSoundHint() {
     var hint = document.getElementById("sound-hint");
     if (!hint || (navigator.userActivation && navigator.userActivation.hasBeenActive)) return;
-    hint.hidden = false;
-    var gone = function () {
-      hint.hidden = true;
-      ["pointerdown", "touchstart", "keydown"].forEach(function (type) {
-        window.removeEventListener(type, gone, true);
-      });
-    };
-    ["pointerdown", "touchstart", "keydown"].forEach(function (type) {
-      window.addEventListener(type, gone, true);
-    });
+    showUntilTouched(hint);
   }
 
   // ---- the game ------------------------------------------------------------------------------
