@@ -233,6 +233,177 @@
     });
   }
 
+  // ---- a build that cannot start -------------------------------------------------------------
+
+  // A build whose code does not compile, or that never draws, must not hold the game for good:
+  // the service worker would go on serving it, online and off, and a fixed build would wait
+  // behind it until the tab closed. Once a visit the page makes way for another build: the one
+  // kept waiting beside this, else the server's own. With neither it says so and stops; it
+  // never reloads twice, whatever the next build does.
+  var FIRST_FRAME_MS = 15000;
+  var TRIED_KEY = "carwash-start-tried";
+  // What the page says when no build of the game starts here (English until these join the
+  // page's translated words).
+  var CANNOT_START_WORDS = {
+    offline: "The game could not start. Connect to the internet, then open it again.",
+    failed: "The game could not start. Please try again later.",
+  };
+  var startFailure = "";    // why this page's build did not start, once it is known
+  var firstFrameTimer = 0;
+
+  // The code and frame 0's files are in: the first frame is due. Only time the page is shown
+  // counts, for a hidden tab draws nothing.
+  function awaitFirstFrame() {
+    var arm = function () {
+      clearTimeout(firstFrameTimer);
+      firstFrameTimer = 0;
+      if (carwash.ready || startFailure) {
+        document.removeEventListener("visibilitychange", arm);
+      } else if (!document.hidden) {
+        firstFrameTimer = setTimeout(function () {
+          startFailed("no first frame " + FIRST_FRAME_MS / 1000 + " s after its code and first pictures came");
+        }, FIRST_FRAME_MS);
+      }
+    };
+    document.addEventListener("visibilitychange", arm);
+    arm();
+  }
+
+  function firstFrameCame() {
+    clearTimeout(firstFrameTimer);
+    var line = document.getElementById("cannot-start");
+    if (line) line.remove();
+  }
+
+  function startFailed(why) {
+    if (carwash.ready || startFailure) return;
+    startFailure = why;
+    warn("this build of the game did not start (" + why + ")");
+    makeWayForAnotherBuild();
+  }
+
+  function triedThisVisit() {
+    try {
+      return sessionStorage.getItem(TRIED_KEY) !== null;
+    } catch (e) {
+      return true;
+    }
+  }
+
+  // Without the mark a reload could come back here for ever: no mark, no reload.
+  function markTried() {
+    try {
+      sessionStorage.setItem(TRIED_KEY, "1");
+      return sessionStorage.getItem(TRIED_KEY) === "1";
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function workerRegistration() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return Promise.resolve(null);
+    return navigator.serviceWorker.getRegistration().catch(function () { return null; });
+  }
+
+  // Whether the server answers at all: sw.js is no file of the build's list, so the worker
+  // leaves its fetch to the network.
+  function serverAnswers() {
+    return fetch("sw.js", { cache: "no-store" }).then(function () { return true; }, function () { return false; });
+  }
+
+  function makeWayForAnotherBuild() {
+    if (triedThisVisit()) {
+      serverAnswers().then(function (online) {
+        cannotStart(online ? "failed" : "offline", "another build was tried already in this visit");
+      });
+      return;
+    }
+    workerRegistration().then(function (registration) {
+      if (registration && registration.waiting) letTheWaitingBuildIn(registration);
+      else fetchAfreshIfOnline(registration, "no other build is kept");
+    });
+  }
+
+  function fetchAfreshIfOnline(registration, why) {
+    serverAnswers().then(function (online) {
+      if (online) fetchAfresh(registration);
+      else cannotStart("offline", why + " and the server cannot be reached");
+    });
+  }
+
+  // The newer build the worker keeps beside this one takes over now, not once every window
+  // of this one has closed. The browser lets it in only once the old build's worker is idle,
+  // and any fetch of this page wakes that worker again and puts the newer build back to
+  // waiting for a while: the page asks once its own fetches and the browser's (its icon)
+  // are over. It may be in place already: the browser lets it in as soon as no window holds
+  // the old build, as when a tab goes from one page to the next.
+  var QUIET_MS = 500;
+  var TAKE_OVER_MS = 10000;
+  function letTheWaitingBuildIn(registration) {
+    if (!markTried()) return cannotStart("failed", "the page cannot keep a mark for this visit");
+    warn("the newer build kept for playing offline takes over");
+    var next = registration.waiting;
+    var settled = false;
+    var settle = function (then) {
+      if (settled) return;
+      settled = true;
+      then();
+    };
+    var watch = function () {
+      if (next.state === "activated") settle(function () { location.reload(); });
+      else if (next.state === "redundant") settle(function () { fetchAfreshIfOnline(registration, "the newer build went"); });
+    };
+    next.addEventListener("statechange", watch);
+    navigator.serviceWorker.addEventListener("controllerchange", function () {
+      settle(function () { location.reload(); });
+    });
+    watch();
+    var loaded = new Promise(function (resolve) {
+      if (document.readyState === "complete") resolve();
+      else window.addEventListener("load", resolve);
+    });
+    var firstFiles = Promise.race([firstFrameSettled, new Promise(function (resolve) { setTimeout(resolve, STALL_MS); })]);
+    Promise.all([loaded, firstFiles]).then(function () {
+      setTimeout(function () {
+        next.postMessage("carwash-take-over");
+        // Online the server has a build at once; offline the newer build comes in when the
+        // browser lets the old worker go, which it does after a while of quiet.
+        setTimeout(function () {
+          if (settled) return;
+          serverAnswers().then(function (online) {
+            if (online) settle(function () {
+              warn("the newer build did not take over in " + TAKE_OVER_MS / 1000 + " s");
+              fetchAfresh(registration);
+            });
+          });
+        }, TAKE_OVER_MS);
+      }, QUIET_MS);
+    });
+  }
+
+  // The worker of this build lets go, so that the page comes from the server as it is now.
+  function fetchAfresh(registration) {
+    if (!triedThisVisit() && !markTried()) return cannotStart("failed", "the page cannot keep a mark for this visit");
+    warn("fetching the game afresh from its server");
+    var letGo = registration ? registration.unregister().catch(function () {}) : Promise.resolve();
+    letGo.then(function () { location.reload(); });
+  }
+
+  function cannotStart(words, why) {
+    var text = CANNOT_START_WORDS[words];
+    warn("the game cannot start here (" + why + "): " + text);
+    var line = document.getElementById("cannot-start");
+    if (!line) {
+      line = document.createElement("div");
+      line.id = "cannot-start";
+      line.className = "overlay";
+      line.setAttribute("role", "status");
+      line.appendChild(document.createElement("p"));
+      document.body.appendChild(line);
+    }
+    line.firstChild.textContent = text;
+  }
+
   // ---- what is shown over the game -----------------------------------------------------------
 
   var game = 0;          // the page the game's main made, for its exports; 0 before
@@ -496,13 +667,25 @@
       module.addRunDependency("carwash-launch");
       Promise.all([scriptText, firstFrameSettled]).then(function (both) {
         module.carwashScript = both[0];
+        // Main runs within, and may throw: the wait is armed first.
+        awaitFirstFrame();
         module.removeRunDependency("carwash-launch");
       });
     }],
-    carwashOnReady: showSoundHint,
+    // The code failed to compile or instantiate, or stopped; only before the first frame is
+    // that a build that cannot start.
+    onAbort: function (what) { startFailed("its code stopped: " + what); },
+    carwashOnReady: function () {
+      firstFrameCame();
+      showSoundHint();
+    },
   };
   var code = document.createElement("script");
   code.src = "carwash.js";
-  code.onerror = function () { warn("carwash.js could not be loaded"); };
+  code.onerror = function () { startFailed("carwash.js could not be loaded"); };
+  // Its last statements name the runtime's run: a file cut short never gets there.
+  code.onload = function () {
+    if (typeof window.Module.run !== "function") startFailed("carwash.js did not run to its end");
+  };
   document.body.appendChild(code);
 })();
