@@ -242,12 +242,8 @@
   // never reloads twice, whatever the next build does.
   var FIRST_FRAME_MS = 15000;
   var TRIED_KEY = "carwash-start-tried";
-  // What the page says when no build of the game starts here (English until these join the
-  // page's translated words).
-  var CANNOT_START_WORDS = {
-    offline: "The game could not start. Connect to the internet, then open it again.",
-    failed: "The game could not start. Please try again later.",
-  };
+  // What the page says when no build of the game starts here: names of its words (web/words.js).
+  var CANNOT_START_WORDS = { offline: "cannotStartOffline", failed: "cannotStartLater" };
   var startFailure = "";    // why this page's build did not start, once it is known
   var firstFrameTimer = 0;
 
@@ -390,7 +386,7 @@
   }
 
   function cannotStart(words, why) {
-    var text = CANNOT_START_WORDS[words];
+    var text = window.carwashWords ? window.carwashWords.get(CANNOT_START_WORDS[words]) : "";
     warn("the game cannot start here (" + why + "): " + text);
     var line = document.getElementById("cannot-start");
     if (!line) {
@@ -401,7 +397,7 @@
       line.appendChild(document.createElement("p"));
       document.body.appendChild(line);
     }
-    line.firstChild.textContent = text;
+    window.carwashWords.say(line.firstChild, CANNOT_START_WORDS[words]);
   }
 
   // ---- what is shown over the game -----------------------------------------------------------

@@ -40,6 +40,8 @@
       turnMe: "أدر الجهاز اللوحي أفقيًا لتلعب",
       storageNotice: "هذا المتصفح لا يحفظ تقدّم اللعبة: تبدأ من جديد في كل زيارة.",
       loading: "جارٍ التحميل…",
+      cannotStartOffline: "تعذّر تشغيل اللعبة. اتصل بالإنترنت، ثم افتحها مرة أخرى.",
+      cannotStartLater: "تعذّر تشغيل اللعبة. يُرجى المحاولة لاحقًا.",
     } },
     { code: "zh", name: "中文", words: {
       gateFor: "家长专用",
@@ -62,6 +64,8 @@
       turnMe: "请把平板电脑横过来玩",
       storageNotice: "此浏览器不会保存游戏进度：每次访问都会从头开始。",
       loading: "正在加载…",
+      cannotStartOffline: "游戏无法启动。请连接互联网，然后重新打开。",
+      cannotStartLater: "游戏无法启动。请稍后再试。",
     } },
     { code: "en", name: "English", words: {
       gateFor: "For a grown-up",
@@ -84,6 +88,8 @@
       turnMe: "Turn the tablet on its side to play",
       storageNotice: "This browser is not keeping the game's progress: it starts afresh each visit.",
       loading: "Loading…",
+      cannotStartOffline: "The game could not start. Connect to the internet, then open it again.",
+      cannotStartLater: "The game could not start. Please try again later.",
     } },
     { code: "fr", name: "Français", words: {
       gateFor: "Pour un adulte",
@@ -106,6 +112,8 @@
       turnMe: "Tournez la tablette à l'horizontale pour jouer",
       storageNotice: "Ce navigateur ne garde pas la progression du jeu\u00a0: elle repart de zéro à chaque visite.",
       loading: "Chargement…",
+      cannotStartOffline: "Le jeu n’a pas pu démarrer. Connectez-vous à Internet, puis rouvrez-le.",
+      cannotStartLater: "Le jeu n’a pas pu démarrer. Veuillez réessayer plus tard.",
     } },
     { code: "de", name: "Deutsch", words: {
       gateFor: "Für Erwachsene",
@@ -128,6 +136,8 @@
       turnMe: "Drehen Sie das Tablet quer, um zu spielen",
       storageNotice: "Dieser Browser speichert den Spielfortschritt nicht: Das Spiel beginnt bei jedem Besuch von vorn.",
       loading: "Wird geladen…",
+      cannotStartOffline: "Das Spiel konnte nicht starten. Verbinde dich mit dem Internet und öffne es dann erneut.",
+      cannotStartLater: "Das Spiel konnte nicht starten. Bitte versuche es später noch einmal.",
     } },
     { code: "id", name: "Bahasa Indonesia", words: {
       gateFor: "Untuk orang dewasa",
@@ -150,6 +160,8 @@
       turnMe: "Putar tablet ke posisi mendatar untuk bermain",
       storageNotice: "Browser ini tidak menyimpan kemajuan permainan: permainan dimulai dari awal di setiap kunjungan.",
       loading: "Memuat…",
+      cannotStartOffline: "Game tidak dapat dimulai. Sambungkan ke internet, lalu buka lagi.",
+      cannotStartLater: "Game tidak dapat dimulai. Silakan coba lagi nanti.",
     } },
     { code: "it", name: "Italiano", words: {
       gateFor: "Per un adulto",
@@ -172,6 +184,8 @@
       turnMe: "Gira il tablet in orizzontale per giocare",
       storageNotice: "Questo browser non conserva i progressi del gioco: si ricomincia da capo a ogni visita.",
       loading: "Caricamento…",
+      cannotStartOffline: "Il gioco non è riuscito ad avviarsi. Connettiti a Internet, poi riaprilo.",
+      cannotStartLater: "Il gioco non è riuscito ad avviarsi. Riprova più tardi.",
     } },
     { code: "ja", name: "日本語", words: {
       gateFor: "保護者の方へ",
@@ -194,6 +208,8 @@
       turnMe: "タブレットを横向きにして遊んでください",
       storageNotice: "このブラウザはゲームの進み具合を保存しません。毎回最初から始まります。",
       loading: "読み込み中…",
+      cannotStartOffline: "ゲームを開始できませんでした。インターネットに接続してから、もう一度開いてください。",
+      cannotStartLater: "ゲームを開始できませんでした。しばらくしてからもう一度お試しください。",
     } },
     { code: "ko", name: "한국어", words: {
       gateFor: "보호자용",
@@ -216,6 +232,8 @@
       turnMe: "태블릿을 가로로 돌려서 플레이하세요",
       storageNotice: "이 브라우저는 게임 진행 상황을 저장하지 않습니다. 방문할 때마다 처음부터 시작됩니다.",
       loading: "불러오는 중…",
+      cannotStartOffline: "게임을 시작할 수 없습니다. 인터넷에 연결한 다음 다시 열어 주세요.",
+      cannotStartLater: "게임을 시작할 수 없습니다. 나중에 다시 시도해 주세요.",
     } },
     { code: "ru", name: "Русский", words: {
       gateFor: "Для взрослых",
@@ -238,6 +256,8 @@
       turnMe: "Поверните планшет горизонтально, чтобы играть",
       storageNotice: "Этот браузер не сохраняет прогресс игры: при каждом посещении она начинается заново.",
       loading: "Загрузка…",
+      cannotStartOffline: "Не удалось запустить игру. Подключитесь к интернету и откройте её снова.",
+      cannotStartLater: "Не удалось запустить игру. Попробуйте ещё раз позже.",
     } },
     { code: "es", name: "Español", words: {
       gateFor: "Para un adulto",
@@ -260,12 +280,33 @@
       turnMe: "Pon la tableta en horizontal para jugar",
       storageNotice: "Este navegador no guarda el progreso del juego: empieza de cero en cada visita.",
       loading: "Cargando…",
+      cannotStartOffline: "No se pudo iniciar el juego. Conéctate a internet y vuelve a abrirlo.",
+      cannotStartLater: "No se pudo iniciar el juego. Inténtalo de nuevo más tarde.",
     } },
   ];
 
   var english = LANGUAGES.filter(function (l) { return l.code === "en"; })[0];
   var current = english;
   var listeners = [];
+
+  // The title's language as the page can tell it before the game has told it (and when the
+  // game never starts): the choice kept in the page's store, else the device's language (the
+  // `lang` option, else the browser's first), by the title's own rule. The game's word, once
+  // it comes, is the one that counts.
+  function titleBeforeTheGame() {
+    var params = new URLSearchParams(location.search);
+    try {
+      var kept = /^int:([0-9]+)$/.exec(localStorage.getItem((params.get("store") || "carwash") + "/set_language") || "");
+      if (kept && Number(kept[1]) >= 1 && Number(kept[1]) <= LANGUAGES.length) return Number(kept[1]);
+    } catch (e) { /* no storage: the device's language */ }
+    var lang = params.get("lang");
+    var device = (lang && /^[A-Za-z]{2}$/.test(lang) ? lang : "") ||
+                 (navigator.languages && navigator.languages[0]) || navigator.language || "";
+    var code = device.slice(0, 2).toLowerCase();
+    for (var i = 0; i < LANGUAGES.length; ++i)
+      if (LANGUAGES[i].code === code) return i + 1;
+    return LANGUAGES.indexOf(english) + 1;
+  }
 
   function get(name) {
     var word = current.words[name];
@@ -322,5 +363,6 @@
     get title() { return LANGUAGES.indexOf(current) + 1; },
     languages: LANGUAGES.map(function (l) { return { code: l.code, name: l.name }; }),
   };
+  useTitle(titleBeforeTheGame());
   apply();
 })();
