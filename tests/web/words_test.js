@@ -13,11 +13,16 @@ const assert = require('node:assert');
 const [wordsFile, picturesFile, titleFile] = process.argv.slice(2);
 
 // words.js as a page runs it, with as much of a document as it touches.
-function loadWords() {
+// `page`: the address's query, the browser's languages and the storage's items it starts with.
+function loadWords({ search = '', languages = ['en-US'], items = {} } = {}) {
   const root = { setAttribute() {}, lang: '', dir: '' };
   const window = {};
   const document = { documentElement: root, querySelectorAll: () => [] };
-  vm.runInNewContext(fs.readFileSync(wordsFile, 'utf8'), { window, document, console });
+  const location = { search };
+  const navigator = { languages };
+  const localStorage = { getItem: (key) => (key in items ? items[key] : null) };
+  vm.runInNewContext(fs.readFileSync(wordsFile, 'utf8'),
+                     { window, document, console, location, navigator, localStorage, URLSearchParams });
   return { words: window.carwashWords, root };
 }
 
@@ -47,7 +52,8 @@ test('every language says every word, and the title number chooses the language'
     words.useTitle(number);
     return Object.fromEntries(['gateFor', 'gateHow', 'gateLetGo', 'gateSum', 'gateWrong', 'gateWait',
       'gateBack', 'askRate', 'askMoreGames', 'askShare', 'askOtherGame', 'askLeave', 'askElsewhere',
-      'goodbye', 'playAgain', 'carReady', 'soundHint', 'turnMe', 'storageNotice', 'loading']
+      'goodbye', 'playAgain', 'carReady', 'soundHint', 'turnMe', 'storageNotice', 'loading',
+      'cannotStartOffline', 'cannotStartLater']
       .map((name) => [name, words.get(name)]));
   };
   const english = names(3);
@@ -70,3 +76,20 @@ test('every language says every word, and the title number chooses the language'
   }
   assert.strictEqual(words.get('no such word'), '');
 });
+
+test('before the game tells it, the page guesses the title\'s language as the title would choose it', () => {
+  const kCases = [
+    { rule: 'the browser\'s first language', page: { languages: ['fr-FR', 'en'] }, language: 'fr' },
+    { rule: 'the lang option over the browser', page: { search: '?lang=ja', languages: ['fr-FR'] }, language: 'ja' },
+    { rule: 'a lang option that is no code is not taken', page: { search: '?lang=japanese', languages: ['de'] }, language: 'de' },
+    { rule: 'the choice kept in the page\'s store over the device',
+      page: { languages: ['fr'], items: { 'carwash/set_language': 'int:10' } }, language: 'ru' },
+    { rule: 'the kept choice of the store the address names',
+      page: { search: '?store=kid2', languages: ['fr'], items: { 'carwash/set_language': 'int:10', 'kid2/set_language': 'int:9' } },
+      language: 'ko' },
+    { rule: 'a kept choice past the titles counts as none', page: { languages: ['it'], items: { 'carwash/set_language': 'int:12' } }, language: 'it' },
+    { rule: 'a device language with no title is English', page: { languages: ['nl-NL'] }, language: 'en' },
+  ];
+  for (const c of kCases) assert.strictEqual(loadWords(c.page).words.language, c.language, c.rule);
+});
+
