@@ -107,7 +107,7 @@ const ms = (p) => `p50 ${p.p50.toFixed(1)}, p95 ${p.p95.toFixed(1)}, p99 ${p.p99
 (async () => {
   const assetDir = path.join(dir, 'assets');
   const assets = fs.readdirSync(assetDir).map((f) => path.join(assetDir, f));
-  const scripts = ['carwash.js', 'page.js', 'gate.js', 'sw.js'].map((f) => path.join(dir, f)).filter((f) => fs.existsSync(f));
+  const scripts = ['carwash.js', 'page.js', 'gate.js', 'words.js', 'sw.js'].map((f) => path.join(dir, f)).filter((f) => fs.existsSync(f));
   const rows = [
     ['wasm (carwash.wasm)', sizes([path.join(dir, 'carwash.wasm')])],
     [`JavaScript (${scripts.map((f) => path.basename(f)).join(', ')})`, sizes(scripts)],
