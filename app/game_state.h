@@ -78,6 +78,17 @@ constexpr const char* kCarSelection7 = "carselection7";
 
 // The unlock key of a lockable car; null for cars that are never locked.
 const char* unlock_key(int car);
+
+// Every key of the game, with the type it is kept as: nothing else is ever written.
+struct KeyOfTheGame {
+    const char* key;
+    bool is_bool;
+};
+constexpr KeyOfTheGame kAll[] = {
+    {kTemp, false},         {kCarLevel, false},     {kSetLanguage, false},
+    {kCarSelection2, true}, {kCarSelection3, true}, {kCarSelection4, true},
+    {kCarSelection5, true}, {kCarSelection6, true}, {kCarSelection7, true},
+};
 }  // namespace keys
 
 // Unless "temp" reads 1: writes it, then the first-run defaults of the keys that are absent or

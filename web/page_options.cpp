@@ -31,31 +31,18 @@ bool parse_switch(const std::string& value, bool* on) {
     return false;
 }
 
-// A key of the game's own, with the type the game reads it as.
-struct GameKey {
-    std::string key;
-    bool is_bool;
-};
-
-std::vector<GameKey> game_keys() {
-    std::vector<GameKey> all = {
-        {keys::kTemp, false}, {keys::kCarLevel, false}, {keys::kSetLanguage, false}};
-    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car)
-        all.push_back({keys::unlock_key(car), true});
-    return all;
-}
-
 // Whether an address may write `preset`: one of the game's keys, with a value of its type.
 bool is_game_key_of_its_type(const desktop::PresetKey& preset, std::string* why) {
-    for (const GameKey& known : game_keys()) {
+    for (const keys::KeyOfTheGame& known : keys::kAll) {
         if (known.key != preset.key) continue;
         if (known.is_bool == preset.is_bool) return true;
-        *why = "set gives " + known.key + " " + (known.is_bool ? "bool:" : "int:") +
+        *why = "set gives " + std::string(known.key) + " " + (known.is_bool ? "bool:" : "int:") +
                " values, not " + (preset.is_bool ? "bool:" : "int:");
         return false;
     }
     std::string names;
-    for (const GameKey& known : game_keys()) names += (names.empty() ? "" : ", ") + known.key;
+    for (const keys::KeyOfTheGame& known : keys::kAll)
+        names += (names.empty() ? "" : ", ") + std::string(known.key);
     *why = "set knows only the game's own keys (" + names + "), not " +
            desktop::quoted_excerpt(preset.key);
     return false;
