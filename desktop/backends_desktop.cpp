@@ -13,11 +13,8 @@ namespace desktop {
 
 Backends default_backends() {
     Backends b;
-    b.open_store = [](const std::string& store) -> std::unique_ptr<eng::KeyValueStore> {
-        const std::string path =
-            store.empty() ? eng::default_store_path(CARWASH_PROGRAM_NAME) : store;
-        if (path.empty()) return eng::store_without_home();
-        return eng::SqliteStore::open(path);
+    b.open_store = [](const std::string& store) {
+        return eng::open_program_store(CARWASH_PROGRAM_NAME, store);
     };
     b.make_http = [](bool headless) -> std::unique_ptr<eng::HttpClient> {
         auto curl = std::make_unique<eng::CurlHttp>(CARWASH_PROGRAM_NAME);

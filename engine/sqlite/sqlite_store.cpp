@@ -144,19 +144,6 @@ bool memory_is_plentiful() {
     return worked;
 }
 
-// Text from the file, safe for one log line: control bytes and what is not ASCII shown as
-// '?', and no longer than a line needs.
-std::string printable(const std::string& text) {
-    constexpr size_t kLimit = 80;
-    std::string out;
-    for (size_t i = 0; i < text.size() && i < kLimit; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
-    }
-    if (text.size() > kLimit) out += "...";
-    return out;
-}
-
 // SQLite's message for the last failure on db, with the system's reason when there is one.
 std::string sqlite_problem(sqlite3* db) {
     if (!db) return "out of memory";
@@ -384,7 +371,7 @@ SqliteStore::Opening SqliteStore::open_for_writing(const std::string& path, int 
         return opening;
     }
     if (check != "ok") {
-        opening.problem = "it failed its integrity check: " + printable(check);
+        opening.problem = "it failed its integrity check: " + quoted_excerpt(check);
         opening.damaged = true;
         return opening;
     }
@@ -704,7 +691,10 @@ std::string default_store_path(const std::string& program) {
     return (folder / "store.sqlite").string();
 }
 
-std::unique_ptr<KeyValueStore> store_without_home() {
+std::unique_ptr<KeyValueStore> open_program_store(const std::string& program,
+                                                  const std::string& path) {
+    const std::string place = path.empty() ? default_store_path(program) : path;
+    if (!place.empty()) return SqliteStore::open(place);
     platform_log("store",
                  "no home folder to keep progress in (HOME is unset or relative, and the password "
                  "database gives this user none); progress is kept in memory until the game "

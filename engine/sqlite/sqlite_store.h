@@ -93,7 +93,9 @@ class SqliteStore final : public CachedStore {
 // unusable file.
 std::string default_store_path(const std::string& program);
 
-// The store where default_store_path found no place: one in memory, said in the log.
-std::unique_ptr<KeyValueStore> store_without_home();
+// The store at `path`, or without one the program's default store; where the user has no
+// home for that, a store in memory, said in the log.
+std::unique_ptr<KeyValueStore> open_program_store(const std::string& program,
+                                                  const std::string& path);
 
 }  // namespace eng
