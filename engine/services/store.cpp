@@ -53,10 +53,10 @@ void CachedStore::write(const std::string& key, Write write) {
     if (write.at_least && waiting != waiting_.end()) {
         // A write not kept yet is what this copy last wrote: the floor rises from it, and
         // a plain value that waits stays plain (it replaces whatever the backing holds).
-        Write& before = waiting->second;
+        const Write& before = waiting->second;
         if (before.value.type == Type::Int)
             write.value.value = std::max(write.value.value, before.value.value);
-        write.at_least = before.at_least || before.value.type != Type::Int;
+        write.at_least = before.at_least;
     }
     // A plain value is known at once; a floor only once it is kept, against the backing.
     if (!write.at_least) values_[key] = write.value;
@@ -95,6 +95,18 @@ void CachedStore::keep_waiting_writes() {
 
 void CachedStore::keep_what_is_waiting() {
     if (!waiting_.empty()) keep_waiting_writes();
+}
+
+CachedStore::Changes CachedStore::differences_from(const std::map<std::string, Value>& now) const {
+    Changes changes;
+    for (const auto& [key, value] : now) {
+        const Value* known = cached(key);
+        if (!known || known->type != value.type || known->value != value.value)
+            changes[key] = value;
+    }
+    for (const auto& entry : values_)
+        if (!now.count(entry.first)) changes[entry.first] = std::nullopt;
+    return changes;
 }
 
 void CachedStore::refresh() {

@@ -97,8 +97,9 @@ class CachedStore : public KeyValueStore {
     bool writes_waiting() const { return !waiting_.empty(); }
     // The value the store holds for a key, as this copy knows it.
     const Value* cached(const std::string& key) const;
-    // Every key and value this copy knows: a backend compares a fresh read with it.
-    const std::map<std::string, Value>& cached_values() const { return values_; }
+    // What differs between every key and value the backing holds `now` and what this copy
+    // knows: a backend that reads the backing whole tells its changes so.
+    Changes differences_from(const std::map<std::string, Value>& now) const;
 
   private:
     void write(const std::string& key, Write write);

@@ -622,13 +622,7 @@ bool SqliteStore::changes_since_last_look(Changes* changes) {
     std::vector<std::string> unusable;
     if (load_values(db_.get(), &rows, &unusable) != SQLITE_OK) return false;
     data_version_ = version;
-    for (const auto& [key, value] : rows) {
-        const Value* known = cached(key);
-        if (!known || known->type != value.type || known->value != value.value)
-            (*changes)[key] = value;
-    }
-    for (const auto& entry : cached_values())
-        if (!rows.count(entry.first)) (*changes)[entry.first] = std::nullopt;
+    *changes = differences_from(rows);
     return !changes->empty();
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <sstream>
 #include <utility>
 
@@ -131,6 +130,19 @@ bool parse_value(const std::string& text, CachedStore::Value* out) {
     return true;
 }
 
+// The items of carwash_store_read's text, by key, as stored.
+std::map<std::string, std::string> items_of(const std::string& text) {
+    std::map<std::string, std::string> items;
+    for (size_t at = 0; at < text.size();) {
+        const size_t key_end = text.find('\n', at);
+        const size_t value_end = text.find('\n', key_end + 1);
+        if (key_end == std::string::npos || value_end == std::string::npos) break;
+        items[text.substr(at, key_end - at)] = text.substr(key_end + 1, value_end - key_end - 1);
+        at = value_end + 1;
+    }
+    return items;
+}
+
 std::string value_text(const CachedStore::Value& value) {
     if (value.type == CachedStore::Type::Bool) return value.value ? "bool:true" : "bool:false";
     return format("int:%d", value.value);
@@ -153,15 +165,8 @@ std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name,
             new LocalStorageStore(name, {}, false, std::move(keeps_nothing)));
     }
     carwash_store_watch(prefix.c_str());
-    const std::string text = take_string(items);
     std::map<std::string, Value> values;
-    for (size_t at = 0; at < text.size();) {
-        const size_t key_end = text.find('\n', at);
-        const size_t value_end = text.find('\n', key_end + 1);
-        if (key_end == std::string::npos || value_end == std::string::npos) break;
-        const std::string key = text.substr(at, key_end - at);
-        const std::string stored = text.substr(key_end + 1, value_end - key_end - 1);
-        at = value_end + 1;
+    for (const auto& [key, stored] : items_of(take_string(items))) {
         Value value;
         if (parse_value(stored, &value)) {
             values[key] = value;
@@ -221,21 +226,23 @@ bool LocalStorageStore::changes_since_last_look(Changes* changes) {
     if (!available_) return false;
     char* text = carwash_store_take_changes(prefix_.c_str());
     if (!text) return false;
-    std::istringstream names(take_string(text));
-    std::set<std::string> keys;
-    for (std::string name; std::getline(names, name);) keys.insert(name);
-    if (keys.count("*")) {
-        // Cleared: every key this tab knows, and every item there is now.
-        keys.erase("*");
-        for (const auto& entry : cached_values()) keys.insert(entry.first);
+    const std::string names = take_string(text);
+    if (names == "*") {
+        // Cleared, or more: every item there is now, against every key this tab knows.
         char* problem = nullptr;
-        const std::string items = take_string(carwash_store_read(prefix_.c_str(), &problem));
+        char* items = carwash_store_read(prefix_.c_str(), &problem);
         std::free(problem);
-        std::istringstream lines(items);
-        for (std::string key, value; std::getline(lines, key) && std::getline(lines, value);)
-            keys.insert(key);
+        if (!items) return false;
+        std::map<std::string, Value> now;
+        for (const auto& [key, stored] : items_of(take_string(items))) {
+            Value value;
+            if (parse_value(stored, &value)) now[key] = value;
+        }
+        *changes = differences_from(now);
+    } else {
+        std::istringstream lines(names);
+        for (std::string key; std::getline(lines, key);) (*changes)[key] = read_item(key);
     }
-    for (const std::string& key : keys) (*changes)[key] = read_item(key);
     return !changes->empty();
 }
 

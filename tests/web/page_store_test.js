@@ -44,7 +44,10 @@ const CAR_LOOP = 'tap 512 384\nwait 14.5\n' + washAnyCar() + 'wait 4\ntap 512 63
 let browser, site, base = '';
 
 test.before(async () => {
-  site = await serve(pageDir, 0, '127.0.0.1');
+  // The title comes later than 11 s when the tab spends a moment hidden behind another.
+  site = await serve(pageDir, 0, '127.0.0.1', {
+    extra: { '/tests/selection.script': 'wait 15\ntap 564 247\nwait 1.1\ndump\n' },
+  });
   base = `http://127.0.0.1:${site.address().port}/`;
   browser = await Browser.launch();
 });
@@ -88,6 +91,23 @@ test('a tab frozen on the title never lowers what another tab reached, and sees 
   assert.deepStrictEqual(progress, ['set car_level int 3'], 'the larger of the stored 3 and car 1 + 1');
   assert.strictEqual(await first.eval(`localStorage.getItem('tabs/car_level')`), 'int:3');
   await first.close();
+});
+
+test('a tab sees another tab clear the storage: the car selection it builds next has only car 1', async () => {
+  const page = await browser.newPage(VIEWPORT);
+  await page.goto(`${base}?trace&store=cleared&set=temp=int:1&set=car_level=int:3&script=/tests/selection.script`);
+  await page.waitForFrame(5);
+  const other = await browser.newPage(VIEWPORT);
+  await other.goto(`${base}manifest.webmanifest`);
+  await other.eval('localStorage.clear()');
+  await other.close();
+  await browser.send('Target.activateTarget', { targetId: page.targetId });
+  await page.waitFor('window.carwash.done', 60, 'the script to end');
+  const nodes = events(await traceOf(page), 'node');
+  const car = (n) => nodes.find((l) => l.includes(` Sprite Level_screen_car_${n}.png `)) || '';
+  assert.match(car(1), /opacity=255/);
+  assert.match(car(2), /opacity=150/, 'car 2 is no longer reached');
+  await page.close();
 });
 
 test('a damaged marker makes a first run that fills only what the page cannot read', async () => {
