@@ -4,6 +4,7 @@
 //   - the sizes it is served in, raw and gzip, and what comes before the first frame;
 //   - the first frame of a first visit, on loopback and with the network throttled to 20 Mbit/s;
 //   - at 10 Mbit/s, when the whole pack is in, against the end of the loading screen;
+//   - the same two on a child's slow tablet: DevTools' slow-4G network and a 4× CPU slowdown;
 //   - a second visit's first frame with the network off (what the service worker kept);
 //   - while desktop/demo.script washes a car: steps and refreshes a second, the intervals
 //     between frames shown (percentiles and the worst), and window.carwash.stats.
@@ -30,6 +31,10 @@ const script = option('--script', path.join(root, 'desktop/demo.script'));
 const runs = Number(option('--runs', 3));
 // Each request's own wait before its answer starts: a home network's round trip.
 const LATENCY_MS = 20;
+// DevTools' slow-4G profile (its latency, and bytes a second each way) and the CPU slowdown
+// that goes with a slow tablet.
+const SLOW_4G = { latency: 562.5, down: 180000, up: 84375 };
+const SLOW_CPU = 4;
 
 const kb = (n) => `${(n / 1024).toFixed(0)} KB`;
 const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
@@ -57,22 +62,24 @@ const RECORDER = `
   })(performance.now());
 `;
 
-async function openPage(browser, { mbit = 0, offline = false } = {}) {
+// `mbit` 0: the loopback as it is; `slow`: the slow tablet's network and CPU instead.
+async function openPage(browser, { mbit = 0, offline = false, slow = false } = {}) {
   const page = await browser.newPage();
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
   await page.send('Network.enable');
-  await page.send('Network.emulateNetworkConditions', {
-    offline, latency: mbit ? LATENCY_MS : 0,
-    downloadThroughput: mbit ? (mbit * 1e6) / 8 : -1, uploadThroughput: mbit ? (mbit * 1e6) / 8 : -1,
-  });
+  const bytes = mbit ? (mbit * 1e6) / 8 : -1;
+  await page.send('Network.emulateNetworkConditions', slow
+    ? { offline, latency: SLOW_4G.latency, downloadThroughput: SLOW_4G.down, uploadThroughput: SLOW_4G.up }
+    : { offline, latency: mbit ? LATENCY_MS : 0, downloadThroughput: bytes, uploadThroughput: bytes });
+  if (slow) await page.send('Emulation.setCPUThrottlingRate', { rate: SLOW_CPU });
   return page;
 }
 
 // A first visit in a running browser, as a tablet's is: nothing of the page cached, kept or
 // stored from before. When the first frame came, what had come by then, and when the game's
 // code had.
-async function firstVisit(browser, base, mbit, store) {
-  const page = await openPage(browser, { mbit });
+async function firstVisit(browser, base, mbit, store, slow = false) {
+  const page = await openPage(browser, { mbit, slow });
   await page.send('Storage.clearDataForOrigin', { origin: new URL(base).origin, storageTypes: 'all' });
   await page.send('Network.clearBrowserCache');
   await page.goto(`${base}?store=${store}&probe=http://127.0.0.1:9/`);
@@ -149,6 +156,19 @@ const ms = (p) => `p50 ${p.p50.toFixed(1)}, p95 ${p.p95.toFixed(1)}, p99 ${p.p99
       console.log(`at 10 Mbit/s: first frame ${seconds(visit.first)}, the whole pack in at ${seconds(lastFile)}, ` +
                   `the loading screen's end at ${seconds(end)} (${lastFile <= end ? 'in time' : 'late'} by ${seconds(Math.abs(end - lastFile))})`);
       await visit.page.close();
+
+      const slowFirsts = [];
+      for (let i = 0; i < runs; ++i) {
+        const slow = await firstVisit(warm, base, 0, `bench-slow-${i}`, true);
+        slowFirsts.push(slow);
+        if (i < runs - 1) await slow.page.close();
+      }
+      const last = slowFirsts[slowFirsts.length - 1];
+      const slowPack = await wholePack(last.page);
+      console.log(`on a slow tablet (slow 4G, CPU ${SLOW_CPU}× slower): first frame ` +
+                  `${slowFirsts.map((v) => seconds(v.first)).join(', ')}; the whole pack in at ${seconds(slowPack.lastFile)}, ` +
+                  `the loading screen's end at ${seconds(slowPack.end)}`);
+      await last.page.close();
     } finally {
       await warm.close();
     }
