@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/pictures.h"
 #include "engine/services/audio.h"
 #include "engine/services/http.h"
 #include "engine/services/store.h"
@@ -26,6 +27,8 @@ struct Backends {
     std::function<std::unique_ptr<eng::HttpClient>(bool headless)> make_http;
     // The sound of a run with a screen (headless runs are silent). Empty: SDL's.
     std::function<std::unique_ptr<eng::Audio>(eng::Engine& engine)> make_audio;
+    // The picture loader. Empty: SDL_image's, which decodes each picture when it is asked for.
+    std::function<std::unique_ptr<eng::ImageLoader>()> make_image_loader;
 };
 
 // The backends of the program this is built into (desktop/backends_*.cpp).

@@ -151,7 +151,8 @@ void Runner::set_up_services() {
         // Every picture and sound is then reported missing, and the game goes on without.
     }
     engine.set_assets_root(pack);
-    engine.pictures().set_loader(eng::make_sdl_image_loader());
+    engine.pictures().set_loader(backends_.make_image_loader ? backends_.make_image_loader()
+                                                             : eng::make_sdl_image_loader());
     director.set_device_frame_size(options_.window);
 
     engine.set_store(backends_.open_store(options_.store));

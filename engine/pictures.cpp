@@ -27,14 +27,31 @@ std::size_t Pictures::held_bytes() const {
     return bytes;
 }
 
-std::shared_ptr<const Image> Pictures::get(const std::string& name) {
-    if (auto it = cache_.find(name); it != cache_.end()) return it->second;
-    if (missing_.count(name)) return nullptr;
+std::size_t Pictures::room() const {
     // Pictures that nothing shows any more can make room, so only those in use count here.
     std::size_t in_use = 0;
     for (const auto& entry : cache_)
         if (entry.second.use_count() > 1) in_use += decoded_bytes(*entry.second);
-    const std::size_t room = in_use < budget_ ? budget_ - in_use : 0;
+    return in_use < budget_ ? budget_ - in_use : 0;
+}
+
+std::shared_ptr<const Image> Pictures::held(const std::string& name) const {
+    auto it = cache_.find(name);
+    return it != cache_.end() ? it->second : nullptr;
+}
+
+bool Pictures::adopt(const std::string& name, std::shared_ptr<const Image> image) {
+    if (!image || name.empty() || cache_.count(name) || missing_.count(name)) return false;
+    if (decoded_bytes(*image) > room()) return false;
+    cache_.emplace(name, std::move(image));
+    if (held_bytes() > budget_) release_unused();
+    return true;
+}
+
+std::shared_ptr<const Image> Pictures::get(const std::string& name) {
+    if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+    if (missing_.count(name)) return nullptr;
+    const std::size_t room = this->room();
     std::shared_ptr<const Image> image;
     if (loader_ && !name.empty()) image = loader_->load(path_of(name), room);
     if (image && decoded_bytes(*image) > room) {

@@ -52,6 +52,12 @@ class Pictures {
     // Null for a picture that is missing, unreadable or past the budget; reported once per
     // name.
     std::shared_ptr<const Image> get(const std::string& name);
+    // The picture `name` when it is decoded and kept already, else null; never loads.
+    std::shared_ptr<const Image> held(const std::string& name) const;
+    // Keeps `image`, decoded elsewhere ahead of need, as the picture `name`, so that asking
+    // for it later decodes nothing. False, with nothing kept and nothing reported, when
+    // `name` is kept or known missing already, or the picture would go past the budget.
+    bool adopt(const std::string& name, std::shared_ptr<const Image> image);
     // The most decoded pictures may take together (kPictureBudgetBytes unless told).
     void set_budget(std::size_t bytes) { budget_ = bytes; }
     // What the decoded pictures kept now take, those nothing else holds included.
@@ -62,6 +68,9 @@ class Pictures {
     void release_unused();
 
   private:
+    // What decoding one more picture may take now.
+    std::size_t room() const;
+
     std::unique_ptr<ImageLoader> loader_;
     std::string root_;
     std::function<void(const std::string&)> report_missing_;

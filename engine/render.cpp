@@ -258,6 +258,39 @@ void append_to_draw_list(const Node& root, DrawList* out) {
     append_subtree(root, parent_world, out);
 }
 
+namespace {
+
+const std::shared_ptr<const Image>* picture_of(const Node& node) {
+    switch (node.type()) {
+        case NodeType::Sprite:
+            return &static_cast<const Sprite&>(node).image();
+        case NodeType::ImageButton:
+            return &static_cast<const ImageButton&>(node).current_image();
+        case NodeType::Particles:
+            return &static_cast<const ParticleSystem&>(node).texture();
+        default:
+            return nullptr;
+    }
+}
+
+void gather_pictures(const Node& node, std::vector<std::shared_ptr<const Image>>* out) {
+    for (const Node* child : node.children_in_draw_order())
+        if (child->local_z_order() < 0) gather_pictures(*child, out);
+    const std::shared_ptr<const Image>* picture = picture_of(node);
+    if (picture && *picture && std::find(out->begin(), out->end(), *picture) == out->end())
+        out->push_back(*picture);
+    for (const Node* child : node.children_in_draw_order())
+        if (child->local_z_order() >= 0) gather_pictures(*child, out);
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<const Image>> pictures_in_tree(const Node& root) {
+    std::vector<std::shared_ptr<const Image>> pictures;
+    gather_pictures(root, &pictures);
+    return pictures;
+}
+
 std::vector<CompositeLayer> compose_transition(TransitionProgress progress, double aspect) {
     const double t = std::clamp(progress.fraction, 0.0, 1.0);
     switch (progress.kind) {

@@ -48,6 +48,10 @@ struct DrawList {
 // their subtree with them; each node's opacity is its own.
 void append_to_draw_list(const Node& root, DrawList* out);
 
+// Every picture `root` and everything under it may draw, hidden nodes included, once each in
+// drawing order: what a screen needs uploaded before it is first shown.
+std::vector<std::shared_ptr<const Image>> pictures_in_tree(const Node& root);
+
 // ---- transitions ------------------------------------------------------------------------------
 
 // A point of a whole-scene picture: where it lands (x, y) and which point of the scene it shows

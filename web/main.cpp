@@ -12,11 +12,17 @@
 
 #include <emscripten.h>
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,6 +41,8 @@
 #include "engine/frame_stats.h"
 #include "engine/log.h"
 #include "engine/sdl/audio.h"
+#include "engine/sdl/image_loader.h"
+#include "engine/sdl/renderer.h"
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
 #include "screens/front/main_screen.h"
@@ -42,6 +50,7 @@
 #include "web/page_host.h"
 #include "web/page_options.h"
 #include "web/page_window.h"
+#include "web/pictures_ahead.h"
 
 namespace {
 
@@ -116,6 +125,37 @@ EM_JS(int, carwash_page_on_its_way, (const char* name), {
     return pack && pack.states.get(UTF8ToString(name)) === "pending" ? 1 : 0;
 });
 
+// The size of the picture `name` that the page decoded ahead (web/decoded_pictures.js), or 0.
+EM_JS(int, carwash_page_decoded_size, (const char* name, int* width, int* height), {
+    var size = window.carwashPictures ? window.carwashPictures.size(UTF8ToString(name)) : null;
+    if (!size) return 0;
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+    return 1;
+});
+
+// Copies that picture's pixels to `rgba`; 0 when the page no longer holds them.
+EM_JS(int, carwash_page_copy_decoded, (const char* name, unsigned char* rgba), {
+    return window.carwashPictures.copyInto(UTF8ToString(name), HEAPU8, rgba) ? 1 : 0;
+});
+
+// The pictures the next screens may show, in the order they are wanted, as "NAME\n" lines
+// (web/decoded_pictures.js); the caller frees the text. They change when `version` does.
+EM_JS(int, carwash_page_ahead_version, (), {
+    return window.carwashPictures ? window.carwashPictures.version() : 0;
+});
+EM_JS(char*, carwash_page_ahead_names, (), {
+    var text = window.carwashPictures ? window.carwashPictures.wanted().join(String.fromCharCode(10)) : "";
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+// The game keeps the picture now: the page need not hold its pixels.
+EM_JS(void, carwash_page_ahead_kept, (const char* name), {
+    window.carwashPictures.kept(UTF8ToString(name));
+});
+
 EM_JS(void, carwash_page_warn, (const char* text), { console.warn(UTF8ToString(text)); });
 EM_JS(void, carwash_page_log, (const char* text), { console.log(UTF8ToString(text)); });
 EM_JS(void, carwash_page_frame, (double frame), { window.carwash.frame = frame; });
@@ -143,6 +183,11 @@ EM_JS(void, carwash_page_started, (void* page), { Module.carwashStarted(page); }
 // A scene came in: the page keeps the screen awake through a wash.
 EM_JS(void, carwash_page_scene_entered, (const char* screen_class), {
     Module.carwashHost.sceneEntered(UTF8ToString(screen_class));
+});
+// A scene is built, the first at launch or the next at a change's request: the page decodes
+// ahead what the scenes within its reach show.
+EM_JS(void, carwash_page_scene_built, (const char* screen_class), {
+    Module.carwashHost.sceneBuilt(UTF8ToString(screen_class));
 });
 // The game found an asset missing: the page says so when it was one it was still fetching.
 EM_JS(void, carwash_page_asset_missing, (const char* name), {
@@ -192,6 +237,9 @@ double seconds_now() {
     return emscripten_get_now() / 1000.0;
 }
 
+// Where the page puts the asset pack it fetches, in the game's file system (web/page.js).
+constexpr const char* kPackFolder = "/assets";
+
 // How many steps may run back to back when real time has run ahead, and how far ahead it may
 // run before it is let go: the window's figures.
 constexpr int kMostStepsPerDraw = 3;
@@ -199,30 +247,43 @@ constexpr int kMostStepsBehind = 4;
 // A refresh that comes up to half a step before a step's time runs it: a 60 Hz screen's
 // refreshes land on either side of the steps' times, and each should show one new step.
 constexpr double kEarlySeconds = eng::kFixedStep / 2.0;
+// How much of a refresh may go to taking pictures ahead, counted from its start.
+constexpr double kAheadSeconds = 0.006;
 // window.carwash.stats covers this many seconds.
 constexpr double kStatsSeconds = 5.0;
 
 class Page {
   public:
-    // Null, with a line on the console, when the game cannot start in this browser.
+    // Null, with a line on the console, when the game cannot start in this browser. The game
+    // itself starts over the refreshes that follow.
     static std::unique_ptr<Page> start();
     // One refresh of the screen at `now` (seconds): the steps that are due, then the frame
-    // drawn. True when it drew.
+    // drawn; until the game has started, the next part of its start. True when it drew.
     bool refresh(double now);
     // The tab was hidden or shown.
     void visibility_changed(bool hidden);
     // The page's own overlay covers the game, or no longer does.
-    void set_covered(bool covered) { window_->set_covered(covered); }
-    void press_back_key() { window_->press_back_key(); }
+    void set_covered(bool covered);
+    void press_back_key() {
+        if (window_) window_->press_back_key();
+    }
     // window.carwash.stats, as JSON.
     const std::string& stats_json();
 
   private:
-    Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
-         std::optional<std::vector<desktop::Command>> script);
+    Page(web::PageOptions options, std::optional<std::vector<desktop::Command>> script);
     // The browser's store, probe and sound, whose music may start before its file has come.
     desktop::Backends backends();
+    // The game's start, a part a refresh: each part is a task of its own for the browser, so
+    // that a slow tablet's page never stops answering for long. False once it failed.
+    bool start_part();
     bool launch();
+    // Uploads the running scene's pictures, so that the frames that show it upload none.
+    void prepare_scene();
+    // Takes over, until `until` (seconds), pictures of the screens that may come next that
+    // the page has decoded, and uploads them, so that building one copies and uploads nothing.
+    void bring_ahead(double until);
+    void follow_wanted_pictures();
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(desktop::DesktopHost& host);
     void on_event(std::string_view kind, std::string_view payload);
@@ -242,11 +303,23 @@ class Page {
     std::unique_ptr<desktop::Runner> runner_;
     // Owned by the game's engine, which the runner owns.
     web::ArrivingMusic* music_ = nullptr;
+    web::PicturesAhead* pictures_ahead_ = nullptr;
+    // The pictures the screens that may come next show, and those of them taken over so far:
+    // held here so that they live until those screens use them or go out of reach.
+    int ahead_version_ = -1;
+    std::vector<std::string> wanted_ahead_;
+    std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
     eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
     // The last frame the pack lets the game step to, as last asked: it only grows.
     double pack_steps_to_ = 0;
     bool scripted_ = false;
     bool stopped_ = false;
+    int start_parts_done_ = 0;
+    // Covered before the window was there.
+    bool covered_ = false;
+    bool started_ = false;
+    // A scene came in during the last step: its pictures go up before it is drawn.
+    bool scene_came_ = false;
     bool undrawn_ = false;
     double last_drawn_ = -1;
     int told_language_ = 0;
@@ -273,21 +346,14 @@ std::unique_ptr<Page> Page::start() {
     std::vector<std::string> warnings;
     web::PageOptions options = web::parse_page_options(page_parameters(), probe_place, &warnings);
     for (const std::string& w : warnings) warn(w);
-    // The asset pack the page fetches into its file system (web/page.js).
-    options.options.assets = "/assets";
-    auto window = web::PageWindow::open(options.options.window);
-    if (!window) return nullptr;
-    std::unique_ptr<Page> page(new Page(std::move(options), std::move(window), read_script()));
-    if (!page->launch()) return nullptr;
-    return page;
+    options.options.assets = kPackFolder;
+    return std::unique_ptr<Page>(new Page(std::move(options), read_script()));
 }
 
-Page::Page(web::PageOptions options, std::unique_ptr<web::PageWindow> window,
-           std::optional<std::vector<desktop::Command>> script)
-    : options_(std::move(options)), window_(std::move(window)) {
+Page::Page(web::PageOptions options, std::optional<std::vector<desktop::Command>> script)
+    : options_(std::move(options)) {
     runner_ =
         std::make_unique<desktop::Runner>(options_.options, eng::start_application(), backends());
-    runner_->set_platform(window_.get());
     runner_->set_event_observer(
         [this](std::string_view kind, std::string_view payload) { on_event(kind, payload); });
     if (script) {
@@ -305,6 +371,18 @@ desktop::Backends Page::backends() {
     b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
         return std::make_unique<eng::FetchHttp>();
     };
+    b.make_image_loader = [this]() -> std::unique_ptr<eng::ImageLoader> {
+        auto loader = std::make_unique<web::PicturesAhead>(
+            kPackFolder, eng::make_sdl_image_loader(),
+            [](const std::string& name, int* width, int* height) {
+                return carwash_page_decoded_size(name.c_str(), width, height) != 0;
+            },
+            [](const std::string& name, std::uint8_t* rgba) {
+                return carwash_page_copy_decoded(name.c_str(), rgba) != 0;
+            });
+        pictures_ahead_ = loader.get();
+        return loader;
+    };
     b.make_audio = [this](eng::Engine& engine) -> std::unique_ptr<eng::Audio> {
         auto music = std::make_unique<web::ArrivingMusic>(eng::make_sdl_audio(engine), on_its_way);
         music_ = music.get();
@@ -318,6 +396,14 @@ void Page::on_event(std::string_view kind, std::string_view payload) {
         std::string line = desktop::frame_time(runner_->frames_run());
         line.append(" ").append(kind).append(" ").append(payload);
         carwash_page_trace(line.c_str(), static_cast<double>(options_.trace_lines_kept));
+    }
+    constexpr std::string_view kReplace = "replace ";
+    constexpr std::string_view kRun = "run ";
+    if (kind == "scene" && (payload.substr(0, kReplace.size()) == kReplace ||
+                            payload.substr(0, kRun.size()) == kRun)) {
+        scene_came_ = true;
+        const std::string_view rest = payload.substr(payload.find(' ') + 1);
+        carwash_page_scene_built(std::string(rest.substr(0, rest.find(' '))).c_str());
     }
     constexpr std::string_view kEntered = "entered ";
     if (kind == "scene" && payload.substr(0, kEntered.size()) == kEntered)
@@ -338,6 +424,76 @@ void Page::tell_language() {
     carwash_page_language(number);
 }
 
+bool Page::start_part() {
+    switch (start_parts_done_++) {
+        case 0:
+            window_ = web::PageWindow::open(options_.options.window);
+            if (!window_) return false;
+            window_->set_covered(covered_);
+            runner_->set_platform(window_.get());
+            return true;
+        case 1: {
+            // The shaders link while nothing waits on them.
+            int width = 0, height = 0;
+            SDL_GetRendererOutputSize(window_->renderer().sdl_renderer(), &width, &height);
+            window_->renderer().warm_up(width, height);
+            return true;
+        }
+        case 2:
+            return launch();
+        default:
+            prepare_scene();
+            pacer_.start(seconds_now());
+            started_ = true;
+            return true;
+    }
+}
+
+void Page::follow_wanted_pictures() {
+    const int version = carwash_page_ahead_version();
+    if (version == ahead_version_) return;
+    ahead_version_ = version;
+    wanted_ahead_.clear();
+    std::istringstream in(take_text(carwash_page_ahead_names()));
+    for (std::string name; std::getline(in, name);)
+        if (!name.empty()) wanted_ahead_.push_back(name);
+    // What is out of reach now goes, unless a screen shows it.
+    const std::set<std::string> wanted(wanted_ahead_.begin(), wanted_ahead_.end());
+    for (auto it = held_ahead_.begin(); it != held_ahead_.end();)
+        it = wanted.count(it->first) ? std::next(it) : held_ahead_.erase(it);
+}
+
+void Page::bring_ahead(double until) {
+    if (!pictures_ahead_) return;
+    follow_wanted_pictures();
+    eng::Engine& engine = runner_->app().engine();
+    eng::Pictures& pictures = engine.pictures();
+    for (const std::string& name : wanted_ahead_) {
+        if (held_ahead_.count(name)) continue;
+        std::shared_ptr<const eng::Image> image = pictures.held(name);
+        if (!image) {
+            image =
+                pictures_ahead_->decoded_ahead(pictures.path_of(name), eng::kPictureBudgetBytes);
+            if (!image) continue;  // not decoded yet
+            if (!pictures.adopt(name, image)) continue;
+        }
+        window_->renderer().prepare_texture(image);
+        held_ahead_.emplace(name, std::move(image));
+        carwash_page_ahead_kept(name.c_str());
+        if (seconds_now() >= until) return;
+    }
+}
+
+void Page::set_covered(bool covered) {
+    covered_ = covered;
+    if (window_) window_->set_covered(covered);
+}
+
+void Page::prepare_scene() {
+    if (eng::Scene* scene = runner_->app().engine().director().running_scene())
+        window_->renderer().prepare_textures(*scene, std::numeric_limits<int>::max());
+}
+
 bool Page::launch() {
     if (!runner_->launch()) {
         warn("the game did not start");
@@ -345,7 +501,6 @@ bool Page::launch() {
     }
     if (desktop::DesktopHost* host = runner_->host()) answer_host_calls(*host);
     tell_language();
-    pacer_.start(seconds_now());
     undrawn_ = true;
     return true;
 }
@@ -378,6 +533,10 @@ bool Page::may_step() {
 
 bool Page::refresh(double now) {
     if (stopped_) return false;
+    if (!started_) {
+        if (!start_part()) stopped_ = true;
+        return false;
+    }
     const double started = seconds_now();
     if (music_) music_->start_what_has_come();
     bool drew = false;
@@ -396,6 +555,8 @@ bool Page::refresh(double now) {
                     end_script();
                     return true;
                 }
+                if (scene_came_) prepare_scene();
+                scene_came_ = false;
                 undrawn_ = true;
                 break;
             case eng::FramePacer::Action::Draw:
@@ -408,6 +569,9 @@ bool Page::refresh(double now) {
                 break;
         }
     }
+    // What the next screens show goes up in what is left of a short refresh, at least one
+    // picture a refresh: uploading them all at a scene change would stall it.
+    if (!stopped_) bring_ahead(started + kAheadSeconds);
     if (drew) work_.add(now, (seconds_now() - started) * 1000.0);
     return drew;
 }
@@ -441,7 +605,7 @@ void Page::visibility_changed(bool hidden) {
     // The browser stops asking for frames in a hidden tab: the game is told at once, in a
     // frame of its own, so that it pauses its music there and then. Shown again, it is told
     // in the next frame the browser asks for.
-    if (!hidden || stopped_ || !may_step()) return;
+    if (!hidden || !started_ || stopped_ || !may_step()) return;
     if (!step()) end_script();
     undrawn_ = true;
 }

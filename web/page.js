@@ -65,10 +65,15 @@
     if (pack.stepsTo >= 0) firstFrameReady();
   }
 
+  // A picture counts as come once it is decoded too (web/decoded_pictures.js), or left to the
+  // game to decode: a screen that shows it then only copies its pixels.
   function put(name, data) {
     if (pack.fileSystem) pack.fileSystem.writeFile("/assets/" + name, data);
     else pack.early.set(name, data);
-    settle(name, "here");
+    var pictures = window.carwashPictures;
+    if (!pictures) return settle(name, "here");
+    pictures.arrived(name, data);
+    return pictures.settled(name).then(function () { settle(name, "here"); });
   }
 
   function fetchFile(name) {
@@ -100,7 +105,7 @@
         };
         return more();
       })
-      .then(function (data) { put(name, new Uint8Array(data)); }, function (e) {
+      .then(function (data) { return put(name, new Uint8Array(data)); }, function (e) {
         settle(name, "failed");
         var why = e && e.name === "AbortError" ? "nothing came for " + STALL_MS / 1000 + " s" : e.message;
         warn("the asset " + name + " did not arrive (" + why + "); the game plays without it");
@@ -130,6 +135,8 @@
       var music = (Array.isArray(list.music) ? list.music : []).filter(isPackName);
       var rest = (Array.isArray(list.rest) ? list.rest : []).filter(isPackName);
       pack.launch = launch;
+      if (list.scenes && typeof list.scenes === "object") pack.scenes = list.scenes;
+      if (list.reach && typeof list.reach === "object") pack.reach = list.reach;
       pack.waitFrame = Number.isInteger(list.waitFrame) && list.waitFrame > 0 ? list.waitFrame : -1;
       launch.forEach(function (entry) { pack.states.set(entry[0], "pending"); });
       music.concat(rest).forEach(function (name) { pack.states.set(name, "pending"); });
@@ -169,6 +176,27 @@
     carwash.loadedMs = performance.now();
     keepForOffline();
   });
+
+  // The pictures of the scene now built and of those it can lead to are decoded ahead, and
+  // the rest let go of (web/decoded_pictures.js).
+  function wantAhead(screenClass) {
+    var pictures = window.carwashPictures;
+    if (!pictures || !pack.scenes || !pack.reach) return;
+    var names = [];
+    [screenClass].concat(pack.reach[screenClass] || []).forEach(function (scene) {
+      (pack.scenes[scene] || []).forEach(function (name) {
+        if (names.indexOf(name) < 0) names.push(name);
+      });
+    });
+    pictures.want(names, function (name) {
+      if (pack.states.get(name) !== "here" || !pack.fileSystem) return null;
+      try {
+        return pack.fileSystem.readFile("/assets/" + name);
+      } catch (e) {
+        return null;
+      }
+    });
+  }
 
   // ---- the script option ---------------------------------------------------------------------
 
@@ -484,6 +512,9 @@
       if (inWash) keepAwake();
       else releaseWakeLock();
     },
+    sceneBuilt: function (screenClass) {
+      wantAhead(screenClass);
+    },
     storageKeepsNothing: function () {
       showStorageNotice();
     },
@@ -641,6 +672,48 @@
     packSettled.then(function () { if (document.hidden) visibility(); });
   }
 
+  // The game's drawing and sound need the browser's WebGL and audio contexts, which take a slow
+  // tablet a tenth of a second each to make: made here, each in a task of its own while the
+  // code is on its way, they are not part of the game's start, which finds them made.
+  // The WebGL context is asked for as SDL's renderer asks for it (a canvas gives every later
+  // caller the context it made first): opaque, no antialiasing, a depth buffer, no stencil.
+  function makeDrawingAhead() {
+    setTimeout(function () {
+      try {
+        canvas.getContext("webgl", { alpha: false, antialias: false, depth: true, stencil: false,
+                                     premultipliedAlpha: true, preserveDrawingBuffer: false });
+      } catch (e) {
+        /* the game says so when it asks for it itself */
+      }
+    }, 0);
+  }
+
+  // The browser lets the sound play from the first touch or key on.
+  function makeSoundAhead() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    setTimeout(function () {
+      if (window.Module.SDL2 && window.Module.SDL2.audioContext) return;
+      var context;
+      try {
+        context = new Context();
+      } catch (e) {
+        return;
+      }
+      window.Module.SDL2 = window.Module.SDL2 || {};
+      window.Module.SDL2.audioContext = context;
+      var gestures = ["keydown", "mousedown", "touchstart", "pointerdown"];
+      var resume = function () {
+        if (context.state !== "suspended") {
+          gestures.forEach(function (type) { document.removeEventListener(type, resume, true); });
+          return;
+        }
+        context.resume().catch(function () { /* asked again at the next touch */ });
+      };
+      gestures.forEach(function (type) { document.addEventListener(type, resume, true); });
+    }, 0);
+  }
+
   var scriptText = fetchScript(scriptAddress());
   window.Module = {
     canvas: canvas,
@@ -676,6 +749,8 @@
       showSoundHint();
     },
   };
+  makeDrawingAhead();
+  makeSoundAhead();
   var code = document.createElement("script");
   code.src = "carwash.js";
   code.onerror = function () { startFailed("carwash.js could not be loaded"); };

@@ -552,3 +552,55 @@ bool SdlRenderer::save_screenshot(const Director& director, const std::string& p
 }
 
 }  // namespace eng
+
+// ---- ahead of the frames --------------------------------------------------------------------
+
+namespace eng {
+
+bool SdlRenderer::prepare_textures(const Node& root, int most) {
+    int made = 0;
+    for (const std::shared_ptr<const Image>& image : pictures_in_tree(root)) {
+        auto it = textures_.find(image.get());
+        if (it != textures_.end() && !it->second.image.expired()) continue;
+        if (made == most) return false;
+        texture_for(image);
+        ++made;
+    }
+    return true;
+}
+
+void SdlRenderer::prepare_texture(const std::shared_ptr<const Image>& image) {
+    if (image) texture_for(image);
+}
+
+void SdlRenderer::warm_up(int width, int height) {
+    // SDL makes a shader program the first time a kind of drawing needs it, and a page's
+    // WebGL then waits for the program to link inside that frame. These are the kinds a
+    // frame uses: plain fills, pictures, and during a transition scene pictures drawn from
+    // targets; blends are state, not programs.
+    SDL_Texture* picture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    SDL_Texture* scene = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, width, height);
+    SDL_Texture* scratch =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    if (picture && scene && scratch && SDL_SetRenderTarget(renderer_, scratch) == 0) {
+        const std::uint8_t pixel[4] = {0, 0, 0, 0};
+        SDL_UpdateTexture(picture, nullptr, pixel, 4);
+        const std::vector<SDL_Vertex> triangle = {{{0, 0}, {255, 255, 255, 255}, {0, 0}},
+                                                  {{1, 0}, {255, 255, 255, 255}, {1, 0}},
+                                                  {{0, 1}, {255, 255, 255, 255}, {0, 1}}};
+        const std::vector<int> indices = {0, 1, 2};
+        for (SDL_Texture* texture : {static_cast<SDL_Texture*>(nullptr), picture, scene})
+            render_geometry(texture, triangle, indices);
+        SDL_SetRenderTarget(renderer_, scene);
+        clear_to_black(renderer_);
+        SDL_SetRenderTarget(renderer_, output);
+        SDL_RenderFlush(renderer_);
+    }
+    for (SDL_Texture* texture : {picture, scene, scratch})
+        if (texture) SDL_DestroyTexture(texture);
+}
+
+}  // namespace eng

@@ -21,6 +21,7 @@ struct SDL_Vertex;
 namespace eng {
 
 class Director;
+class Node;
 class Scene;
 
 class SdlRenderer {
@@ -45,6 +46,14 @@ class SdlRenderer {
     // Draws one draw list onto the current output of `width` × `height` pixels, the design
     // space being `design`. The building block of frames, public for benchmarks.
     void draw_list(const DrawList& list, Size design, int width, int height);
+    // Uploads the textures of the pictures under `root` that have none yet, at most `most` of
+    // them, so that the frame that first shows them uploads nothing; true once none is left.
+    bool prepare_textures(const Node& root, int most);
+    // Uploads the texture of `image` unless it has one; kept as long as the image lives.
+    void prepare_texture(const std::shared_ptr<const Image>& image);
+    // Has the renderer make now what it would otherwise make on first use in a frame (its
+    // shader programs, a scene picture's target), drawing nothing anyone sees.
+    void warm_up(int width, int height);
     // Lets go of the textures of pictures that nothing holds any more.
     void release_unused_textures();
     std::size_t texture_count() const { return textures_.size(); }

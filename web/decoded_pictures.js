@@ -1,0 +1,127 @@
+// Pictures decoded before the game asks for them. Picture files of the pack go to a worker
+// (web/picture_decoder.js), and their pixels wait here until the game takes them
+// (web/pictures_ahead.cpp, web/main.cpp), so that building a screen copies pixels instead of
+// decoding on the page's only thread. A file the worker cannot read, or a browser without
+// workers, leaves the game to decode it itself: slower, never different.
+//
+// What is decoded follows what the page says the next screens may show (`want`): those
+// pictures are decoded as their files come, the game takes them over between frames, and the
+// pixels of pictures out of reach are let go. Until the page says, every picture is decoded as
+// it comes and kept until the game takes it.
+//
+// window.carwashPictures:
+//   arrived(name, bytes)  a file of the pack came (a copy of the bytes is taken)
+//   settled(name)         a promise, settled once the file needs no more decoding for now
+//   want(names, read)     the pictures the next screens may show; read(name) gives a file's
+//                         bytes, or null when it has not come
+//   wanted(), version()   what is wanted now, and a number that changes whenever the game
+//                         should look at it again (a wanted picture decoded, the list changed)
+//   kept(name)            the game holds the picture now
+//   size(name), copyInto(name, heap, at)   a decoded picture's size, and its pixels
+'use strict';
+
+(() => {
+  const decoded = new Map();   // name -> { width, height, rgba }
+  const decoding = new Map();  // name -> { promise, resolve }
+  const kept = new Set();      // held by the game: not decoded again while wanted
+  let wanted = null;           // null until the page says; then a list of names
+  let wantedSet = new Set();
+  let read = () => null;
+  let version = 0;
+  let worker = null;
+  try {
+    if (typeof Worker === 'function' && typeof DecompressionStream === 'function')
+      worker = new Worker('picture_decoder.js');
+  } catch (e) {
+    worker = null;
+  }
+
+  const isPicture = (name) => /\.png$/i.test(name);
+  const isWanted = (name) => wanted === null || wantedSet.has(name);
+
+  const finish = (name) => {
+    const d = decoding.get(name);
+    decoding.delete(name);
+    if (d) d.resolve();
+  };
+
+  const stopDecoding = (why) => {
+    console.warn(`carwash: the picture decoder stopped (${why}); the game decodes its pictures itself`);
+    worker = null;
+    [...decoding.keys()].forEach(finish);
+  };
+
+  if (worker) {
+    worker.onmessage = (event) => {
+      const { name, width, height, rgba, failed } = event.data;
+      if (failed) {
+        console.warn(`carwash: ${name} is decoded by the game itself (${failed})`);
+      } else if (decoding.has(name) && isWanted(name) && !kept.has(name)) {
+        decoded.set(name, { width, height, rgba: new Uint8Array(rgba) });
+        if (wanted !== null) ++version;
+      }
+      finish(name);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      stopDecoding(event.message);
+    };
+  }
+
+  const decode = (name, bytes) => {
+    if (!worker || !bytes || decoding.has(name) || decoded.has(name)) return;
+    let resolve;
+    const promise = new Promise((r) => { resolve = r; });
+    decoding.set(name, { promise, resolve });
+    const copy = bytes.slice().buffer;
+    try {
+      worker.postMessage({ name, bytes: copy }, [copy]);
+    } catch (e) {
+      stopDecoding(e.message);
+    }
+  };
+
+  window.carwashPictures = {
+    arrived(name, bytes) {
+      if (isPicture(name) && isWanted(name) && !kept.has(name)) decode(name, bytes);
+    },
+    settled(name) {
+      const d = decoding.get(name);
+      return d ? d.promise : Promise.resolve();
+    },
+    want(names, reader) {
+      read = reader;
+      wanted = names.filter(isPicture);
+      wantedSet = new Set(wanted);
+      ++version;
+      for (const name of [...decoded.keys()])
+        if (!wantedSet.has(name)) decoded.delete(name);
+      for (const name of [...kept])
+        if (!wantedSet.has(name)) kept.delete(name);
+      for (const name of wanted)
+        if (!kept.has(name)) decode(name, read(name));
+    },
+    wanted() {
+      return wanted || [];
+    },
+    version() {
+      return version;
+    },
+    kept(name) {
+      kept.add(name);
+      decoded.delete(name);
+    },
+    size(name) {
+      const p = decoded.get(name);
+      return p ? [p.width, p.height] : null;
+    },
+    // The game keeps what it copies: the page need not.
+    copyInto(name, heap, at) {
+      const p = decoded.get(name);
+      if (!p) return false;
+      heap.set(p.rgba, at);
+      decoded.delete(name);
+      return true;
+    },
+  };
+})();
