@@ -53,6 +53,12 @@ function header(body) {
   return h;
 }
 
+// Both decoders must agree on every pixel, so a transparent colour key on a truecolour
+// picture, which this one does not apply, is left to the game's.
+function readHere(h, found) {
+  if (found.transparency && h.colour !== 3) throw new Error('a transparent colour key: not read here');
+}
+
 async function inflate(parts) {
   const stream = new Blob(parts).stream().pipeThrough(new DecompressionStream('deflate'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
@@ -114,10 +120,9 @@ function toRgba(h, rows, found) {
     for (let x = 0; x < width; ++x, o += 4) {
       const index = h.depth === 8 ? rows[row + x]
         : (rows[row + Math.floor(x / perByte)] >> (8 - h.depth * (1 + (x % perByte)))) & mask;
-      // An index past the palette is black, as the game's decoder makes it.
-      if (index < colours) {
-        rgba[o] = palette[index * 3]; rgba[o + 1] = palette[index * 3 + 1]; rgba[o + 2] = palette[index * 3 + 2];
-      }
+      // What an index past the palette shows is the decoder's own affair: the game's says.
+      if (index >= colours) throw new Error('a colour past the palette: not read here');
+      rgba[o] = palette[index * 3]; rgba[o + 1] = palette[index * 3 + 1]; rgba[o + 2] = palette[index * 3 + 2];
       rgba[o + 3] = index < alpha.length ? alpha[index] : 255;
     }
   }
@@ -127,6 +132,7 @@ function toRgba(h, rows, found) {
 async function decode(bytes) {
   const found = chunks(bytes);
   const h = header(found.header);
+  readHere(h, found);
   const channels = h.colour === 6 ? 4 : h.colour === 2 ? 3 : 1;
   const rowBytes = Math.ceil((h.width * channels * h.depth) / 8);
   const raw = await inflate(found.data);
@@ -135,13 +141,18 @@ async function decode(bytes) {
   return { width: h.width, height: h.height, rgba: toRgba(h, rows, found) };
 }
 
-self.onmessage = async (event) => {
-  const { name, bytes } = event.data;
-  try {
-    const picture = await decode(new Uint8Array(bytes));
-    self.postMessage({ name, width: picture.width, height: picture.height, rgba: picture.rgba.buffer },
-                     [picture.rgba.buffer]);
-  } catch (e) {
-    self.postMessage({ name, failed: e.message });
-  }
-};
+// Node's tests read the decoder itself.
+if (typeof module === 'object' && module.exports) {
+  module.exports = { decode };
+} else {
+  self.onmessage = async (event) => {
+    const { name, bytes } = event.data;
+    try {
+      const picture = await decode(new Uint8Array(bytes));
+      self.postMessage({ name, width: picture.width, height: picture.height, rgba: picture.rgba.buffer },
+                       [picture.rgba.buffer]);
+    } catch (e) {
+      self.postMessage({ name, failed: e.message });
+    }
+  };
+}
