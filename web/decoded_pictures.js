@@ -18,6 +18,7 @@
 //                         should look at it again (a wanted picture decoded, the list changed)
 //   kept(name)            the game holds the picture now
 //   size(name), copyInto(name, heap, at)   a decoded picture's size, and its pixels
+//   taken                 how many pictures the game has taken from here so far
 'use strict';
 
 (() => {
@@ -82,6 +83,7 @@
   };
 
   window.carwashPictures = {
+    taken: 0,
     arrived(name, bytes) {
       if (isPicture(name) && isWanted(name) && !kept.has(name)) decode(name, bytes);
     },
@@ -121,6 +123,7 @@
       if (!p) return false;
       heap.set(p.rgba, at);
       decoded.delete(name);
+      ++this.taken;
       return true;
     },
   };

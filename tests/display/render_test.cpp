@@ -234,6 +234,23 @@ TEST_F(RenderTest, PicturesShareOneTextureUntilNoSceneHoldsThem) {
     EXPECT_EQ(renderer_->texture_count(), 0u);
 }
 
+// A scene's pictures, hidden ones too, can go up before its first frame, a few at a time, and
+// that frame then makes no texture of its own.
+TEST_F(RenderTest, APreparedSceneIsDrawnWithTheTexturesMadeAhead) {
+    eng::Scene* scene = ground_scene();
+    sprite_at(scene, "red.png", {100, 100});
+    sprite_at(scene, "green.png", {300, 100});
+    sprite_at(scene, "blue.png", {500, 100})->set_visible(false);
+    sprite_at(scene, "red.png", {700, 100});
+    EXPECT_FALSE(renderer_->prepare_textures(*scene, 2)) << "one is left";
+    EXPECT_EQ(renderer_->texture_count(), 2u);
+    EXPECT_TRUE(renderer_->prepare_textures(*scene, 2));
+    EXPECT_EQ(renderer_->texture_count(), 3u);
+    frame();
+    EXPECT_EQ(renderer_->texture_count(), 3u);
+    EXPECT_TRUE(renderer_->prepare_textures(*scene, 0)) << "nothing left to make";
+}
+
 // Whatever a node's transform, a frame is drawn with bounded work: what lies off the frame or
 // cannot be placed is left out, and a picture blown up past the frame is cut down to it (a
 // scale of 1e8 once asked the software renderer's splitting for 15 GB, 1e30 overflowed the

@@ -213,6 +213,8 @@ test('a reload keeps the progress, and a script\'s last frame matches the native
   await page.waitFor('window.carwash.done', 120, 'the script to end');
   const frameAtEnd = await page.frame();
   const trace = await traceOf(page);
+  // What is drawn was decoded in the page's worker, not by the game.
+  assert.ok(await page.eval('window.carwashPictures.taken') > 20, 'the pictures were decoded ahead');
   // The sound hint is the page's, not the game's picture.
   await page.eval(`document.getElementById('sound-hint').hidden = true`);
   const shot = png.decode(await page.screenshot());
