@@ -35,6 +35,8 @@ class ArrivingMusic final : public eng::Audio {
     void pause_all_effects() override { sound_->pause_all_effects(); }
     void resume_all_effects() override { sound_->resume_all_effects(); }
 
+    // Whether music waits whose file has come (or failed).
+    bool has_come() const { return waiting_ && !on_its_way_(waiting_->file); }
     // Between frames: starts the music whose file has come (or failed: the backend then says
     // it is missing).
     void start_what_has_come();

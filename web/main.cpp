@@ -278,6 +278,9 @@ class Page {
     // that a slow tablet's page never stops answering for long. False once it failed.
     bool start_part();
     bool launch();
+    // Starts the music that has come in a task of its own: opening it decodes its start, which
+    // a slow tablet's frame has no room for.
+    void start_music_apart();
     // Uploads the running scene's pictures, so that the frames that show it upload none.
     void prepare_scene();
     // Takes over, until `until` (seconds), pictures of the screens that may come next that
@@ -320,6 +323,7 @@ class Page {
     bool started_ = false;
     // A scene came in during the last step: its pictures go up before it is drawn.
     bool scene_came_ = false;
+    bool music_starting_ = false;
     bool undrawn_ = false;
     double last_drawn_ = -1;
     int told_language_ = 0;
@@ -484,6 +488,18 @@ void Page::bring_ahead(double until) {
     }
 }
 
+void Page::start_music_apart() {
+    if (music_starting_) return;
+    music_starting_ = true;
+    emscripten_async_call(
+        [](void* self) {
+            Page& page = *static_cast<Page*>(self);
+            page.music_starting_ = false;
+            page.music_->start_what_has_come();
+        },
+        this, 0);
+}
+
 void Page::set_covered(bool covered) {
     covered_ = covered;
     if (window_) window_->set_covered(covered);
@@ -538,7 +554,7 @@ bool Page::refresh(double now) {
         return false;
     }
     const double started = seconds_now();
-    if (music_) music_->start_what_has_come();
+    if (music_ && music_->has_come()) start_music_apart();
     bool drew = false;
     for (bool more = true; more;) {
         if (!may_step()) {
