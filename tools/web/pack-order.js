@@ -33,12 +33,14 @@
 //   node pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
 const BUNDLE_MAGIC = 'carwash-bundle 1\n';
+// Plays of the Node program at once: the build's own share of the machine.
+const PLAYS_AT_ONCE = 4;
 const FIRST_SCENE_CLASS = 'Loading_Screen';
 
 // The scenes each scene can build: its changes of scene and its ways back. The title's
@@ -151,22 +153,46 @@ function namesInOrder(namesTxt) {
 // `opens`, each file it opens from the pack comes as a line "#open NAME" among the trace's.
 function play(program, script, { args = [], pack = null, opens = false } = {}) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-pack-order-'));
-  try {
-    const assets = pack || path.join(work, 'empty-pack');
-    if (!pack) fs.mkdirSync(assets);
-    const node = ['--no-experimental-fetch'];
-    if (opens) node.push('--require', path.join(__dirname, 'asset-opens.js'));
-    const out = execFileSync(process.execPath,
-                             [...node, program, '--headless', '--script', '-', '--trace', '-',
-                              '--assets', assets, '--store', path.join(work, 's.sqlite'),
-                              '--shots', work, '--lang', 'en', '--probe-url', 'http://127.0.0.1:9/', ...args],
-                             { input: script, encoding: 'utf8', maxBuffer: 256 << 20,
-                               stdio: ['pipe', 'pipe', 'pipe'], timeout: 300000,
-                               env: { ...process.env, CARWASH_OPENS_DIR: opens ? assets : '' } });
-    return out.split('\n').filter(Boolean);
-  } finally {
-    fs.rmSync(work, { recursive: true, force: true });
-  }
+  const assets = pack || path.join(work, 'empty-pack');
+  if (!pack) fs.mkdirSync(assets);
+  const node = ['--no-experimental-fetch'];
+  if (opens) node.push('--require', path.join(__dirname, 'asset-opens.js'));
+  const child = spawn(process.execPath,
+                      [...node, program, '--headless', '--script', '-', '--trace', '-',
+                       '--assets', assets, '--store', path.join(work, 's.sqlite'), '--shots', work,
+                       '--lang', 'en', '--probe-url', 'http://127.0.0.1:9/', ...args],
+                      { stdio: ['pipe', 'pipe', 'pipe'], timeout: 300000,
+                        env: { ...process.env, CARWASH_OPENS_DIR: opens ? assets : '' } });
+  const out = [], err = [];
+  child.stdout.on('data', (d) => out.push(d));
+  child.stderr.on('data', (d) => err.push(d));
+  child.stdin.end(script);
+  return new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.on('close', (code, signal) => {
+      fs.rmSync(work, { recursive: true, force: true });
+      if (code !== 0) {
+        const said = Buffer.concat(err).toString('utf8').trim().split('\n').slice(-3).join(' / ');
+        reject(new Error(`exit ${signal || code}: ${said}`));
+        return;
+      }
+      resolve(Buffer.concat(out).toString('utf8').split('\n').filter(Boolean));
+    });
+  });
+}
+
+// Each of `items` through `fn`, `at once` of them at a time, in their order.
+async function eachAtOnce(items, atOnce, fn) {
+  const results = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const i = next++;
+      results[i] = await fn(items[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(atOnce, items.length) }, worker));
+  return results;
 }
 
 const frameOf = (line) => Math.round(parseFloat(line) * 60);
@@ -258,11 +284,11 @@ function withMarks(script, frames, what) {
 // that frame). The run is played once for its changes of scene and again with a mark before
 // each, from the whole pack, as a player's finger needs real pictures to hit. Every change
 // must be one of NEXT's.
-function filesByScene(program, packDir, run) {
-  const first = play(program, run.script, { args: run.args, pack: packDir });
+async function filesByScene(program, packDir, run) {
+  const first = await play(program, run.script, { args: run.args, pack: packDir });
   const changes = first.filter((l) => fields(l)[1] === 'scene' && fields(l)[2] === 'replace')
     .map((l) => ({ frame: frameOf(l), scene: fields(l)[3], line: l }));
-  const marked = play(program, withMarks(run.script, changes.map((c) => c.frame - 1), run.what),
+  const marked = await play(program, withMarks(run.script, changes.map((c) => c.frame - 1), run.what),
                       { args: run.args, pack: packDir, opens: true });
   const found = [];
   let scene = FIRST_SCENE_CLASS, car = 0, drives = 0, marks = 0, inDump = false;
@@ -315,7 +341,7 @@ function writeBundle(file, names, packDir) {
   fs.writeFileSync(file, Buffer.concat(parts));
 }
 
-function main() {
+async function main() {
   const [program, scriptsProgram, packDir, namesTxt, outDir] = process.argv.slice(2);
   if (!outDir) fail('usage: pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR');
   const files = new Set(packFiles(packDir));
@@ -324,7 +350,7 @@ function main() {
   const played = {};
   for (const [how, script] of [['as it is', FIRST_SCENE], ['poked', FIRST_SCENE_POKED]]) {
     try {
-      played[how] = askedBeforeTheChange(play(program, script));
+      played[how] = askedBeforeTheChange(await play(program, script));
     } catch (e) {
       fail(`the Node program did not play the first scene: ${e.message}`);
     }
@@ -350,25 +376,26 @@ function main() {
   const washScript = (car) => execFileSync(process.execPath, ['--no-experimental-fetch', scriptsProgram, 'wash', String(car)],
                                            { encoding: 'utf8', timeout: 60000 });
   const scenes = new Map();
-  for (const run of runs(washScript)) {
-    let played;
+  const tours = runs(washScript);
+  const playedTours = await eachAtOnce(tours, PLAYS_AT_ONCE, async (run) => {
     try {
-      played = filesByScene(program, packDir, run);
+      return await filesByScene(program, packDir, run);
     } catch (e) {
       fail(`the Node program did not play ${run.what}: ${e.message}`);
     }
-    played.music.forEach((name) => { if (files.has(name)) music.add(name); });
+  });
+  for (const played of playedTours) played.music.forEach((name) => { if (files.has(name)) music.add(name); });
+  for (const [i, played] of playedTours.entries()) {
     for (const [scene, asked] of played.found) {
       for (const name of withTheirPictures([asked], packDir, files)) {
         if (!files.has(name) || music.has(name)) continue;
         if (scene === FIRST_SCENE_CLASS && !inLaunch.has(name))
-          fail(`playing ${run.what}, the first scene asked for ${name}, which launch does not know`);
+          fail(`playing ${tours[i].what}, the first scene asked for ${name}, which launch does not know`);
         if (!scenes.has(scene)) scenes.set(scene, new Set());
         scenes.get(scene).add(name);
       }
     }
   }
-  for (const name of music) for (const set of scenes.values()) set.delete(name);
 
   // The bundles, in first-use order: each file in the first that needs it.
   const placed = new Set();
@@ -413,4 +440,4 @@ function main() {
               bundles.map((b) => `${b.file} ${b.names.length} (${(b.bytes / 1024).toFixed(0)} KB)`).join(', '));
 }
 
-main();
+main().catch((e) => fail(e.message));
