@@ -315,6 +315,8 @@
       pack.lastFrame = lastFrame;
       pack.listed = true;
       if (pack.launch.every(function (entry) { return entry[1] > 0; })) firstFrameReady();
+      var nearEnd = list.code && list.code.nearEnd;
+      if (nearEnd && Number.isFinite(nearEnd.plain) && Number.isFinite(nearEnd.compressed)) codeNearEnd(nearEnd);
       return bundles;
     }).catch(function (e) {
       warn("the asset list could not be fetched (" + e.message + "); the game plays without pictures or sounds");
@@ -324,12 +326,14 @@
   }
 
   // The first bundle (the first frame's files) alone beside the game's code; once both are
-  // in, the rest in first-use order.
-  var codeArrived;
+  // in, or the code nearly, the rest in first-use order.
+  var codeArrived, codeNearlyIn;
   var codeReady = new Promise(function (resolve) { codeArrived = resolve; });
+  var codeNearlyReady = new Promise(function (resolve) { codeNearlyIn = resolve; });
   var packSettled = readPackList().then(function (bundles) {
     if (bundles.length === 0) return;
-    return Promise.all([fetchBundle(bundles[0], function () {}), codeReady]).then(function () {
+    var code = Promise.race([codeReady, codeNearlyReady]);
+    return Promise.all([fetchBundle(bundles[0], function () {}), code]).then(function () {
       return fetchBundles(bundles.slice(1));
     });
   }).then(function () {
@@ -338,6 +342,44 @@
     carwash.loadedMs = performance.now();
     keepForOffline();
   });
+
+  // The game's code, fetched as the runtime would fetch it (so that the page's early request
+  // for it serves), and watched as it comes: once what is left of it would come in about the
+  // time a request takes to be answered, the next bundle is asked for, so that the line does
+  // not idle between the two. Where that is comes with the pack's list (`nearEnd`), for the
+  // code as it is and compressed: how well its parts compress differs.
+  var codeNearEnd;
+  var codeEnd = new Promise(function (resolve) { codeNearEnd = resolve; });
+  function watchCode(response) {
+    var compressed = !!response.headers.get("Content-Encoding");
+    var got = 0;
+    return response.body.pipeThrough(new TransformStream({
+      transform: function (chunk, controller) {
+        got += chunk.length;
+        controller.enqueue(chunk);
+        codeEnd.then(function (nearEnd) {
+          if (got >= (compressed ? nearEnd.compressed : nearEnd.plain)) codeNearlyIn();
+        });
+      },
+    }));
+  }
+
+  function fetchCode(imports, receive) {
+    fetch("carwash.wasm", { credentials: "same-origin" }).then(function (response) {
+      if (!response.ok) throw new Error("status " + response.status);
+      if (!WebAssembly.instantiateStreaming || !response.body || typeof TransformStream !== "function") {
+        return response.arrayBuffer().then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+      }
+      var watched = new Response(watchCode(response), { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.instantiateStreaming(watched, imports);
+    }).then(function (made) {
+      codeNearlyIn();
+      receive(made.instance, made.module);
+    }, function (e) {
+      startFailed("its code could not be loaded (" + e.message + ")");
+    });
+    return {};
+  }
 
   // While the game has waited for its files longer than a moment, a small sign says that
   // the page is still loading.
@@ -831,6 +873,7 @@
     carwashStarted: started,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
+    instantiateWasm: fetchCode,
     // The game starts once the script, if any, and the first frame's files are there.
     preRun: [function () {
       var module = window.Module;

@@ -30,15 +30,24 @@
 // a first line "carwash-bundle 1\n", so that a page can hand each file on as soon as its bytes
 // have come.
 //
-//   node pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR
+// With CODE, the game's code for the page (carwash.wasm), the list says where in it the page
+// is near its end (`nearEnd`: the offsets from which about AHEAD_BYTES are left on the wire,
+// served as it is and compressed), so that the page can ask for the next bundle while the
+// code's last bytes come.
+//
+//   node pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR [CODE]
 'use strict';
 
 const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
 
 const BUNDLE_MAGIC = 'carwash-bundle 1\n';
+// About what comes on a slow phone network while a request waits for its answer (as web/page.js
+// asks for the next bundle).
+const AHEAD_BYTES = 100 * 1024;
 // Plays of the Node program at once: the build's own share of the machine.
 const PLAYS_AT_ONCE = 4;
 const FIRST_SCENE_CLASS = 'Loading_Screen';
@@ -341,9 +350,26 @@ function writeBundle(file, names, packDir) {
   fs.writeFileSync(file, Buffer.concat(parts));
 }
 
+// Where in the code about AHEAD_BYTES are left on the wire: as it is, and compressed as a
+// static server compresses it (how well its parts compress differs, so counting what has come
+// tells nothing of what is left without this).
+function codeNearItsEnd(file) {
+  const data = fs.readFileSync(file);
+  const packed = (n) => zlib.gzipSync(data.subarray(0, n), { level: 6 }).length;
+  const whole = packed(data.length);
+  let low = 0, high = data.length;
+  while (high - low > 4096) {
+    const mid = (low + high) >> 1;
+    if (whole - packed(mid) > AHEAD_BYTES) low = mid;
+    else high = mid;
+  }
+  return { file: path.basename(file), bytes: data.length,
+           nearEnd: { plain: Math.max(0, data.length - AHEAD_BYTES), compressed: high } };
+}
+
 async function main() {
-  const [program, scriptsProgram, packDir, namesTxt, outDir] = process.argv.slice(2);
-  if (!outDir) fail('usage: pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR');
+  const [program, scriptsProgram, packDir, namesTxt, outDir, code] = process.argv.slice(2);
+  if (!outDir) fail('usage: pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR [CODE]');
   const files = new Set(packFiles(packDir));
 
   // Launch and the loading screen.
@@ -434,6 +460,7 @@ async function main() {
     waitFrame, firstScene: FIRST_SCENE_CLASS, launch, music: [...music], next: NEXT, byCar: BY_CAR,
     scenes: sorted, bundles,
   };
+  if (code) list.code = codeNearItsEnd(code);
   fs.writeFileSync(path.join(outDir, 'bundles.json'), JSON.stringify(list, null, 1) + '\n');
   console.log(`pack-order: ${launch.filter(([, f]) => f === 0).length} files before the first frame, ` +
               `${files.size} in ${bundles.length} bundles: ` +
