@@ -376,7 +376,8 @@
       codeNearlyIn();
       receive(made.instance, made.module);
     }, function (e) {
-      startFailed("its code could not be loaded (" + e.message + ")");
+      // As the runtime says it when it fetches the code itself.
+      startFailed("its code stopped: " + e.message);
     });
     return {};
   }
