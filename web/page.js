@@ -49,8 +49,6 @@
   var pack = {
     waitFrame: -1,
     firstScene: "",
-    settled: false,
-    listed: false,
     states: new Map(),      // name -> "pending", "here" or "failed"
     early: new Map(),       // files that came before the game's file system was there
     fileSystem: null,
@@ -64,10 +62,8 @@
     // The last frame the game may step to now, with `running` the scene it is in, `incoming`
     // the one coming in during a change ("" otherwise) and `car` the car being played.
     lastFrame: function () { return Infinity; },
-    letsStep: null,
+    letsStep: letsStep,
   };
-
-  pack.letsStep = letsStep;
 
   // Settled once launch (frame 0) may run.
   var firstFrameReady;
@@ -313,7 +309,6 @@
       var next = list.next && typeof list.next === "object" ? list.next : {};
       Object.keys(next).forEach(function (key) { pack.next[key] = names(next[key]); });
       pack.lastFrame = lastFrame;
-      pack.listed = true;
       if (pack.launch.every(function (entry) { return entry[1] > 0; })) firstFrameReady();
       var nearEnd = list.code && list.code.nearEnd;
       if (nearEnd && Number.isFinite(nearEnd.plain) && Number.isFinite(nearEnd.compressed)) codeNearEnd(nearEnd);
@@ -337,7 +332,6 @@
       return fetchBundles(bundles.slice(1));
     });
   }).then(function () {
-    pack.settled = true;
     carwash.loaded = true;
     carwash.loadedMs = performance.now();
     keepForOffline();

@@ -1,11 +1,11 @@
 #!/usr/bin/env node
-// The order a page fetches the asset pack in, and the bundles it comes in, found by playing:
-// the Node program plays the game from a pack with nothing in it, so that its trace names each
-// picture, particle file and sound as it is first asked for (asset-missing) and each sound as
-// it is played.
+// The order a page fetches the asset pack in, and the bundles it comes in, found by playing
+// with the Node program.
 //
-// Launch: what is asked for before the first scene asks for the next one is `launch`, each
-// file with the first frame that asks for it: the page starts the game once the files of
+// Launch: played from a pack with nothing in it, the trace names each picture, particle file
+// and sound as it is first asked for (asset-missing) and each sound as it is played. What is
+// asked for before the first scene asks for the next one is `launch`, each file with the first
+// frame that asks for it: the page starts the game once the files of
 // frame 0 are in, and steps to no frame before its files are. Only time drives the first
 // scene, never the player: it is played once as it is and once poked with taps and the back
 // key, and both must ask for the same files in the same frames (a pause only makes a file
@@ -13,8 +13,10 @@
 //
 // Scenes: every screen is played, each car and each title language, its settings panel and
 // language popup opened, every decoration put on, each way back taken, from a store as a
-// first launch leaves it and from one with every car open. What a scene and the layers over
-// it open while it runs, from its build on (the request's frame) to the next change, are its
+// first launch leaves it and from one with every car open. A player's finger needs real
+// pictures to hit, so these are played from the whole pack, each file the program opens
+// written among the trace's lines (asset-opens.js), with a `dump` as a mark before each change
+// of scene's frame. What a scene and the layers over it open while it runs, from its build on (the request's frame) to the next change, are its
 // files (`scenes`); the wash's depend on the car, so they are kept by car ("Dress_up 3").
 // A file that an earlier scene of the same run opened first is not named again: every way into
 // a scene passes the scenes before it, whose files the page has by then. `next` is which scenes
@@ -26,7 +28,7 @@
 //
 // Bundles: the pack as a few files in first-use order (launch's first frame, the rest of the
 // loading screen, the title, car selection, the drive-in, the wash's shared files, each car's
-// own, then anything no run opened), each a run of entries "NAME SIZE\n" and SIZE bytes after
+// own, then later music and anything no run opened), each a run of entries "NAME SIZE\n" and SIZE bytes after
 // a first line "carwash-bundle 1\n", so that a page can hand each file on as soon as its bytes
 // have come.
 //
