@@ -15,7 +15,7 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "tests/runner/run_support.h"
-#include "tests/runner/wash_script.h"
+#include "tools/play/wash_script.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<desktop::Command> commands_of(const std::string& script) {
 
 void BM_FiftyLoops(benchmark::State& state) {
     const std::string loop =
-        "tap 512 384\nwait 14.5\n" + runner_test::wash_script(1) + "wait 4\ntap 512 630\nwait 11.2\n";
+        "tap 512 384\nwait 14.5\n" + play::wash_script(1) + "wait 4\ntap 512 630\nwait 11.2\n";
     const auto to_selection = commands_of(runner_test::kToCarSelection);
     const auto one_loop = commands_of(loop);
     eng::set_platform_log_sink([](const std::string&, const std::string&) {});
@@ -56,8 +56,8 @@ void BM_FiftyLoops(benchmark::State& state) {
         const long after_last = resident_kib();
         state.counters["rss_first_loop_kib"] = static_cast<double>(after_first);
         state.counters["rss_last_loop_kib"] = static_cast<double>(after_last);
-        state.counters["growth_percent"] =
-            100.0 * static_cast<double>(after_last - after_first) / static_cast<double>(after_first);
+        state.counters["growth_percent"] = 100.0 * static_cast<double>(after_last - after_first) /
+                                           static_cast<double>(after_first);
         state.counters["frames"] = static_cast<double>(runner.frames_run());
     }
     eng::set_platform_log_sink(nullptr);

@@ -4,8 +4,8 @@
 //
 // What the page's script (web/page.js) hands over before main runs: the query's parameters,
 // the text of the `script` option when there is one, and the asset pack's state
-// (Module.carwashPack: the last frame whose files have all come, and which files are still on
-// their way).
+// (Module.carwashPack: whether the next frame's files, and those of each scene it could
+// build, have come, and which files are still on their way).
 // What it is told back lives in window.carwash: frame, ready, done, stats and, with `trace`,
 // the trace's lines; and the host's calls that show something go to Module.carwashHost. After
 // main the page's script calls the exports below with the page main made.
@@ -39,6 +39,7 @@
 #include "engine/engine.h"
 #include "engine/frame_pacer.h"
 #include "engine/frame_stats.h"
+#include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/sdl/audio.h"
 #include "engine/sdl/image_loader.h"
@@ -112,11 +113,15 @@ EM_JS(char*, carwash_page_probe_place, (const char* value, char** why), {
     return text(url.href);
 });
 
-// The last frame the game may step to now: later frames open files of the pack that the page
-// is still fetching (Infinity once the whole pack has arrived or failed).
-EM_JS(double, carwash_page_pack_steps_to, (), {
+// Whether the game may step to frame `frame` now, in the scene `running` and, during a change,
+// with `incoming` coming in (null otherwise), playing car `car`: not while files that frame
+// may open, or those of a scene it could build, are still on their way.
+EM_JS(int, carwash_page_pack_lets_step,
+      (double frame, const char* running, const char* incoming, int car), {
     var pack = Module.carwashPack;
-    return pack ? pack.stepsTo : Infinity;
+    if (!pack || !pack.letsStep) return 1;
+    var coming = incoming ? UTF8ToString(incoming) : "";
+    return pack.letsStep(frame, UTF8ToString(running), coming, car) ? 1 : 0;
 });
 
 // Whether the page is still fetching the pack's file `name`.
@@ -183,11 +188,6 @@ EM_JS(void, carwash_page_started, (void* page), { Module.carwashStarted(page); }
 // A scene came in: the page keeps the screen awake through a wash.
 EM_JS(void, carwash_page_scene_entered, (const char* screen_class), {
     Module.carwashHost.sceneEntered(UTF8ToString(screen_class));
-});
-// A scene is built, the first at launch or the next at a change's request: the page decodes
-// ahead what the scenes within its reach show.
-EM_JS(void, carwash_page_scene_built, (const char* screen_class), {
-    Module.carwashHost.sceneBuilt(UTF8ToString(screen_class));
 });
 // The game found an asset missing: the page says so when it was one it was still fetching.
 EM_JS(void, carwash_page_asset_missing, (const char* name), {
@@ -293,7 +293,8 @@ class Page {
     // Tells the page's words the title's language when it is not the one last told.
     void tell_language();
     // Whether the next frame may run now: not while the page's overlay holds the game, nor
-    // while the frame is one that may open files the page is still fetching.
+    // while the frame may open files the page is still fetching or build a scene whose files
+    // it is.
     bool may_step();
     // One step of game time: the script's next frame, or a frame of the player's input alone.
     // False once a script has ended.
@@ -313,8 +314,6 @@ class Page {
     std::vector<std::string> wanted_ahead_;
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
     eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
-    // The last frame the pack lets the game step to, as last asked: it only grows.
-    double pack_steps_to_ = 0;
     bool scripted_ = false;
     bool stopped_ = false;
     int start_parts_done_ = 0;
@@ -402,13 +401,7 @@ void Page::on_event(std::string_view kind, std::string_view payload) {
         carwash_page_trace(line.c_str(), static_cast<double>(options_.trace_lines_kept));
     }
     constexpr std::string_view kReplace = "replace ";
-    constexpr std::string_view kRun = "run ";
-    if (kind == "scene" && (payload.substr(0, kReplace.size()) == kReplace ||
-                            payload.substr(0, kRun.size()) == kRun)) {
-        scene_came_ = true;
-        const std::string_view rest = payload.substr(payload.find(' ') + 1);
-        carwash_page_scene_built(std::string(rest.substr(0, rest.find(' '))).c_str());
-    }
+    if (kind == "scene" && payload.substr(0, kReplace.size()) == kReplace) scene_came_ = true;
     constexpr std::string_view kEntered = "entered ";
     if (kind == "scene" && payload.substr(0, kEntered.size()) == kEntered)
         carwash_page_scene_entered(std::string(payload.substr(kEntered.size())).c_str());
@@ -541,10 +534,16 @@ void Page::answer_host_calls(desktop::DesktopHost& host) {
 
 bool Page::may_step() {
     if (window_->holding()) return false;
-    const auto next = static_cast<double>(runner_->frames_run() + 1);
-    if (next <= pack_steps_to_) return true;
-    pack_steps_to_ = carwash_page_pack_steps_to();
-    return next <= pack_steps_to_;
+    // During a change the director runs the incoming scene and keeps the leaving one.
+    const eng::Director& director = runner_->app().engine().director();
+    const eng::Scene* leaving = director.leaving_scene();
+    const eng::Scene* running = leaving ? leaving : director.running_scene();
+    const std::string running_class = running ? running->screen_class() : "";
+    const eng::Scene* incoming = leaving ? director.running_scene() : nullptr;
+    const std::string incoming_class = incoming ? incoming->screen_class() : "";
+    return carwash_page_pack_lets_step(static_cast<double>(runner_->frames_run() + 1),
+                                       running_class.c_str(),
+                                       incoming ? incoming_class.c_str() : nullptr, car_level) != 0;
 }
 
 bool Page::refresh(double now) {

@@ -14,6 +14,7 @@ set(types_svg "image/svg+xml")
 set(types_mp3 "audio/mpeg")
 set(types_plist "application/xml")
 set(types_json "application/json")
+set(types_pack "application/octet-stream")
 set(types_webmanifest "application/manifest+json")
 
 set(entries "")

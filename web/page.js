@@ -1,5 +1,6 @@
-// The page around the game. It fetches the asset pack into the game's file system: first what
-// launch and the loading screen need, then, while the loading screen runs, the rest. It loads
+// The page around the game. It fetches the asset pack into the game's file system in a few
+// bundles in first-use order, each file handed on as soon as its bytes have come, and holds a
+// frame only for the files of the scenes that frame could build. It loads
 // carwash.js, runs the game's frames at the browser's refreshes, answers the host's calls that
 // show something (web/gate.js), keeps the phone's habits (the back button, full screen and
 // landscape, the screen awake through a wash, a hint to turn an upright tablet) and, once the
@@ -13,10 +14,16 @@
   if (params.has("trace") && ["0", "false"].indexOf(params.get("trace")) < 0) carwash.trace = [];
   window.carwash = carwash;
 
-  // How many asset files are fetched at once, and how long one may go without a byte before
-  // it is given up as never arriving.
-  var PARALLEL_FETCHES = 8;
+  // How long a bundle may go without a byte before it is given up as never arriving, and how
+  // near its end the next one is asked for, so that the line is never idle while the next
+  // request's answer is on its way (a slow phone network's round trip is about this much).
   var STALL_MS = 20000;
+  var AHEAD_BYTES = 128 * 1024;
+  // The most bytes a file of a bundle may say it has: more is a broken bundle.
+  var LARGEST_FILE = 64 * 1024 * 1024;
+  var BUNDLE_MAGIC = "carwash-bundle 1\n";
+  // How long the game waits for its files before the page says it is still loading.
+  var LOADING_SIGN_MS = 1000;
 
   function warn(text) {
     console.warn("carwash: " + text);
@@ -30,161 +37,323 @@
            name.indexOf("/") < 0 && name.indexOf("\\") < 0;
   }
 
-  // The pack's files as the build listed them (assets/pack.json, tools/web/pack-order.js):
-  // `launch`, what launch and the loading screen open, each with the first frame that opens it,
-  // `music`, which the game starts when it has come, and `rest`, which nothing opens before
-  // `waitFrame`. The game starts once the files of frame
-  // 0 have arrived or failed, and steps to no frame before the files it opens have; from
-  // `waitFrame` on it waits for the whole pack. A file that failed is missing, as a file the
-  // served folder lacks: the game says so when it asks for it. `stepsTo` is the last frame the
-  // game may step to now (the game's main reads it).
+  // The pack as the build listed it (assets/bundles.json, tools/web/pack-order.js): `launch`,
+  // what launch and the loading screen open, each with the first frame that opens it; `scenes`,
+  // each scene's files (by car where `byCar` says so); `next`, the scenes each scene can
+  // build; `music`, which the game starts when it has come; and `bundles`, the files the pack
+  // comes in, in first-use order. The game starts once the files of frame 0 have arrived or
+  // failed, and steps to no frame before the files it opens have; the frame of the first
+  // scene's change (`waitFrame`) and every frame after wait for the files of each scene that
+  // frame could build. A file that failed is missing, as a file the served folder lacks: the
+  // game says so when it asks for it.
   var pack = {
     waitFrame: -1,
-    stepsTo: -1,
-    settled: false,
+    firstScene: "",
     states: new Map(),      // name -> "pending", "here" or "failed"
     early: new Map(),       // files that came before the game's file system was there
     fileSystem: null,
     launch: [],             // [name, first frame], by frame
+    scenes: new Map(),      // scene (CLASS or "CLASS CAR") -> its files
+    next: {},               // CLASS -> the classes it can build
+    byCar: [],
+    complete: new Set(),    // scenes whose files have all come or failed
+    wanted: [],             // the scenes the game waits for, as last asked
+    heldSince: 0,           // when the game began to wait for its files, 0 while it does not
+    // The last frame the game may step to now, with `running` the scene it is in, `incoming`
+    // the one coming in during a change ("" otherwise) and `car` the car being played.
+    lastFrame: function () { return Infinity; },
+    letsStep: letsStep,
   };
 
   // Settled once launch (frame 0) may run.
   var firstFrameReady;
   var firstFrameSettled = new Promise(function (resolve) { firstFrameReady = resolve; });
 
-  // A file has come or failed: how far the game may step now.
-  function settle(name, state) {
-    if (name) pack.states.set(name, state);
-    pack.stepsTo = pack.waitFrame > 0 && !pack.settled ? pack.waitFrame - 1 : Infinity;
+  function pending(name) {
+    return pack.states.get(name) === "pending";
+  }
+
+  function sceneKey(screenClass, car) {
+    return pack.byCar.indexOf(screenClass) >= 0 ? screenClass + " " + car : screenClass;
+  }
+
+  function sceneComplete(key) {
+    if (pack.complete.has(key)) return true;
+    var names = pack.scenes.get(key) || [];
+    for (var i = 0; i < names.length; ++i) if (pending(names[i])) return false;
+    pack.complete.add(key);
+    return true;
+  }
+
+  // The scenes the next frame could build: those the running one can build and, during a
+  // change, the incoming one; with the running one itself, which opens files while it runs.
+  function scenesOfTheNextFrame(running, incoming, car) {
+    var classes = [running].concat(pack.next[running] || []);
+    if (incoming) classes.push(incoming);
+    return classes.map(function (c) { return sceneKey(c, car); });
+  }
+
+  function lastFrame(running, incoming, car) {
+    var last = Infinity;
     for (var i = 0; i < pack.launch.length; ++i) {
-      if (pack.states.get(pack.launch[i][0]) === "pending") {
-        pack.stepsTo = pack.launch[i][1] - 1;
+      if (pending(pack.launch[i][0])) {
+        last = pack.launch[i][1] - 1;
         break;
       }
     }
-    if (pack.stepsTo >= 0) firstFrameReady();
+    var keys = scenesOfTheNextFrame(running, incoming, car);
+    var waiting = keys.filter(function (key) { return !sceneComplete(key); });
+    if (waiting.length > 0) {
+      // Only time drives the first scene, up to its change of scene (tools/web/pack-order.js
+      // checks that): until then it waits only for its own files.
+      var firstSceneAlone = running === pack.firstScene && !incoming && pack.waitFrame > 0;
+      last = Math.min(last, firstSceneAlone ? pack.waitFrame - 1 : -1);
+    }
+    pack.wanted = waiting;
+    return last;
   }
 
-  // A picture counts as come once it is decoded too (web/decoded_pictures.js), or left to the
-  // game to decode: a screen that shows it then only copies its pixels.
-  function put(name, data) {
-    if (pack.fileSystem) pack.fileSystem.writeFile("/assets/" + name, data);
-    else pack.early.set(name, data);
+  // Whether the game may step to `frame` now (its main asks before each frame); a game held
+  // is noted for the loading sign.
+  function letsStep(frame, running, incoming, car) {
+    wantAhead(running, incoming, car);
+    var may = frame <= pack.lastFrame(running, incoming, car);
+    if (may) pack.heldSince = 0;
+    else if (!pack.heldSince) pack.heldSince = performance.now();
+    return may;
+  }
+
+  // A file has come or failed.
+  function settle(name, state) {
+    if (!pending(name)) return;
+    pack.states.set(name, state);
+    if (pack.launch.every(function (entry) { return entry[1] > 0 || !pending(entry[0]); })) firstFrameReady();
+  }
+
+  // Every file of the pack goes through here as soon as its bytes have come. A picture counts
+  // as come once it is decoded too (web/decoded_pictures.js), or left to the game to decode:
+  // a screen that shows it then only copies its pixels.
+  function fileArrived(name, bytes) {
+    if (pack.fileSystem) pack.fileSystem.writeFile("/assets/" + name, bytes);
+    else pack.early.set(name, bytes);
     var pictures = window.carwashPictures;
     if (!pictures) return settle(name, "here");
-    pictures.arrived(name, data);
-    return pictures.settled(name).then(function () { settle(name, "here"); });
+    pictures.arrived(name, bytes);
+    pictures.settled(name).then(function () { settle(name, "here"); });
   }
 
-  function fetchFile(name) {
+  // Reads a bundle as it comes, handing on each file once its bytes are in: a run of entries
+  // "NAME SIZE\n" and SIZE bytes after the first line BUNDLE_MAGIC. A file it names that the
+  // page is not waiting for is passed over; one broken entry ends the bundle.
+  function BundleReader() {
+    this.head = new Uint8Array(0);    // bytes of the magic or an entry's line, so far
+    this.magic = false;
+    this.name = "";
+    this.body = null;                 // the entry's bytes, while they come
+    this.got = 0;
+  }
+  BundleReader.prototype.push = function (chunk) {
+    var at = 0;
+    while (at < chunk.length) {
+      if (this.body) {
+        var n = Math.min(this.body.length - this.got, chunk.length - at);
+        this.body.set(chunk.subarray(at, at + n), this.got);
+        this.got += n;
+        at += n;
+        if (this.got === this.body.length) this.whole();
+        continue;
+      }
+      var end = this.magic ? chunk.indexOf(10, at) + 1 : at + BUNDLE_MAGIC.length - this.head.length;
+      var take = chunk.subarray(at, end > at ? Math.min(end, chunk.length) : chunk.length);
+      var head = new Uint8Array(this.head.length + take.length);
+      head.set(this.head);
+      head.set(take, this.head.length);
+      this.head = head;
+      at += take.length;
+      if (!this.magic) {
+        if (head.length < BUNDLE_MAGIC.length) continue;
+        if (String.fromCharCode.apply(null, head) !== BUNDLE_MAGIC) throw new Error("it is no bundle of the pack");
+        this.magic = true;
+        this.head = new Uint8Array(0);
+        continue;
+      }
+      if (head.length > 300) throw new Error("an entry's line is too long");
+      if (head[head.length - 1] !== 10) continue;
+      var line = /^([^ ]+) ([0-9]{1,10})\n$/.exec(String.fromCharCode.apply(null, head));
+      this.head = new Uint8Array(0);
+      if (!line || !isPackName(line[1]) || Number(line[2]) > LARGEST_FILE) throw new Error("an entry is broken");
+      this.name = line[1];
+      this.body = new Uint8Array(Number(line[2]));
+      this.got = 0;
+      if (this.body.length === 0) this.whole();
+    }
+  };
+  BundleReader.prototype.whole = function () {
+    var body = this.body;
+    this.body = null;
+    if (pending(this.name)) fileArrived(this.name, body);
+  };
+  BundleReader.prototype.end = function () {
+    if (this.body || this.head.length > 0 || !this.magic) throw new Error("it ends in the middle of an entry");
+  };
+
+  // One bundle, read as it comes; `near` is called once its end is near (or it is over).
+  function fetchBundle(bundle, near) {
     var controller = typeof AbortController === "function" ? new AbortController() : null;
-    var timer = 0;
+    var timer = 0, got = 0, nearCalled = false;
+    var nearItsEnd = function () {
+      if (nearCalled) return;
+      nearCalled = true;
+      near();
+    };
     var stalled = function () {
       clearTimeout(timer);
       if (controller) timer = setTimeout(function () { controller.abort(); }, STALL_MS);
     };
+    var reader = new BundleReader();
     stalled();
-    return fetch("assets/" + encodeURIComponent(name), { signal: controller ? controller.signal : undefined })
+    return fetch("assets/" + encodeURIComponent(bundle.file), { signal: controller ? controller.signal : undefined })
       .then(function (response) {
         if (!response.ok) throw new Error("status " + response.status);
-        if (!response.body || !response.body.getReader) return response.arrayBuffer();
-        // Read as it comes, so that a slow file that still moves is not given up.
-        var reader = response.body.getReader(), chunks = [], length = 0;
+        if (!response.body || !response.body.getReader) {
+          return response.arrayBuffer().then(function (data) {
+            reader.push(new Uint8Array(data));
+            reader.end();
+          });
+        }
+        var stream = response.body.getReader();
         var more = function () {
-          return reader.read().then(function (part) {
+          return stream.read().then(function (part) {
             if (part.done) {
-              var whole = new Uint8Array(length), at = 0;
-              chunks.forEach(function (c) { whole.set(c, at); at += c.length; });
-              return whole;
+              reader.end();
+              return;
             }
             stalled();
-            chunks.push(part.value);
-            length += part.value.length;
+            got += part.value.length;
+            reader.push(part.value);
+            if (bundle.bytes - got < AHEAD_BYTES) nearItsEnd();
             return more();
           });
         };
         return more();
       })
-      .then(function (data) { return put(name, new Uint8Array(data)); }, function (e) {
-        settle(name, "failed");
-        var why = e && e.name === "AbortError" ? "nothing came for " + STALL_MS / 1000 + " s" : e.message;
-        warn("the asset " + name + " did not arrive (" + why + "); the game plays without it");
+      .then(function () { return ""; }, function (e) {
+        if (controller) controller.abort();
+        return e && e.name === "AbortError" ? "nothing came for " + STALL_MS / 1000 + " s" : e.message;
       })
-      .then(function () { clearTimeout(timer); });
+      .then(function (why) {
+        clearTimeout(timer);
+        // A file the bundle did not bring is missing.
+        var lost = bundle.names.filter(pending);
+        lost.forEach(function (name) { settle(name, "failed"); });
+        if (lost.length > 0)
+          warn("the asset" + (lost.length > 1 ? "s " : " ") + lost.join(", ") + " did not arrive (" + bundle.file +
+               (why ? ": " + why : " lacks " + (lost.length > 1 ? "them" : "it")) + "); the game plays without " +
+               (lost.length > 1 ? "them" : "it"));
+        nearItsEnd();
+      });
   }
 
-  function fetchAll(names) {
-    var next = 0;
-    var worker = function () {
-      if (next >= names.length) return Promise.resolve();
-      return fetchFile(names[next++]).then(worker);
-    };
-    var workers = [];
-    for (var i = 0; i < Math.min(PARALLEL_FETCHES, names.length); ++i) workers.push(worker());
-    return Promise.all(workers);
+  // The bundles one after another, the next asked for as the one before nears its end; a
+  // bundle holding a file the game waits for goes first. Resolves once all are in or failed.
+  function fetchBundles(bundles) {
+    var left = bundles.slice();
+    var running = 0;
+    return new Promise(function (resolve) {
+      var nextBundle = function () {
+        var wanted = new Set();
+        pack.wanted.forEach(function (key) { (pack.scenes.get(key) || []).forEach(function (n) { if (pending(n)) wanted.add(n); }); });
+        for (var i = 0; i < left.length; ++i)
+          if (left[i].names.some(function (n) { return wanted.has(n); })) return left.splice(i, 1)[0];
+        return left.shift();
+      };
+      var start = function () {
+        if (left.length === 0) {
+          if (running === 0) resolve();
+          return;
+        }
+        var bundle = nextBundle();
+        running += 1;
+        var started = false;
+        fetchBundle(bundle, function () {
+          if (!started) {
+            started = true;
+            start();
+          }
+        }).then(function () {
+          running -= 1;
+          if (left.length === 0 && running === 0) resolve();
+        });
+      };
+      start();
+    });
   }
 
   function readPackList() {
-    return fetch("assets/pack.json", { cache: "no-cache" }).then(function (response) {
+    return fetch("assets/bundles.json", { cache: "no-cache" }).then(function (response) {
       if (!response.ok) throw new Error("status " + response.status);
       return response.json();
     }).then(function (list) {
-      var launch = (Array.isArray(list.launch) ? list.launch : []).filter(function (entry) {
+      var array = function (value) { return Array.isArray(value) ? value : []; };
+      var names = function (value) { return array(value).filter(isPackName); };
+      var launch = array(list.launch).filter(function (entry) {
         return Array.isArray(entry) && isPackName(entry[0]) && Number.isInteger(entry[1]) && entry[1] >= 0;
       }).sort(function (a, b) { return a[1] - b[1]; });
-      var music = (Array.isArray(list.music) ? list.music : []).filter(isPackName);
-      var rest = (Array.isArray(list.rest) ? list.rest : []).filter(isPackName);
-      pack.launch = launch;
-      if (list.scenes && typeof list.scenes === "object") pack.scenes = list.scenes;
-      if (list.reach && typeof list.reach === "object") pack.reach = list.reach;
+      var bundles = array(list.bundles).filter(function (b) {
+        return b && isPackName(b.file) && Array.isArray(b.names);
+      }).map(function (b) {
+        return { file: b.file, names: names(b.names), bytes: Number.isFinite(b.bytes) ? b.bytes : Infinity };
+      });
+      bundles.forEach(function (b) { b.names.forEach(function (name) { pack.states.set(name, "pending"); }); });
+      // What no bundle brings is never waited for.
+      pack.launch = launch.filter(function (entry) { return pending(entry[0]); });
       pack.waitFrame = Number.isInteger(list.waitFrame) && list.waitFrame > 0 ? list.waitFrame : -1;
-      launch.forEach(function (entry) { pack.states.set(entry[0], "pending"); });
-      music.concat(rest).forEach(function (name) { pack.states.set(name, "pending"); });
-      settle("", "");
-      var names = function (entries) { return entries.map(function (entry) { return entry[0]; }); };
-      return {
-        first: names(launch.filter(function (entry) { return entry[1] === 0; })),
-        // The rest of the loading screen's, then its music, which the game starts when it
-        // has come: nobody hears a page before the first touch.
-        later: names(launch.filter(function (entry) { return entry[1] > 0; })).concat(music),
-        rest: rest,
-      };
+      pack.firstScene = typeof list.firstScene === "string" ? list.firstScene : "";
+      pack.byCar = names(list.byCar);
+      var scenes = list.scenes && typeof list.scenes === "object" ? list.scenes : {};
+      Object.keys(scenes).forEach(function (key) { pack.scenes.set(key, names(scenes[key]).filter(pending)); });
+      var next = list.next && typeof list.next === "object" ? list.next : {};
+      Object.keys(next).forEach(function (key) { pack.next[key] = names(next[key]); });
+      pack.lastFrame = lastFrame;
+      if (pack.launch.every(function (entry) { return entry[1] > 0; })) firstFrameReady();
+      var nearEnd = list.code && list.code.nearEnd;
+      if (nearEnd && Number.isFinite(nearEnd.plain) && Number.isFinite(nearEnd.compressed)) codeNearEnd(nearEnd);
+      return bundles;
     }).catch(function (e) {
       warn("the asset list could not be fetched (" + e.message + "); the game plays without pictures or sounds");
-      pack.stepsTo = Infinity;
       firstFrameReady();
-      return { first: [], later: [], rest: [] };
+      return [];
     });
   }
 
-  // The first frame's files first, alone beside the game's code; once both are in, the rest of
-  // the loading screen's and its music; then the rest. Each waits for the one before, so that
-  // they do not share the line.
-  var codeArrived;
+  // The first bundle (the first frame's files) alone beside the game's code; once both are
+  // in, or the code nearly, the rest in first-use order.
+  var codeArrived, codeNearlyIn;
   var codeReady = new Promise(function (resolve) { codeArrived = resolve; });
-  var listed = readPackList();
-  var packSettled = listed.then(function (list) {
-    return Promise.all([fetchAll(list.first), codeReady]).then(function () {
-      return fetchAll(list.later);
-    }).then(function () {
-      return fetchAll(list.rest);
+  var codeNearlyReady = new Promise(function (resolve) { codeNearlyIn = resolve; });
+  var packSettled = readPackList().then(function (bundles) {
+    if (bundles.length === 0) return;
+    var code = Promise.race([codeReady, codeNearlyReady]);
+    return Promise.all([fetchBundle(bundles[0], function () {}), code]).then(function () {
+      return fetchBundles(bundles.slice(1));
     });
   }).then(function () {
-    pack.settled = true;
-    pack.stepsTo = Infinity;
     carwash.loaded = true;
     carwash.loadedMs = performance.now();
     keepForOffline();
   });
 
-  // The pictures of the scene now built and of those it can lead to are decoded ahead, and
-  // the rest let go of (web/decoded_pictures.js).
-  function wantAhead(screenClass) {
+  // The pictures of the scenes the next frames could build are decoded ahead, and taken over
+  // by the game between frames; those out of reach are let go of (web/decoded_pictures.js).
+  var wantedFor = "";
+  function wantAhead(running, incoming, car) {
     var pictures = window.carwashPictures;
-    if (!pictures || !pack.scenes || !pack.reach) return;
+    var key = running + "|" + incoming + "|" + car;
+    if (!pictures || key === wantedFor || pack.scenes.size === 0) return;
+    wantedFor = key;
     var names = [];
-    [screenClass].concat(pack.reach[screenClass] || []).forEach(function (scene) {
-      (pack.scenes[scene] || []).forEach(function (name) {
+    scenesOfTheNextFrame(running, incoming, car).forEach(function (scene) {
+      (pack.scenes.get(scene) || []).forEach(function (name) {
         if (names.indexOf(name) < 0) names.push(name);
       });
     });
@@ -196,6 +365,54 @@
         return null;
       }
     });
+  }
+
+  // The game's code, fetched as the runtime would fetch it (so that the page's early request
+  // for it serves), and watched as it comes: once what is left of it would come in about the
+  // time a request takes to be answered, the next bundle is asked for, so that the line does
+  // not idle between the two. Where that is comes with the pack's list (`nearEnd`), for the
+  // code as it is and compressed: how well its parts compress differs.
+  var codeNearEnd;
+  var codeEnd = new Promise(function (resolve) { codeNearEnd = resolve; });
+  function watchCode(response) {
+    var compressed = !!response.headers.get("Content-Encoding");
+    var got = 0;
+    return response.body.pipeThrough(new TransformStream({
+      transform: function (chunk, controller) {
+        got += chunk.length;
+        controller.enqueue(chunk);
+        codeEnd.then(function (nearEnd) {
+          if (got >= (compressed ? nearEnd.compressed : nearEnd.plain)) codeNearlyIn();
+        });
+      },
+    }));
+  }
+
+  function fetchCode(imports, receive) {
+    fetch("carwash.wasm", { credentials: "same-origin" }).then(function (response) {
+      if (!response.ok) throw new Error("status " + response.status);
+      if (!WebAssembly.instantiateStreaming || !response.body || typeof TransformStream !== "function") {
+        return response.arrayBuffer().then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
+      }
+      var watched = new Response(watchCode(response), { headers: { "Content-Type": "application/wasm" } });
+      return WebAssembly.instantiateStreaming(watched, imports);
+    }).then(function (made) {
+      codeNearlyIn();
+      receive(made.instance, made.module);
+    }, function (e) {
+      // As the runtime says it when it fetches the code itself.
+      startFailed("its code stopped: " + e.message);
+    });
+    return {};
+  }
+
+  // While the game has waited for its files longer than a moment, a small sign says that
+  // the page is still loading.
+  function showLoadingSign() {
+    var sign = document.getElementById("loading");
+    if (!sign) return;
+    var shown = pack.heldSince > 0 && performance.now() - pack.heldSince > LOADING_SIGN_MS;
+    if (sign.hidden === shown) sign.hidden = !shown;
   }
 
   // ---- the script option ---------------------------------------------------------------------
@@ -512,9 +729,6 @@
       if (inWash) keepAwake();
       else releaseWakeLock();
     },
-    sceneBuilt: function (screenClass) {
-      wantAhead(screenClass);
-    },
     storageKeepsNothing: function () {
       showStorageNotice();
     },
@@ -661,6 +875,7 @@
     turnMeWhenUpright();
     var refresh = function (now) {
       window.Module._carwash_page_refresh(game, now);
+      showLoadingSign();
       requestAnimationFrame(refresh);
     };
     requestAnimationFrame(refresh);
@@ -725,6 +940,7 @@
     carwashStarted: started,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
+    instantiateWasm: fetchCode,
     // The game starts once the script, if any, and the first frame's files are there.
     preRun: [function () {
       var module = window.Module;

@@ -14,16 +14,16 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "tests/runner/run_support.h"
-#include "tests/runner/wash_script.h"
+#include "tools/play/wash_script.h"
 
 namespace {
 
-using runner_test::car_loop;
+using play::car_loop;
+using play::wash_script;
 using runner_test::events_of;
 using runner_test::last_dump;
 using runner_test::node_line;
 using runner_test::run_carwash;
-using runner_test::wash_script;
 
 std::string opacity_of(const std::vector<std::string>& dump, int car) {
     const std::string line =

@@ -23,7 +23,7 @@
 #include "screens/wash/dress_up.h"
 #include "tests/engine/test_support.h"
 #include "tests/runner/run_support.h"
-#include "tests/runner/wash_script.h"
+#include "tools/play/wash_script.h"
 
 namespace eng {
 void PrintTo(const Vec2& v, std::ostream* os) {
@@ -35,10 +35,10 @@ namespace {
 
 using eng::Vec2;
 
-using runner_test::finger_for;
-using runner_test::kNext;
-using runner_test::kToolHome;
-using runner_test::wash_script;
+using play::finger_for;
+using play::kNext;
+using play::kToolHome;
+using play::wash_script;
 using wash::kColours;
 using wash::kDryer;
 using wash::kDryerButton;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/runner/run_support.h"
-#include "tests/runner/wash_script.h"
 #include "tests/store/store_support.h"
+#include "tools/play/wash_script.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(TwoCopies, ACopyLeftOnTheTitleNeverLowersTheOthersProgress) {
     // The first copy starts on a fresh store and waits on the title far longer than the test
     // needs to stop it; then it opens car selection and washes car 1.
     const std::string first_script =
-        "wait 3000\ntap 564 247\nwait 1.1\ndump\n" + runner_test::car_loop(1, false) + "dump\n";
+        "wait 3000\ntap 564 247\nwait 1.1\ndump\n" + play::car_loop(1, false) + "dump\n";
     const int first = store_test::start_program(first_dir, first_script, {"--store", store});
     // Its first-run writes are in the file: its store is open and read.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -68,8 +68,8 @@ TEST(TwoCopies, ACopyLeftOnTheTitleNeverLowersTheOthersProgress) {
 
     // Meanwhile the second copy washes car 1, then car 2 (unlocking it first).
     const std::string second_script =
-        std::string(runner_test::kToCarSelection) + runner_test::car_loop(1, false) +
-        "tap 930 406\nwait 1\ntap 512 384\nwait 0.5\n" + runner_test::car_loop(2, false);
+        std::string(runner_test::kToCarSelection) + play::car_loop(1, false) +
+        "tap 930 406\nwait 1\ntap 512 384\nwait 0.5\n" + play::car_loop(2, false);
     const int second = store_test::start_program(second_dir, second_script, {"--store", store});
     const auto second_run = store_test::finish_program(second, second_dir);
     ASSERT_EQ(second_run.exit_status, 0) << second_run.stderr_text;

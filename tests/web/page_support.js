@@ -1,6 +1,44 @@
-// What the page's tests share: the trace a page collected, and a script's touches played as
-// real touch events, each when the game has stepped to the frame the script gives it.
+// What the page's tests share: the trace a page collected, a script's touches played as real
+// touch events, each when the game has stepped to the frame the script gives it, and the page's
+// asset bundles (which bundle holds a file, a page folder whose bundles lack some).
 'use strict';
+
+const fs = require('fs');
+const path = require('path');
+
+const BUNDLE_MAGIC = 'carwash-bundle 1\n';
+
+function bundleList(pageDir) {
+  return JSON.parse(fs.readFileSync(path.join(pageDir, 'assets', 'bundles.json'), 'utf8'));
+}
+
+// The address path of the bundle that brings the pack's file `name`.
+function bundleOf(pageDir, name) {
+  const bundle = bundleList(pageDir).bundles.find((b) => b.names.includes(name));
+  if (!bundle) throw new Error(`no bundle brings ${name}`);
+  return `/assets/${bundle.file}`;
+}
+
+// A copy of the page folder `pageDir` at `into` whose bundles lack the files `names`, as a
+// server that lost them would serve it: the list still names them.
+function pageWithout(pageDir, names, into) {
+  fs.cpSync(pageDir, into, { recursive: true });
+  for (const bundle of bundleList(into).bundles) {
+    if (!bundle.names.some((n) => names.includes(n))) continue;
+    const file = path.join(into, 'assets', bundle.file);
+    const data = fs.readFileSync(file);
+    const kept = [data.subarray(0, BUNDLE_MAGIC.length)];
+    for (let at = BUNDLE_MAGIC.length; at < data.length;) {
+      const end = data.indexOf(10, at) + 1;
+      const [name, size] = data.subarray(at, end).toString('latin1').trim().split(' ');
+      const next = end + Number(size);
+      if (!names.includes(name)) kept.push(data.subarray(at, next));
+      at = next;
+    }
+    fs.writeFileSync(file, Buffer.concat(kept));
+  }
+  return into;
+}
 
 function traceOf(page) {
   return page.eval('window.carwash.trace || []');
@@ -48,4 +86,4 @@ async function playWithTouches(page, text, viewport, startFrame = 0) {
   return frame;
 }
 
-module.exports = { traceOf, events, toPage, playWithTouches };
+module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout };

@@ -8,7 +8,8 @@
 // grown-up gate stops a child and lets an adult through (by a hold, or by a sum typed with
 // real keys, which three wrong answers pause), its words follow the title's language, an
 // upright page asks to be turned, and a file still on its way holds the game rather than
-// leaving a hole.
+// leaving a hole, from the first frame that could need it on (a scene's files are waited for
+// once a frame can build that scene).
 //
 //   node page_test.js PAGE_DIR NATIVE_CARWASH ASSETS DEMO_SCRIPT [CMAKE]
 'use strict';
@@ -22,7 +23,7 @@ const assert = require('node:assert');
 const { Browser, sleep } = require('../../tools/web/cdp.js');
 const { serve } = require('../../tools/web/serve.js');
 const png = require('../../tools/web/png.js');
-const { traceOf, events, playWithTouches } = require('./page_support.js');
+const { traceOf, events, playWithTouches, bundleOf, pageWithout } = require('./page_support.js');
 
 const [pageDir, nativeProgram, assets, demoScript, cmake = 'cmake'] = process.argv.slice(2);
 if (!fs.existsSync(nativeProgram)) {
@@ -45,6 +46,9 @@ const LEAVE_SCRIPT = 'wait 0.5\nback\nwait 1\n';
 // On the title screen the language popup opens and French (button 4) is chosen; then the
 // back key asks for the exit dialog.
 const CHOOSE_FRENCH_SCRIPT = 'wait 11\ntap 60 90\nwait 1.5\ntap 310 510\nwait 1\nback\nwait 1\n';
+
+// To car selection and a moment on it: a player who may tap a car at any frame there.
+const DRIVE_IN_LATE = 'wait 11\ntap 564 247\nwait 3\n';
 
 // Scripts that are none: a NUL byte in the middle must not cut the text into a shorter
 // script that plays.
@@ -79,22 +83,22 @@ const STUBS = `
 let browser, site, clean, late, probe;
 let base = '', cleanBase = '', lateBase = '';
 let probeUrl = '';
+// The page as a server serves it that has lost one file of the pack.
+let lacking = '';
 
 test.before(async () => {
-  site = await serve(pageDir, 0, '127.0.0.1', {
+  lacking = pageWithout(pageDir, ['boy1.png'], fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-lacking-')));
+  site = await serve(lacking, 0, '127.0.0.1', {
     extra: { '/tests/reach.script': REACH_SELECTION, '/tests/gate.script': GATE_SCRIPT,
              '/tests/leave.script': LEAVE_SCRIPT, '/tests/choose-french.script': CHOOSE_FRENCH_SCRIPT,
-             '/tests/nul.script': NUL_SCRIPT },
-    hidden: ['/assets/boy1.png'],
+             '/tests/nul.script': NUL_SCRIPT, '/tests/drive-in-late.script': DRIVE_IN_LATE },
   });
   base = `http://127.0.0.1:${site.address().port}/`;
   // The whole build, for the service worker, which keeps a build only whole.
   clean = await serve(pageDir, 0, '127.0.0.1');
   cleanBase = `http://127.0.0.1:${clean.address().port}/`;
   // The title screen's background comes long after the loading screen's end.
-  late = await serve(pageDir, 0, '127.0.0.1', {
-    hidden: ['/assets/boy1.png'], delays: { '/assets/main-scrn_BG.png': 13000 },
-  });
+  late = await serve(lacking, 0, '127.0.0.1', { delays: { [bundleOf(pageDir, 'main-scrn_BG.png')]: 13000 } });
   lateBase = `http://127.0.0.1:${late.address().port}/`;
   // Another port is another origin: the probe's answer is opaque to the page.
   probe = await serve(os.tmpdir(), 0, '127.0.0.1');
@@ -112,6 +116,7 @@ test.after(async () => {
       server.closeAllConnections();
       server.close();
     }
+    if (lacking) fs.rmSync(lacking, { recursive: true, force: true });
   }
 });
 
@@ -125,6 +130,15 @@ function native(script, dir, args) {
                                '--assets', assets, '--lang', 'en', ...args],
                { stdio: ['ignore', 'ignore', 'pipe'], timeout: 300000 });
   return dir;
+}
+
+// The native program on `script` from a pack without the file `name`, as the page plays from
+// a server that lacks it, in `work`.
+function nativeWithout(name, script, work) {
+  const pack = path.join(work, 'pack');
+  fs.cpSync(assets, pack, { recursive: true });
+  fs.rmSync(path.join(pack, name));
+  return native(script, path.join(work, 'run'), ['--assets', pack, '--probe-url', 'http://127.0.0.1:9/']);
 }
 
 const GATE_SHOWN = `!document.getElementById('gate').hidden`;
@@ -647,16 +661,45 @@ test('a file still on its way at the loading screen\'s end holds the game there,
   assert.strictEqual(await page.eval('window.carwash.loaded'), true);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-late-'));
   try {
-    // The same with the native program, from a pack without the one file the server lacks.
-    const pack = path.join(work, 'pack');
-    fs.cpSync(assets, pack, { recursive: true });
-    fs.rmSync(path.join(pack, 'boy1.png'));
-    const dir = native(script, path.join(work, 'run'), ['--assets', pack, '--probe-url', 'http://127.0.0.1:9/']);
+    const dir = nativeWithout('boy1.png', script, work);
     const unlike = (l) => !/ http /.test(l) && !l.endsWith('log No internet connection');
     const upTo = (lines) => lines.filter((l) => parseFloat(l) <= 11 && unlike(l));
     const nativeTrace = upTo(fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').trim().split('\n'));
     assert.deepStrictEqual(upTo(await traceOf(page)), nativeTrace);
     assert.ok(nativeTrace.some((l) => l.endsWith('asset-missing boy1.png')), 'the file that never came is missing');
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  await page.close();
+});
+
+test('a bundle of a later scene held back holds the game only once that scene can be built, and the trace is the native one', async () => {
+  const page = await browser.newPage();
+  // The drive-in's bundle, held in the browser until the test lets it go.
+  const held = bundleOf(pageDir, 'road.png');
+  const paused = [];
+  page.browser.on((m) => {
+    if (m.sessionId === page.sessionId && m.method === 'Fetch.requestPaused') paused.push(m.params.requestId);
+  });
+  await page.send('Fetch.enable', { patterns: [{ urlPattern: `*${held}`, requestStage: 'Request' }] });
+  await page.goto(`${base}?trace&store=drive-in-late&probe=${encodeURIComponent('http://127.0.0.1:9/')}&script=/tests/drive-in-late.script`);
+  // The title and the change to car selection play on: neither can build the drive-in.
+  await page.waitFor(`window.carwash.trace.some((l) => l.endsWith('scene entered LevelScreen'))`, 60, 'car selection');
+  const entered = await page.eval(`window.carwash.trace.find((l) => l.endsWith('scene entered LevelScreen'))`);
+  await sleep(1500);
+  assert.strictEqual(await page.frame(), Math.round(parseFloat(entered) * 60),
+                     'car selection, which can build the drive-in at any tap, waits from its first frame');
+  assert.strictEqual(paused.length, 1, 'the drive-in\'s bundle was asked for once');
+  assert.strictEqual(await page.eval(`document.getElementById('loading').hidden`), false, 'the page says it is loading');
+  await page.send('Fetch.continueRequest', { requestId: paused[0] });
+  await page.waitFor('window.carwash.done', 60, 'the script to end');
+  assert.strictEqual(await page.eval(`document.getElementById('loading').hidden`), true);
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-drive-in-late-'));
+  try {
+    const dir = nativeWithout('boy1.png', DRIVE_IN_LATE, work);
+    const unlike = (l) => !/ http /.test(l) && !l.endsWith('log No internet connection');
+    const nativeTrace = fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').trim().split('\n').filter(unlike);
+    assert.deepStrictEqual((await traceOf(page)).filter(unlike), nativeTrace);
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }

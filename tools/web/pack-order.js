@@ -1,25 +1,73 @@
 #!/usr/bin/env node
-// The order a page fetches the asset pack in (assets/pack.json), found by playing: the Node
-// program plays the first scene from a pack with nothing in it, so that its trace names each
-// picture and particle file as it is first asked for (asset-missing) and each sound as it is
-// first played. What is asked for before the first scene asks for the next one is `launch`,
-// each file with the first frame that asks for it: the page starts the game once the files of
+// The order a page fetches the asset pack in, and the bundles it comes in, found by playing
+// with the Node program.
+//
+// Launch: played from a pack with nothing in it, the trace names each picture, particle file
+// and sound as it is first asked for (asset-missing) and each sound as it is played. What is
+// asked for before the first scene asks for the next one is `launch`, each file with the first
+// frame that asks for it: the page starts the game once the files of
 // frame 0 are in, and steps to no frame before its files are. Only time drives the first
 // scene, never the player: it is played once as it is and once poked with taps and the back
 // key, and both must ask for the same files in the same frames (a pause only makes a file
-// needed later). `waitFrame` is the first change's frame: before it the page waits for every
-// other file, which it fetches meanwhile (`rest`) in the order the pack's list of names keeps
-// (one screen after another), with whatever the list does not name last. The background
-// music is no file to wait for (`music`): the page starts it when it has come, and no page is
-// heard before its first touch anyway; it is fetched right after the first frame's files.
+// needed later). `waitFrame` is the first scene's change frame.
 //
-//   node pack-order.js NODE_CARWASH_JS PACK_DIR NAMES_TXT OUT_JSON
+// Scenes: every screen is played, each car and each title language, its settings panel and
+// language popup opened, every decoration put on, each way back taken, from a store as a
+// first launch leaves it and from one with every car open. A player's finger needs real
+// pictures to hit, so these are played from the whole pack, each file the program opens
+// written among the trace's lines (asset-opens.js), with a `dump` as a mark before each change
+// of scene's frame. What a scene and the layers over it open while it runs, from its build on (the request's frame) to the next change, are its
+// files (`scenes`); the wash's depend on the car, so they are kept by car ("Dress_up 3").
+// A file that an earlier scene of the same run opened first is not named again: every way into
+// a scene passes the scenes before it, whose files the page has by then. `next` is which scenes
+// each one can build (the game's changes of scene and the ways back); a change the runs see
+// that the table lacks stops the build, for the page would not wait for that scene's files.
+//
+// The background music is no file to wait for (`music`): the page starts it when it has come,
+// and no page is heard before its first touch anyway.
+//
+// Bundles: the pack as a few files in first-use order (launch's first frame, the rest of the
+// loading screen, the title, car selection, the drive-in, the wash's shared files, each car's
+// own, then later music and anything no run opened), each a run of entries "NAME SIZE\n" and SIZE bytes after
+// a first line "carwash-bundle 1\n", so that a page can hand each file on as soon as its bytes
+// have come.
+//
+// With CODE, the game's code for the page (carwash.wasm), the list says where in it the page
+// is near its end (`nearEnd`: the offsets from which about AHEAD_BYTES are left on the wire,
+// served as it is and compressed), so that the page can ask for the next bundle while the
+// code's last bytes come.
+//
+//   node pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR [CODE]
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawn } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const zlib = require('zlib');
+
+const BUNDLE_MAGIC = 'carwash-bundle 1\n';
+// About what comes on a slow phone network while a request waits for its answer (as web/page.js
+// asks for the next bundle).
+const AHEAD_BYTES = 100 * 1024;
+// Plays of the Node program at once: the build's own share of the machine.
+const PLAYS_AT_ONCE = 4;
+const FIRST_SCENE_CLASS = 'Loading_Screen';
+
+// The scenes each scene can build: its changes of scene and its ways back. The title's
+// language popup builds the title again; car selection's settings panel builds a fresh car
+// selection, as the wash's does.
+const NEXT = {
+  Loading_Screen: ['MainScreen'],
+  MainScreen: ['MainScreen', 'LevelScreen'],
+  LevelScreen: ['LevelScreen', 'MainScreen', 'Walk_car'],
+  Walk_car: ['Dress_up', 'MainScreen'],
+  Dress_up: ['LevelScreen'],
+};
+// Scenes whose files depend on the car being played, kept as "CLASS CAR".
+const BY_CAR = ['Dress_up'];
+const FIRST_CAR = 1, LAST_CAR = 8, LAST_LOCKABLE_CAR = 7;
+const TITLES = 11;
 
 // The first scene to its end, and the same with a player poking at it.
 const FIRST_SCENE = 'wait 10.5\n';
@@ -28,12 +76,79 @@ const FIRST_SCENE_POKED = [
   'drag 0.5 100 100 900 600', 'tap 60 700', 'back', 'wait 10.5',
 ].join('\n') + '\n';
 
+// ---- a tour of the game, as the player's finger ------------------------------------------
+
+// Design units (1024 x 768, origin bottom-left), as the screens place their buttons.
+const PLAY = 'tap 564 247\nwait 1.5\n';
+const NEXT_PAGE = 'tap 930 406\nwait 1\n';
+const PREV_PAGE = 'tap 90 406\nwait 1\n';
+// Car selection's pages: one a car, then the promotion pages.
+const SELECTION_PAGES = 12;
+// The language popup's buttons, title 1 to 11.
+const LANGUAGE_BUTTONS = [[310, 650], [510, 650], [710, 650], [310, 510], [510, 510], [710, 510],
+                          [310, 340], [510, 340], [710, 340], [310, 180], [510, 180]];
+// A settings panel opened, its sound switched off and on again, and closed: `at` its own
+// button, `sound` the sound button once it has fanned out.
+const settingsPanel = (at, sound) =>
+  `tap ${at}\nwait 1.5\ntap ${sound}\nwait 1.1\ntap ${sound}\nwait 1.1\ntap ${at}\nwait 1.5\n`;
+// Every decoration of each drawer (tyres, stickers, paint), one after another: a pick
+// closes the drawer.
+function everyDecoration() {
+  let s = '';
+  for (const drawer of ['964 641', '960 520', '975 406'])
+    for (let k = 0; k < 10; ++k) s += `tap ${drawer}\ntap ${70 + 100 * k} 80\n`;
+  return s + 'wait 1\n';
+}
+
+// One car from car selection, with its page shown: the drive-in, the wash, every decoration,
+// the wash's settings panel, the drive-off and back to car selection.
+function washCar(car, washScript) {
+  return 'tap 512 384\nwait 14.5\n' + washScript(car) + 'wait 4\n' + everyDecoration() +
+         settingsPanel('800 650', '560 650') + 'tap 512 630\nwait 11.2\n';
+}
+
+// From the loading screen to the wash of `car` and back, with every layer of the title and
+// car selection opened and each way back taken; `title` is the language chosen in the popup.
+// A first launch's store has cars 2 to 7 locked: `unlock` asks for car 2 first.
+function tour(car, title, washScript, { unlock = false, everyPage = false } = {}) {
+  const [x, y] = LANGUAGE_BUTTONS[title - 1];
+  let s = 'wait 11\n' + settingsPanel('920 680', '920 400') +
+          'tap 60 90\nwait 2.2\ntap 815 725\nwait 0.5\n' +   // the popup, closed
+          `tap 60 90\nwait 2.2\ntap ${x} ${y}\nwait 1\n` +      // the popup, a language chosen
+          PLAY + settingsPanel('900 720', '660 720') +
+          'tap 85 695\nwait 1.5\n' + PLAY +                    // home, and back again
+          'back\nwait 1.5\n' + PLAY;                           // the back key, and back again
+  if (everyPage) s += NEXT_PAGE.repeat(SELECTION_PAGES) + PREV_PAGE.repeat(SELECTION_PAGES);
+  if (unlock) s += washCar(FIRST_CAR, washScript) + NEXT_PAGE + 'tap 512 384\nwait 0.5\n';
+  s += NEXT_PAGE.repeat(car - 1) + washCar(car, washScript);
+  // The drive-in's way back to the title.
+  s += 'tap 512 384\nwait 3\nback\nwait 1.5\n';
+  return s;
+}
+
+// The runs: `cars` the cars each drive-in of the run carries, in order.
+function runs(washScript) {
+  const open = ['--set', `car_level=int:${LAST_CAR}`];
+  for (let n = FIRST_CAR + 1; n <= LAST_LOCKABLE_CAR; ++n) open.push('--set', `carselection${n}=bool:true`);
+  const all = [{ what: 'a first launch', args: [], script: tour(2, 4, washScript, { unlock: true, everyPage: true }),
+                 cars: [FIRST_CAR, 2, FIRST_CAR] }];
+  for (let car = FIRST_CAR; car <= LAST_CAR; ++car) {
+    all.push({ what: `car ${car}`, args: open, script: tour(car, (car % TITLES) + 1, washScript),
+               cars: [car, FIRST_CAR] });
+  }
+  for (let title = 1; title <= TITLES; ++title)
+    all.push({ what: `title ${title}`, args: ['--set', `set_language=int:${title}`], script: 'wait 11\n', cars: [] });
+  return all;
+}
+
+// ---- playing -----------------------------------------------------------------------------
+
 function fail(message) {
   console.error(`pack-order: ${message}`);
   process.exit(1);
 }
 
-// The pack's files, as web/copy-assets.cmake copies them.
+// The pack's files, as the page's build has them.
 function packFiles(dir) {
   return fs.readdirSync(dir).filter((name) => /\.(png|mp3|plist)$/.test(name) &&
                                               name !== 'contact_sheet.png' &&
@@ -45,87 +160,313 @@ function namesInOrder(namesTxt) {
     .filter((l) => l && !l.startsWith('#'));
 }
 
-// The trace of the first scene, played from an empty pack.
-function firstSceneTrace(program, script) {
+// The Node program's trace of `script`, from the pack `pack` (an empty one by default): with
+// `opens`, each file it opens from the pack comes as a line "#open NAME" among the trace's.
+function play(program, script, { args = [], pack = null, opens = false } = {}) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-pack-order-'));
-  try {
-    const empty = path.join(work, 'empty-pack');
-    fs.mkdirSync(empty);
-    const out = execFileSync(process.execPath,
-                             ['--no-experimental-fetch', program, '--headless', '--script', '-',
-                              '--trace', '-', '--assets', empty, '--store', path.join(work, 's.sqlite'),
-                              '--lang', 'en', '--probe-url', 'http://127.0.0.1:9/'],
-                             { input: script, encoding: 'utf8', maxBuffer: 64 << 20,
-                               stdio: ['pipe', 'pipe', 'pipe'], timeout: 120000 });
-    return out.split('\n').filter(Boolean);
-  } finally {
-    fs.rmSync(work, { recursive: true, force: true });
-  }
+  const assets = pack || path.join(work, 'empty-pack');
+  if (!pack) fs.mkdirSync(assets);
+  const node = ['--no-experimental-fetch'];
+  if (opens) node.push('--require', path.join(__dirname, 'asset-opens.js'));
+  const child = spawn(process.execPath,
+                      [...node, program, '--headless', '--script', '-', '--trace', '-',
+                       '--assets', assets, '--store', path.join(work, 's.sqlite'), '--shots', work,
+                       '--lang', 'en', '--probe-url', 'http://127.0.0.1:9/', ...args],
+                      { stdio: ['pipe', 'pipe', 'pipe'], timeout: 300000,
+                        env: { ...process.env, CARWASH_OPENS_DIR: opens ? assets : '' } });
+  const out = [], err = [];
+  child.stdout.on('data', (d) => out.push(d));
+  child.stderr.on('data', (d) => err.push(d));
+  child.stdin.end(script);
+  return new Promise((resolve, reject) => {
+    child.on('error', reject);
+    child.on('close', (code, signal) => {
+      fs.rmSync(work, { recursive: true, force: true });
+      if (code !== 0) {
+        const said = Buffer.concat(err).toString('utf8').trim().split('\n').slice(-3).join(' / ');
+        reject(new Error(`exit ${signal || code}: ${said}`));
+        return;
+      }
+      resolve(Buffer.concat(out).toString('utf8').split('\n').filter(Boolean));
+    });
+  });
+}
+
+// Each of `items` through `fn`, `at once` of them at a time, in their order.
+async function eachAtOnce(items, atOnce, fn) {
+  const results = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const i = next++;
+      results[i] = await fn(items[i]);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(atOnce, items.length) }, worker));
+  return results;
+}
+
+const frameOf = (line) => Math.round(parseFloat(line) * 60);
+const fields = (line) => line.split(' ');
+const isOpen = (line) => line.startsWith('#open ');
+
+// What a trace line asks of the pack: a file, or null.
+function askedFile(line) {
+  if (isOpen(line)) return line.slice('#open '.length);
+  const [, kind, what, file] = fields(line);
+  if (kind === 'asset-missing') return what;
+  if (kind === 'audio' && (what === 'music' || what === 'effect')) return file;
+  return null;
+}
+
+function musicOf(trace) {
+  return trace.filter((l) => fields(l)[1] === 'audio' && fields(l)[2] === 'music').map((l) => fields(l)[3]);
 }
 
 // The first scene's change frame, and what it asks for before it: [name, frame] in order.
 function askedBeforeTheChange(trace) {
-  const frameOf = (line) => Math.round(parseFloat(line) * 60);
-  const change = trace.find((l) => l.split(' ')[1] === 'scene' && l.split(' ')[2] === 'replace');
+  const change = trace.find((l) => fields(l)[1] === 'scene' && fields(l)[2] === 'replace');
   if (!change) fail('the first scene never asked for the next one');
   const waitFrame = frameOf(change);
   const asked = [];
   for (const line of trace) {
     if (frameOf(line) >= waitFrame) break;
-    const [, kind, what, file] = line.split(' ');
-    if (kind === 'asset-missing') asked.push([what, frameOf(line)]);
-    if (kind === 'audio' && (what === 'music' || what === 'effect') &&
-        !asked.some(([name]) => name === file)) asked.push([file, frameOf(line)]);
+    const file = askedFile(line);
+    if (file && !asked.some(([name]) => name === file)) asked.push([file, frameOf(line)]);
   }
-  const music = trace.filter((l) => l.split(' ')[1] === 'audio' && l.split(' ')[2] === 'music')
-    .map((l) => l.split(' ')[3]);
-  return { waitFrame, asked, music: [...new Set(music)] };
+  return { waitFrame, asked, music: [...new Set(musicOf(trace))] };
 }
 
-function main() {
-  const [program, packDir, namesTxt, outFile] = process.argv.slice(2);
-  if (!outFile) fail('usage: pack-order.js NODE_CARWASH_JS PACK_DIR NAMES_TXT OUT_JSON');
+// The frames a script command runs (the runner's table), and how one is cut after `n` of
+// them, where it can be.
+function commandFrames(line) {
+  const [command, ...args] = line.replace(/#.*/, '').trim().split(/\s+/);
+  switch (command) {
+    case '': case 'host-scale': case 'shot': case 'dump': return 0;
+    case 'wait': return Math.round(60 * Number(args[0]));
+    case 'frames': return Number(args[0]);
+    case 'tap': return 2;
+    case 'drag': return 2 + Math.max(1, Math.round(60 * Number(args[0])));
+    default: return 1;
+  }
+}
+function cutCommand(line, n, what) {
+  const [command, ...args] = line.trim().split(/\s+/);
+  const all = commandFrames(line);
+  if (command === 'wait' || command === 'frames') return [`frames ${n}`, `frames ${all - n}`];
+  if (command === 'tap' && n === 1) return [`down ${args.join(' ')}`, `up ${args.join(' ')}`];
+  fail(`playing ${what}, a change of scene comes in the middle of "${line}": give it a command of its own`);
+}
+
+// `script` with a `dump` after each of `frames` frames (in order): its node lines mark where
+// the frame after it starts among the trace's lines.
+function withMarks(script, frames, what) {
+  const out = [];
+  let done = 0, next = 0;
+  const lines = script.split('\n');
+  for (let i = 0; i < lines.length; ++i) {
+    let line = lines[i];
+    while (next < frames.length && done + commandFrames(line) > frames[next]) {
+      const n = frames[next] - done;
+      if (n > 0) {
+        const [before, after] = cutCommand(line, n, what);
+        out.push(before);
+        done += n;
+        line = after;
+      }
+      out.push('dump');
+      ++next;
+    }
+    while (next < frames.length && done + commandFrames(line) === frames[next] && commandFrames(line) > 0) {
+      out.push(line);
+      done += commandFrames(line);
+      line = '';
+      out.push('dump');
+      ++next;
+    }
+    out.push(line);
+    done += commandFrames(line);
+  }
+  return out.join('\n');
+}
+
+// Each file a run asks for, with the scene it belongs to: the scene the game is in, which is
+// the incoming one from its request's frame on (its build comes before the `replace` line of
+// that frame). The run is played once for its changes of scene and again with a mark before
+// each, from the whole pack, as a player's finger needs real pictures to hit. Every change
+// must be one of NEXT's.
+async function filesByScene(program, packDir, run) {
+  const first = await play(program, run.script, { args: run.args, pack: packDir });
+  const changes = first.filter((l) => fields(l)[1] === 'scene' && fields(l)[2] === 'replace')
+    .map((l) => ({ frame: frameOf(l), scene: fields(l)[3], line: l }));
+  const marked = await play(program, withMarks(run.script, changes.map((c) => c.frame - 1), run.what),
+                      { args: run.args, pack: packDir, opens: true });
+  const found = [];
+  let scene = FIRST_SCENE_CLASS, car = 0, drives = 0, marks = 0, inDump = false;
+  for (const line of marked) {
+    const isNode = !isOpen(line) && fields(line)[1] === 'node';
+    if (isNode && !inDump) {
+      const change = changes[marks++];
+      if (!change) fail(`playing ${run.what}, a mark came that no change of scene asked for`);
+      if (!(NEXT[scene] || []).includes(change.scene))
+        fail(`playing ${run.what}, ${scene} built ${change.scene} (${change.line}), which the table of scene changes lacks`);
+      if (change.scene === 'Walk_car') {
+        car = run.cars[drives++];
+        if (!car) fail(`playing ${run.what}, a drive-in came that the run did not expect`);
+      }
+      scene = change.scene;
+    }
+    inDump = isNode;
+    if (isNode) continue;
+    const file = askedFile(line);
+    if (file) found.push([BY_CAR.includes(scene) ? `${scene} ${car}` : scene, file]);
+  }
+  if (marks !== changes.length) fail(`playing ${run.what}, the marked run changed scenes otherwise`);
+  const again = marked.filter((l) => !isOpen(l) && fields(l)[1] === 'scene' && fields(l)[2] === 'replace');
+  if (JSON.stringify(again) !== JSON.stringify(changes.map((c) => c.line)))
+    fail(`playing ${run.what}, the marked run changed scenes in other frames`);
+  return { found, music: musicOf(marked.filter((l) => !isOpen(l))) };
+}
+
+// A particle file's picture is asked for only once the file is read.
+function withTheirPictures(names, packDir, files) {
+  const all = [];
+  for (const name of names) {
+    all.push(name);
+    if (!name.endsWith('.plist') || !files.has(name)) continue;
+    const texture = /<key>textureFileName<\/key>\s*<string>([^<]+)<\/string>/
+      .exec(fs.readFileSync(path.join(packDir, name), 'utf8'));
+    if (texture && files.has(texture[1])) all.push(texture[1]);
+  }
+  return all;
+}
+
+// ---- bundles -----------------------------------------------------------------------------
+
+function writeBundle(file, names, packDir) {
+  const parts = [Buffer.from(BUNDLE_MAGIC)];
+  for (const name of names) {
+    const data = fs.readFileSync(path.join(packDir, name));
+    parts.push(Buffer.from(`${name} ${data.length}\n`), data);
+  }
+  fs.writeFileSync(file, Buffer.concat(parts));
+}
+
+// Where in the code about AHEAD_BYTES are left on the wire: as it is, and compressed as a
+// static server compresses it (how well its parts compress differs, so counting what has come
+// tells nothing of what is left without this).
+function codeNearItsEnd(file) {
+  const data = fs.readFileSync(file);
+  const packed = (n) => zlib.gzipSync(data.subarray(0, n), { level: 6 }).length;
+  const whole = packed(data.length);
+  let low = 0, high = data.length;
+  while (high - low > 4096) {
+    const mid = (low + high) >> 1;
+    if (whole - packed(mid) > AHEAD_BYTES) low = mid;
+    else high = mid;
+  }
+  return { file: path.basename(file), bytes: data.length,
+           nearEnd: { plain: Math.max(0, data.length - AHEAD_BYTES), compressed: high } };
+}
+
+async function main() {
+  const [program, scriptsProgram, packDir, namesTxt, outDir, code] = process.argv.slice(2);
+  if (!outDir) fail('usage: pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR [CODE]');
+  const files = new Set(packFiles(packDir));
+
+  // Launch and the loading screen.
   const played = {};
   for (const [how, script] of [['as it is', FIRST_SCENE], ['poked', FIRST_SCENE_POKED]]) {
     try {
-      played[how] = askedBeforeTheChange(firstSceneTrace(program, script));
+      played[how] = askedBeforeTheChange(await play(program, script));
     } catch (e) {
       fail(`the Node program did not play the first scene: ${e.message}`);
     }
   }
-  const { waitFrame, asked, music: playedMusic } = played['as it is'];
+  const { waitFrame, asked, music: firstMusic } = played['as it is'];
   if (JSON.stringify(played.poked) !== JSON.stringify(played['as it is']))
     fail('the first scene asks for other files, or in other frames, when a player pokes it: ' +
          'the page cannot know ahead what it needs');
-
-  const files = new Set(packFiles(packDir));
-  const launch = [], music = [];
-  const add = (name, frame) => {
-    if (files.has(name) && !launch.some(([n]) => n === name)) launch.push([name, frame]);
-  };
+  const music = new Set();
+  const launch = [];
   for (const [name, frame] of asked) {
-    if (playedMusic.includes(name)) {
-      if (files.has(name) && !music.includes(name)) music.push(name);
+    if (firstMusic.includes(name)) {
+      if (files.has(name)) music.add(name);
       continue;
     }
-    add(name, frame);
-    // A particle file's picture is asked for only once the file is read.
-    if (name.endsWith('.plist') && files.has(name)) {
-      const texture = /<key>textureFileName<\/key>\s*<string>([^<]+)<\/string>/
-        .exec(fs.readFileSync(path.join(packDir, name), 'utf8'));
-      if (texture) add(texture[1], frame);
-    }
+    for (const n of withTheirPictures([name], packDir, files))
+      if (files.has(n) && !launch.some(([known]) => known === n)) launch.push([n, frame]);
   }
   if (launch.length === 0) fail('the first scene asked for no file of the pack');
+  const inLaunch = new Set(launch.map(([name]) => name));
+
+  // Every scene.
+  const washScript = (car) => execFileSync(process.execPath, ['--no-experimental-fetch', scriptsProgram, 'wash', String(car)],
+                                           { encoding: 'utf8', timeout: 60000 });
+  const scenes = new Map();
+  const tours = runs(washScript);
+  const playedTours = await eachAtOnce(tours, PLAYS_AT_ONCE, async (run) => {
+    try {
+      return await filesByScene(program, packDir, run);
+    } catch (e) {
+      fail(`the Node program did not play ${run.what}: ${e.message}`);
+    }
+  });
+  for (const played of playedTours) played.music.forEach((name) => { if (files.has(name)) music.add(name); });
+  for (const [i, played] of playedTours.entries()) {
+    for (const [scene, asked] of played.found) {
+      for (const name of withTheirPictures([asked], packDir, files)) {
+        if (!files.has(name) || music.has(name)) continue;
+        if (scene === FIRST_SCENE_CLASS && !inLaunch.has(name))
+          fail(`playing ${tours[i].what}, the first scene asked for ${name}, which launch does not know`);
+        if (!scenes.has(scene)) scenes.set(scene, new Set());
+        scenes.get(scene).add(name);
+      }
+    }
+  }
+
+  // The bundles, in first-use order: each file in the first that needs it.
+  const placed = new Set();
+  const bundles = [];
+  const bundle = (label, names) => {
+    const fresh = [...new Set(names)].filter((n) => files.has(n) && !placed.has(n));
+    if (fresh.length === 0) return;
+    fresh.forEach((n) => placed.add(n));
+    const bytes = fresh.reduce((n, name) => n + fs.statSync(path.join(packDir, name)).size, 0);
+    bundles.push({ file: `${bundles.length + 1}-${label}.pack`, names: fresh, bytes });
+  };
+  const sceneFiles = (scene) => [...(scenes.get(scene) || [])];
+  bundle('launch', launch.filter(([, frame]) => frame === 0).map(([name]) => name));
+  bundle('loading', launch.map(([name]) => name).concat(firstMusic.filter((n) => music.has(n))));
+  bundle('title', sceneFiles('MainScreen'));
+  bundle('selection', sceneFiles('LevelScreen'));
+  bundle('drive-in', sceneFiles('Walk_car'));
+  // What the washes of two cars or more share, then each car's own.
+  const washes = [];
+  for (let car = FIRST_CAR; car <= LAST_CAR; ++car) washes.push(sceneFiles(`Dress_up ${car}`));
+  const count = new Map();
+  washes.forEach((names) => names.forEach((n) => count.set(n, (count.get(n) || 0) + 1)));
+  bundle('wash', [...count.keys()].filter((n) => count.get(n) > 1));
+  washes.forEach((names, i) => bundle(`wash-car-${FIRST_CAR + i}`, names));
+  // The music of later scenes, and whatever no run asked for, in the order the pack's list
+  // of names keeps (one screen after another).
+  bundle('music', [...music]);
   const listed = namesInOrder(namesTxt).filter((n) => files.has(n));
-  const rest = [...new Set([...listed, ...[...files].sort()])]
-    .filter((n) => !launch.some(([name]) => name === n) && !music.includes(n));
-  const lines = (items) => items.map((item) => '  ' + JSON.stringify(item)).join(',\n');
-  fs.writeFileSync(outFile, `{\n "waitFrame": ${waitFrame},\n "launch": [\n${lines(launch)}\n ],\n` +
-                            ` "music": [\n${lines(music)}\n ],\n "rest": [\n${lines(rest)}\n ]\n}\n`);
-  const first = launch.filter(([, frame]) => frame === 0).length;
-  console.log(`pack-order: ${first} files before the first frame, ${launch.length - first} more ` +
-              `for the first scene, ${music.length} music, ${rest.length} before frame ${waitFrame}`);
+  bundle('rest', [...new Set([...listed, ...[...files].sort()])]);
+
+  fs.mkdirSync(outDir, { recursive: true });
+  for (const b of bundles) writeBundle(path.join(outDir, b.file), b.names, packDir);
+  const sorted = {};
+  for (const key of [...scenes.keys()].sort()) sorted[key] = [...scenes.get(key)];
+  const list = {
+    waitFrame, firstScene: FIRST_SCENE_CLASS, launch, music: [...music], next: NEXT, byCar: BY_CAR,
+    scenes: sorted, bundles,
+  };
+  if (code) list.code = codeNearItsEnd(code);
+  fs.writeFileSync(path.join(outDir, 'bundles.json'), JSON.stringify(list, null, 1) + '\n');
+  console.log(`pack-order: ${launch.filter(([, f]) => f === 0).length} files before the first frame, ` +
+              `${files.size} in ${bundles.length} bundles: ` +
+              bundles.map((b) => `${b.file} ${b.names.length} (${(b.bytes / 1024).toFixed(0)} KB)`).join(', '));
 }
 
-main();
+main().catch((e) => fail(e.message));

@@ -1,12 +1,12 @@
 #pragma once
-// How a test's finger washes a car: where the tools rest and where the finger goes so that the
-// tool covers a spot.
+// How a finger washes a car, for the tests, the benchmarks and the web build: where the tools
+// rest and where the finger goes so that the tool covers a spot.
 
 #include <string>
 
 #include "engine/math.h"
 
-namespace runner_test {
+namespace play {
 
 // The tools' homes, by tool 1 soap, 2 shower, 3 dryer.
 constexpr eng::Vec2 kToolHome[4] = {{}, {47, 647}, {49, 553}, {46, 435}};
@@ -25,4 +25,4 @@ std::string wash_script(int car);
 // (when asked), drive off and come back to car selection.
 std::string car_loop(int car, bool decorate);
 
-}  // namespace runner_test
+}  // namespace play

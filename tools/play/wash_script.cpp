@@ -1,9 +1,9 @@
-#include "tests/runner/wash_script.h"
+#include "tools/play/wash_script.h"
 
 #include "engine/log.h"
 #include "screens/wash/wash_tables.h"
 
-namespace runner_test {
+namespace play {
 
 eng::Vec2 finger_for(int tool, eng::Vec2 spot) {
     switch (tool) {
@@ -42,4 +42,4 @@ std::string car_loop(int car, bool decorate) {
     return s + "tap 512 630\nwait 11.2\n";
 }
 
-}  // namespace runner_test
+}  // namespace play
