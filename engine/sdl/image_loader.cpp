@@ -102,7 +102,7 @@ class SdlImageLoader final : public ImageLoader {
                          IMG_GetError());
             return nullptr;
         }
-        // Most of the game's pictures decode as RGBA already: those are taken as they are.
+        // A picture that decodes as RGBA already is taken as it is.
         SDL_Surface* rgba = is_plain_rgba(loaded)
                                 ? loaded
                                 : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
