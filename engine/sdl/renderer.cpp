@@ -270,6 +270,15 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface)
     : renderer_(renderer), owned_surface_(owned_surface), batch_(std::make_unique<Batch>()) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    SDL_AddEventWatch(&SdlRenderer::watch_for_lost_targets, this);
+}
+
+// A scene kept in its texture would show what the driver lost (black, or worse) for as long
+// as the scene stands still.
+int SdlRenderer::watch_for_lost_targets(void* renderer, SDL_Event* event) {
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
+        static_cast<SdlRenderer*>(renderer)->targets_lost_ = true;
+    return 0;
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::create_offscreen(int width, int height) {
@@ -290,6 +299,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::create_offscreen(int width, int height
 }
 
 SdlRenderer::~SdlRenderer() {
+    SDL_DelEventWatch(&SdlRenderer::watch_for_lost_targets, this);
     for (auto& entry : textures_) destroy(entry.second.texture);
     for (Target* target : {&leaving_target_, &incoming_target_, &capture_target_})
         destroy(target->texture);
@@ -310,6 +320,7 @@ void SdlRenderer::draw_frame(const Director& director) {
 void SdlRenderer::draw_frame_at(const Director& director, int width, int height) {
     // Pictures let go to stay within their budget take their textures with them.
     release_unused_textures();
+    if (targets_lost_.exchange(false)) forget_drawn_scenes();
     const Size design = director.visible_size();
     if (director.transition_active()) {
         draw_transition(director, design, width, height);

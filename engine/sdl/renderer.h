@@ -6,6 +6,7 @@
 // render target makes a GL renderer wait for the GPU.
 // The design space is stretched to the whole output, each axis on its own.
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/pictures.h"
 #include "engine/render.h"
 
+union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -71,6 +73,7 @@ class SdlRenderer {
     };
 
     SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface);
+    static int watch_for_lost_targets(void* renderer, SDL_Event* event);
     void draw_frame_at(const Director& director, int width, int height);
     void draw_scene(const Scene* scene, Size design, int width, int height);
     bool make_target(Target* target, int width, int height);
@@ -100,6 +103,9 @@ class SdlRenderer {
     DrawList leaving_list_, incoming_list_;
     bool told_no_targets_ = false;
     long long target_switches_ = 0;
+    // Set when the driver has let go of what render targets held (a device reset), from
+    // wherever SDL's event arrives.
+    std::atomic<bool> targets_lost_{false};
     // The batch being gathered: quads that share a texture and a blend go in one call.
     std::unique_ptr<Batch> batch_;
 };

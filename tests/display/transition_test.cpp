@@ -1,6 +1,7 @@
 // Each transition drawn as its name says, from a red scene to a blue one, at a quarter, half
 // and three quarters of its time, and the new scene alone once it is over.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -195,6 +196,29 @@ TEST_F(TransitionTest, AChangedSceneIsDrawnAfreshAndAStillOneOnce) {
         EXPECT_TRUE(near_color(color_at(frame(), x, y), c.before, 12));
         finish();
     }
+}
+
+// A driver that lost what its render targets held (a device reset) has them drawn afresh,
+// however still the scenes.
+TEST_F(TransitionTest, ScenesAreDrawnAfreshAfterTheDriverLostItsTargets) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    start(Transition::CrossFade, 1);
+    step(30);
+    long long switches = renderer_->render_target_switches();
+    frame();
+    const long long first_frames = renderer_->render_target_switches() - switches;
+    switches = renderer_->render_target_switches();
+    frame();
+    EXPECT_EQ(renderer_->render_target_switches() - switches, 2) << "only the capture's own";
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_TARGETS_RESET;
+    SDL_PushEvent(&reset);
+    switches = renderer_->render_target_switches();
+    EXPECT_TRUE(near_color(color_at(frame(), 512, 384), {128, 0, 128}, 12));
+    EXPECT_EQ(renderer_->render_target_switches() - switches, first_frames);
+    SDL_FlushEvent(SDL_RENDER_TARGETS_RESET);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    finish();
 }
 
 }  // namespace
