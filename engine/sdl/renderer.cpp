@@ -396,12 +396,12 @@ void SdlRenderer::draw_transition(const Director& director, Size design, int wid
         append_to_draw_list(*incoming, &incoming_list_);
 
     SDL_Texture* output = SDL_GetRenderTarget(renderer_);
-    // Only the bottom layer lies on the black frame alone, so only it may be drawn straight.
     // A GPU keeps a texture's alpha whole where an opaque scene is drawn, so the scene shows
     // from it as it is. SDL's software renderer may leave a level of alpha off here and there,
     // which the composite shows darker: there the scene stays in its texture, and the
     // software renderer has no GPU to wait for anyway.
     const bool may_draw_straight = !software_;
+    // Only the bottom layer lies on the black frame alone, so only it may be drawn straight.
     const auto straight = [&](std::size_t i) {
         return may_draw_straight && i == 0 && shows_frame_as_is(layers[i]);
     };
