@@ -1,9 +1,10 @@
 #pragma once
 // Draws what the director shows with an SDL renderer: the draw list of the running scene, or
-// during a transition the two scenes composited. A scene that lies whole and opaque under the
-// rest is drawn straight onto the output; one that is turned, cut or faded goes through a
-// texture of its own, drawn again only when its draw list changes, since every switch of the
-// render target makes a GL renderer wait for the GPU.
+// during a transition the two scenes composited. On a GPU a scene that lies whole and opaque
+// under the rest is drawn straight onto the output; one that is turned, cut or faded (and with
+// SDL's software renderer, every one) goes through a texture of its own, drawn again only when
+// its draw list changes, since every switch of the render target makes a GL renderer wait for
+// the GPU.
 // The design space is stretched to the whole output, each axis on its own.
 
 #include <atomic>
