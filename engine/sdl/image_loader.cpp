@@ -66,6 +66,12 @@ std::string png_problem(const std::string& png, std::size_t most_decoded_bytes) 
     return cut_short;
 }
 
+// A decoded surface whose pixels are the picture's RGBA bytes as they stand: what converting it
+// to RGBA would copy unchanged.
+bool is_plain_rgba(SDL_Surface* surface) {
+    return surface->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(surface);
+}
+
 class SdlImageLoader final : public ImageLoader {
   public:
     SdlImageLoader() { IMG_Init(IMG_INIT_PNG); }
@@ -96,8 +102,11 @@ class SdlImageLoader final : public ImageLoader {
                          IMG_GetError());
             return nullptr;
         }
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
+        // A picture that decodes as RGBA already is taken as it is.
+        SDL_Surface* rgba = is_plain_rgba(loaded)
+                                ? loaded
+                                : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        if (rgba != loaded) SDL_FreeSurface(loaded);
         if (!rgba) {
             platform_log("assets", "cannot convert %s: %s", quoted_excerpt(path).c_str(),
                          SDL_GetError());
@@ -106,13 +115,14 @@ class SdlImageLoader final : public ImageLoader {
         auto image = std::make_shared<Image>();
         image->width = rgba->w;
         image->height = rgba->h;
-        image->rgba.resize(static_cast<size_t>(rgba->w) * rgba->h * 4);
+        const std::size_t row_bytes = static_cast<std::size_t>(rgba->w) * 4;
+        image->rgba.reserve(row_bytes * rgba->h);
         SDL_LockSurface(rgba);
-        for (int y = 0; y < rgba->h; ++y)
-            std::memcpy(
-                image->rgba.data() + static_cast<size_t>(y) * rgba->w * 4,
-                static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                static_cast<size_t>(rgba->w) * 4);
+        for (int y = 0; y < rgba->h; ++y) {
+            const Uint8* row =
+                static_cast<const Uint8*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+            image->rgba.insert(image->rgba.end(), row, row + row_bytes);
+        }
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
         return image;

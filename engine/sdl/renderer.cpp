@@ -51,6 +51,9 @@ SDL_BlendMode sdl_blend(BlendMode blend) {
 // top-left, with the picture's rows running top to bottom.
 constexpr SDL_FPoint kCornerUv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 
+// What transitions' scenes and captured frames are drawn into.
+constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_ARGB8888;
+
 void destroy(SDL_Texture*& texture) {
     if (texture) SDL_DestroyTexture(texture);
     texture = nullptr;
@@ -228,6 +231,32 @@ bool picture_turned_square(const SDL_Vertex* corners) {
     return std::fabs(bottom_right.x - bottom_left.x) < 0.5f;
 }
 
+bool same_quad(const Quad& a, const Quad& b) {
+    return a.image == b.image && a.corners == b.corners && a.color.r == b.color.r &&
+           a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a &&
+           a.blend == b.blend;
+}
+
+// Pictures are never changed once made, so the same quads draw the same pixels.
+bool same_quads(const DrawList& a, const DrawList& b) {
+    return std::equal(a.quads.begin(), a.quads.end(), b.quads.begin(), b.quads.end(), same_quad);
+}
+
+// A layer that shows its whole scene where it is, opaque: on the black frame, that is the scene
+// drawn there itself, pixel for pixel.
+bool shows_frame_as_is(const CompositeLayer& layer) {
+    constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    constexpr int kTwoTriangles[6] = {0, 1, 2, 0, 2, 3};
+    if (layer.vertices.size() != 4 || layer.indices.size() != 6) return false;
+    for (int i = 0; i < 4; ++i) {
+        const FrameVertex& v = layer.vertices[i];
+        if (v.x != kCorners[i][0] || v.y != kCorners[i][1] || v.u != v.x || v.v != v.y ||
+            v.alpha != 1)
+            return false;
+    }
+    return std::equal(layer.indices.begin(), layer.indices.end(), kTwoTriangles);
+}
+
 void clear_to_black(SDL_Renderer* renderer) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -241,6 +270,15 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface)
     : renderer_(renderer), owned_surface_(owned_surface), batch_(std::make_unique<Batch>()) {
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    SDL_AddEventWatch(&SdlRenderer::watch_for_lost_targets, this);
+}
+
+// A scene kept in its texture would show what the driver lost (black, or worse) for as long
+// as the scene stands still.
+int SdlRenderer::watch_for_lost_targets(void* renderer, SDL_Event* event) {
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
+        static_cast<SdlRenderer*>(renderer)->targets_lost_ = true;
+    return 0;
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::create_offscreen(int width, int height) {
@@ -261,6 +299,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::create_offscreen(int width, int height
 }
 
 SdlRenderer::~SdlRenderer() {
+    SDL_DelEventWatch(&SdlRenderer::watch_for_lost_targets, this);
     for (auto& entry : textures_) destroy(entry.second.texture);
     for (Target* target : {&leaving_target_, &incoming_target_, &capture_target_})
         destroy(target->texture);
@@ -281,11 +320,13 @@ void SdlRenderer::draw_frame(const Director& director) {
 void SdlRenderer::draw_frame_at(const Director& director, int width, int height) {
     // Pictures let go to stay within their budget take their textures with them.
     release_unused_textures();
+    if (targets_lost_.exchange(false)) forget_drawn_scenes();
     const Size design = director.visible_size();
     if (director.transition_active()) {
         draw_transition(director, design, width, height);
         return;
     }
+    forget_drawn_scenes();
     clear_to_black(renderer_);
     draw_scene(director.running_scene(), design, width, height);
 }
@@ -298,41 +339,107 @@ void SdlRenderer::draw_scene(const Scene* scene, Size design, int width, int hei
     list_.clear();
 }
 
-bool SdlRenderer::draw_scene_into(Target* target, const Scene* scene, Size design, int width,
-                                  int height) {
-    if (!target->texture || target->width != width || target->height != height) {
-        destroy(target->texture);
-        target->texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_TARGET, width, height);
-        if (!target->texture) return false;
-        target->width = width;
-        target->height = height;
-        SDL_SetTextureScaleMode(target->texture, SDL_ScaleModeLinear);
-    }
-    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, target->texture) != 0) return false;
-    clear_to_black(renderer_);
-    draw_scene(scene, design, width, height);
-    SDL_SetRenderTarget(renderer_, output);
+bool SdlRenderer::make_target(Target* target, int width, int height) {
+    if (target->texture && target->width == width && target->height == height) return true;
+    destroy(target->texture);
+    target->holds_drawn = false;
+    target->drawn.clear();
+    target->texture =
+        SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!target->texture) return false;
+    target->width = width;
+    target->height = height;
+    SDL_SetTextureScaleMode(target->texture, SDL_ScaleModeLinear);
     return true;
 }
 
+// Draws the list into the target unless the target shows it already; afterwards the target's
+// own list is the one drawn, and `list` is left with no meaning.
+bool SdlRenderer::draw_into_if_changed(Target* target, DrawList* list, Size design, int width,
+                                       int height) {
+    if (!make_target(target, width, height)) return false;
+    if (target->holds_drawn && target->design == design && same_quads(target->drawn, *list))
+        return true;
+    target->holds_drawn = false;
+    if (!switch_target(target->texture)) return false;
+    clear_to_black(renderer_);
+    draw_list(*list, design, width, height);
+    target->drawn.quads.swap(list->quads);
+    target->design = design;
+    target->holds_drawn = true;
+    return true;
+}
+
+void SdlRenderer::forget_drawn_scenes() {
+    for (Target* target : {&leaving_target_, &incoming_target_}) {
+        target->drawn.clear();
+        target->holds_drawn = false;
+    }
+}
+
+bool SdlRenderer::switch_target(SDL_Texture* texture) {
+    if (SDL_GetRenderTarget(renderer_) == texture) return true;
+    ++target_switches_;
+    return SDL_SetRenderTarget(renderer_, texture) == 0;
+}
+
 void SdlRenderer::draw_transition(const Director& director, Size design, int width, int height) {
-    const bool drawn =
-        draw_scene_into(&leaving_target_, director.leaving_scene(), design, width, height) &&
-        draw_scene_into(&incoming_target_, director.running_scene(), design, width, height);
+    using Source = CompositeLayer::Source;
+    const double aspect = static_cast<double>(width) / height;
+    const std::vector<CompositeLayer> layers =
+        compose_transition(director.transition_progress(), aspect);
+    leaving_list_.clear();
+    incoming_list_.clear();
+    if (const Scene* leaving = director.leaving_scene())
+        append_to_draw_list(*leaving, &leaving_list_);
+    if (const Scene* incoming = director.running_scene())
+        append_to_draw_list(*incoming, &incoming_list_);
+
+    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    // A GPU keeps a texture's alpha whole where an opaque scene is drawn, so the scene shows
+    // from it as it is. SDL's software renderer may leave a level of alpha off here and there,
+    // which the composite shows darker: there the scene stays in its texture, and the
+    // software renderer has no GPU to wait for anyway.
+    const bool may_draw_straight = !software_;
+    // Only the bottom layer lies on the black frame alone, so only it may be drawn straight.
+    const auto straight = [&](std::size_t i) {
+        return may_draw_straight && i == 0 && shows_frame_as_is(layers[i]);
+    };
+    bool through[2] = {false, false};
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].source != Source::Black && !straight(i))
+            through[layers[i].source == Source::Incoming] = true;
+
+    // Every texture is brought up to date first, so the output is gone back to once at most.
+    Target* targets[2] = {&leaving_target_, &incoming_target_};
+    DrawList* lists[2] = {&leaving_list_, &incoming_list_};
+    bool drawn = true;
+    for (int i = 0; i < 2 && drawn; ++i)
+        if (through[i]) drawn = draw_into_if_changed(targets[i], lists[i], design, width, height);
+    if (!switch_target(output)) drawn = false;
     clear_to_black(renderer_);
     if (!drawn) {
         // A renderer that cannot draw into textures still shows the scene the game is in.
         if (!told_no_targets_)
             platform_log("render", "no render targets: transitions are drawn as a cut");
         told_no_targets_ = true;
-        draw_scene(director.running_scene(), design, width, height);
-        return;
+        forget_drawn_scenes();
+        draw_list(incoming_list_, design, width, height);
+    } else {
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const int source = layers[i].source == Source::Incoming;
+            if (layers[i].source != Source::Black && straight(i)) {
+                draw_list(through[source] ? targets[source]->drawn : *lists[source], design, width,
+                          height);
+            } else {
+                draw_composite(layers[i], leaving_target_.texture, incoming_target_.texture, width,
+                               height);
+            }
+        }
     }
-    const double aspect = static_cast<double>(width) / height;
-    for (const CompositeLayer& layer : compose_transition(director.transition_progress(), aspect))
-        draw_composite(layer, leaving_target_.texture, incoming_target_.texture, width, height);
+    // The lists hold the pictures; kept, they would keep a left scene's pictures alive.
+    leaving_list_.clear();
+    incoming_list_.clear();
 }
 
 void SdlRenderer::draw_composite(const CompositeLayer& layer, SDL_Texture* leaving,
@@ -513,8 +620,8 @@ std::optional<Image> SdlRenderer::capture_frame(const Director& director, int wi
     Target& target = capture_target_;
     if (!target.texture || target.width != width || target.height != height) {
         destroy(target.texture);
-        target.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_TARGET, width, height);
+        target.texture =
+            SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, width, height);
         if (!target.texture) {
             platform_log("render", "cannot make a %dx%d frame to capture: %s", width, height,
                          SDL_GetError());
@@ -524,8 +631,9 @@ std::optional<Image> SdlRenderer::capture_frame(const Director& director, int wi
         target.height = height;
     }
     SDL_Texture* output = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, target.texture) != 0) {
+    if (!switch_target(target.texture)) {
         platform_log("render", "cannot draw into the captured frame: %s", SDL_GetError());
+        switch_target(output);
         return std::nullopt;
     }
     draw_frame_at(director, width, height);
@@ -535,7 +643,7 @@ std::optional<Image> SdlRenderer::capture_frame(const Director& director, int wi
     image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
     const bool read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32,
                                            image.rgba.data(), width * 4) == 0;
-    SDL_SetRenderTarget(renderer_, output);
+    switch_target(output);
     if (!read) {
         platform_log("render", "cannot read the captured frame: %s", SDL_GetError());
         return std::nullopt;

@@ -1,8 +1,13 @@
 #pragma once
 // Draws what the director shows with an SDL renderer: the draw list of the running scene, or
-// during a transition each scene drawn into a texture of its own and the two composited.
+// during a transition the two scenes composited. On a GPU a scene that lies whole and opaque
+// under the rest is drawn straight onto the output; one that is turned, cut or faded (and with
+// SDL's software renderer, every one) goes through a texture of its own, drawn again only when
+// its draw list changes, since every switch of the render target makes a GL renderer wait for
+// the GPU.
 // The design space is stretched to the whole output, each axis on its own.
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -13,6 +18,7 @@
 #include "engine/pictures.h"
 #include "engine/render.h"
 
+union SDL_Event;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -57,6 +63,8 @@ class SdlRenderer {
     // Lets go of the textures of pictures that nothing holds any more.
     void release_unused_textures();
     std::size_t texture_count() const { return textures_.size(); }
+    // How many times the renderer has changed what it draws into, for benchmarks.
+    long long render_target_switches() const { return target_switches_; }
     SDL_Renderer* sdl_renderer() const { return renderer_; }
 
   private:
@@ -68,12 +76,20 @@ class SdlRenderer {
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        // What the texture shows now, while a transition lasts; it holds the pictures drawn.
+        DrawList drawn;
+        Size design;
+        bool holds_drawn = false;
     };
 
     SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface);
+    static int watch_for_lost_targets(void* renderer, SDL_Event* event);
     void draw_frame_at(const Director& director, int width, int height);
     void draw_scene(const Scene* scene, Size design, int width, int height);
-    bool draw_scene_into(Target* target, const Scene* scene, Size design, int width, int height);
+    bool make_target(Target* target, int width, int height);
+    bool draw_into_if_changed(Target* target, DrawList* list, Size design, int width, int height);
+    void forget_drawn_scenes();
+    bool switch_target(SDL_Texture* texture);
     void draw_transition(const Director& director, Size design, int width, int height);
     void draw_composite(const CompositeLayer& layer, SDL_Texture* leaving, SDL_Texture* incoming,
                         int width, int height);
@@ -93,7 +109,13 @@ class SdlRenderer {
     Target incoming_target_;
     Target capture_target_;
     DrawList list_;
+    // The scenes of a transition as they are this frame.
+    DrawList leaving_list_, incoming_list_;
     bool told_no_targets_ = false;
+    long long target_switches_ = 0;
+    // Set when the driver has let go of what render targets held (a device reset), from
+    // wherever SDL's event arrives.
+    std::atomic<bool> targets_lost_{false};
     // The batch being gathered: quads that share a texture and a blend go in one call.
     std::unique_ptr<Batch> batch_;
 };

@@ -1,11 +1,13 @@
 // Each transition drawn as its name says, from a red scene to a blue one, at a quarter, half
 // and three quarters of its time, and the new scene alone once it is over.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/director.h"
+#include "engine/layer.h"
 #include "engine/sprite.h"
 #include "tests/display/display_support.h"
 
@@ -157,6 +159,66 @@ TEST_F(TransitionTest, OnceOverOnlyTheNewSceneIsDrawn) {
                                Probe{5, 763, kBlue}, Probe{1019, 5, kBlue}})
             EXPECT_TRUE(near_color(color_at(f, p.x, p.y), p.color)) << "at " << p.x << ", " << p.y;
     }
+}
+
+// A scene's texture is kept while the scene looks the same, and drawn again as soon as it
+// does not, in either direction: a change undone shows undone.
+TEST_F(TransitionTest, AChangedSceneIsDrawnAfreshAndAStillOneOnce) {
+    struct Changing {
+        Transition kind;
+        bool leaving;  // change the old scene, else the new one
+        int frames;
+        Rgba before, changed;
+    };
+    const Changing cases[] = {
+        {Transition::CrossFade, false, 30, {128, 0, 128}, {128, 128, 0}},
+        {Transition::FlipX, true, 15, kRed, kGreen},
+        {Transition::FadeDownTiles, true, 30, kRed, kGreen},  // at the bottom, still old
+        {Transition::RadialCW, false, 15, kBlue, kGreen},     // at the top right, new
+    };
+    for (const Changing& c : cases) {
+        SCOPED_TRACE(eng::transition_name(c.kind));
+        start(c.kind, 1);
+        step(c.frames);
+        const double x = c.kind == Transition::RadialCW ? 800 : 512;
+        const double y = c.kind == Transition::FadeDownTiles ? 20 : 600;
+        EXPECT_TRUE(near_color(color_at(frame(), x, y), c.before, 12));
+        // Drawn again unchanged, only the captured frame itself changes the render target.
+        const long long switches = renderer_->render_target_switches();
+        EXPECT_TRUE(near_color(color_at(frame(), x, y), c.before, 12));
+        EXPECT_EQ(renderer_->render_target_switches() - switches, 2);
+
+        eng::Scene* changed = c.leaving ? director().leaving_scene() : director().running_scene();
+        ASSERT_NE(changed, nullptr);
+        eng::Node* green = changed->add_child(eng::ColorLayer::create({0, 255, 0}, 255));
+        EXPECT_TRUE(near_color(color_at(frame(), x, y), c.changed, 12));
+        green->set_visible(false);
+        EXPECT_TRUE(near_color(color_at(frame(), x, y), c.before, 12));
+        finish();
+    }
+}
+
+// A driver that lost what its render targets held (a device reset) has them drawn afresh,
+// however still the scenes.
+TEST_F(TransitionTest, ScenesAreDrawnAfreshAfterTheDriverLostItsTargets) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    start(Transition::CrossFade, 1);
+    step(30);
+    long long switches = renderer_->render_target_switches();
+    frame();
+    const long long first_frames = renderer_->render_target_switches() - switches;
+    switches = renderer_->render_target_switches();
+    frame();
+    EXPECT_EQ(renderer_->render_target_switches() - switches, 2) << "only the capture's own";
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_TARGETS_RESET;
+    SDL_PushEvent(&reset);
+    switches = renderer_->render_target_switches();
+    EXPECT_TRUE(near_color(color_at(frame(), 512, 384), {128, 0, 128}, 12));
+    EXPECT_EQ(renderer_->render_target_switches() - switches, first_frames);
+    SDL_FlushEvent(SDL_RENDER_TARGETS_RESET);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    finish();
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+// The demo played with every frame drawn, as a window or the page draws it: how often the
+// renderer changes its render target (on a GL renderer each change waits for the GPU), and the
+// time a frame takes to draw during transitions and outside them. Drawn offscreen by SDL's
+// software renderer, and with an X display in a hidden window by SDL's choice of renderer.
+//
+// With CARWASH_FRAME_HASHES=FILE it also writes a hash of every frame's pixels to
+// FILE.offscreen and FILE.window, one line a frame, so two builds' frames can be compared whole.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/options.h"
+#include "desktop/runner.h"
+#include "desktop/script.h"
+#include "engine/application.h"
+#include "engine/director.h"
+#include "engine/engine.h"
+#include "engine/sdl/renderer.h"
+
+namespace {
+
+std::vector<desktop::Command> demo_commands() {
+    std::ifstream in(CARWASH_DEMO_SCRIPT);
+    desktop::ScriptError error;
+    std::optional<std::vector<desktop::Command>> commands = desktop::parse_script(in, &error);
+    return commands ? *commands : std::vector<desktop::Command>{};
+}
+
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+// Where the frames are drawn: an offscreen software renderer, or a hidden window's.
+struct Output {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* window_renderer = nullptr;
+    std::unique_ptr<eng::SdlRenderer> renderer;
+
+    static std::unique_ptr<Output> make(bool in_window) {
+        auto out = std::make_unique<Output>();
+        if (!in_window) {
+            out->renderer = eng::SdlRenderer::create_offscreen(1024, 768);
+            return out->renderer ? std::move(out) : nullptr;
+        }
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+        out->window = SDL_CreateWindow("demo bench", 0, 0, 1024, 768, SDL_WINDOW_HIDDEN);
+        if (out->window)
+            out->window_renderer = SDL_CreateRenderer(out->window, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (!out->window_renderer) return nullptr;
+        out->renderer = std::make_unique<eng::SdlRenderer>(out->window_renderer);
+        return out;
+    }
+    ~Output() {
+        renderer.reset();
+        if (window_renderer) SDL_DestroyRenderer(window_renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+};
+
+void BM_DemoEveryFrameDrawn(benchmark::State& state) {
+    const std::vector<desktop::Command> commands = demo_commands();
+    if (commands.empty()) return state.SkipWithError("no demo script");
+    const char* hashes_file = std::getenv("CARWASH_FRAME_HASHES");
+    const std::string folder = std::filesystem::temp_directory_path() /
+                               ("carwash-demo-frames-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    desktop::Options options;
+    options.headless = true;
+    options.no_host = true;
+    options.shots = "";
+    options.probe_url = "http://127.0.0.1:9/";
+    double frames = 0, transition_frames = 0, switches = 0;
+    double transition_seconds = 0, still_seconds = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(folder + "/store.sqlite");
+        options.store = folder + "/store.sqlite";
+        std::unique_ptr<Output> output = Output::make(state.range(0) != 0);
+        if (!output) return state.SkipWithError("no such renderer here");
+        eng::SdlRenderer* renderer = output->renderer.get();
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(
+            hashes_file
+                ? std::fopen((hashes_file + std::string(state.range(0) ? ".window" : ".offscreen"))
+                                 .c_str(),
+                             "w")
+                : nullptr,
+            &std::fclose);
+        std::vector<std::uint8_t> pixels(1024 * 768 * 4);
+        desktop::Runner runner(options, eng::start_application());
+        const eng::Director& director = runner.app().engine().director();
+        runner.set_frame_observer([&] {
+            const bool in_transition = director.transition_active();
+            const auto start = std::chrono::steady_clock::now();
+            renderer->draw_frame(director);
+            // A GPU renderer only queues until asked for pixels.
+            Uint32 pixel;
+            SDL_Rect one{0, 0, 1, 1};
+            SDL_RenderReadPixels(renderer->sdl_renderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel,
+                                 4);
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            (in_transition ? transition_seconds : still_seconds) += took;
+            frames += 1;
+            transition_frames += in_transition;
+            if (hashes) {
+                SDL_RenderReadPixels(renderer->sdl_renderer(), nullptr, SDL_PIXELFORMAT_RGBA32,
+                                     pixels.data(), 1024 * 4);
+                std::fprintf(hashes.get(), "%d %016llx\n", in_transition,
+                             static_cast<unsigned long long>(fnv1a(pixels)));
+            }
+        });
+        if (!runner.launch()) return state.SkipWithError("the game did not start");
+        runner.play(commands);
+        runner.finish();
+        switches += static_cast<double>(renderer->render_target_switches());
+    }
+    std::filesystem::remove_all(folder);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["frames"] = frames / runs;
+    state.counters["transition_frames"] = transition_frames / runs;
+    state.counters["target_switches"] = switches / runs;
+    state.counters["transition_frame_ms"] = 1000 * transition_seconds / transition_frames;
+    state.counters["other_frame_ms"] = 1000 * still_seconds / (frames - transition_frames);
+}
+BENCHMARK(BM_DemoEveryFrameDrawn)
+    ->ArgName("window")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
