@@ -685,30 +685,27 @@ void SdlRenderer::warm_up(int width, int height) {
     // SDL makes a shader program the first time a kind of drawing needs it, and a page's
     // WebGL then waits for the program to link inside that frame. These are the kinds a
     // frame uses: plain fills, pictures, and during a transition scene pictures drawn from
-    // targets; blends are state, not programs.
+    // their targets, which are made here at the output's size too; blends are state, not
+    // programs. What is drawn here is drawn over before anyone sees it.
     SDL_Texture* picture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
-    SDL_Texture* scene = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_TARGET, width, height);
-    SDL_Texture* scratch =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
     SDL_Texture* output = SDL_GetRenderTarget(renderer_);
-    if (picture && scene && scratch && SDL_SetRenderTarget(renderer_, scratch) == 0) {
+    if (picture && make_target(&leaving_target_, width, height) &&
+        make_target(&incoming_target_, width, height) &&
+        SDL_SetRenderTarget(renderer_, incoming_target_.texture) == 0) {
         const std::uint8_t pixel[4] = {0, 0, 0, 0};
         SDL_UpdateTexture(picture, nullptr, pixel, 4);
         const std::vector<SDL_Vertex> triangle = {{{0, 0}, {255, 255, 255, 255}, {0, 0}},
                                                   {{1, 0}, {255, 255, 255, 255}, {1, 0}},
                                                   {{0, 1}, {255, 255, 255, 255}, {0, 1}}};
         const std::vector<int> indices = {0, 1, 2};
-        for (SDL_Texture* texture : {static_cast<SDL_Texture*>(nullptr), picture, scene})
+        for (SDL_Texture* texture :
+             {static_cast<SDL_Texture*>(nullptr), picture, leaving_target_.texture})
             render_geometry(texture, triangle, indices);
-        SDL_SetRenderTarget(renderer_, scene);
-        clear_to_black(renderer_);
         SDL_SetRenderTarget(renderer_, output);
         SDL_RenderFlush(renderer_);
     }
-    for (SDL_Texture* texture : {picture, scene, scratch})
-        if (texture) SDL_DestroyTexture(texture);
+    if (picture) SDL_DestroyTexture(picture);
 }
 
 }  // namespace eng
