@@ -267,6 +267,9 @@
 
   function firstFrameCame() {
     clearTimeout(firstFrameTimer);
+    // The game's first frame takes the first picture's place in the same refresh: no jump.
+    var picture = document.getElementById("first-picture");
+    if (picture) picture.remove();
     var line = document.getElementById("cannot-start");
     if (line) line.remove();
   }
