@@ -268,8 +268,13 @@
   function firstFrameCame() {
     clearTimeout(firstFrameTimer);
     // The game's first frame takes the first picture's place in the same refresh: no jump.
+    // It is removed only a while later: a browser drops a picture taken away before it heard
+    // of its paint from what the page showed when (its largest contentful paint).
     var picture = document.getElementById("first-picture");
-    if (picture) picture.remove();
+    if (picture) {
+      picture.style.visibility = "hidden";
+      setTimeout(function () { picture.remove(); }, 3000);
+    }
     var line = document.getElementById("cannot-start");
     if (line) line.remove();
   }
@@ -679,6 +684,18 @@
       showSoundHint();
     },
   };
+  // The game's code runs once the first picture is on the screen, or soon regardless: its
+  // start is one long task, which would otherwise hold back the picture's first paint even on
+  // a fast network. Its file is fetched meanwhile (index.html preloads it).
+  var FIRST_PICTURE_WAIT_MS = 1000;
+  function firstPictureShown() {
+    var picture = document.querySelector("#first-picture img");
+    var decoded = picture && picture.decode ? picture.decode().catch(function () {}) : Promise.resolve();
+    var painted = decoded.then(function () {
+      return new Promise(function (resolve) { requestAnimationFrame(function () { setTimeout(resolve, 0); }); });
+    });
+    return Promise.race([painted, new Promise(function (resolve) { setTimeout(resolve, FIRST_PICTURE_WAIT_MS); })]);
+  }
   var code = document.createElement("script");
   code.src = "carwash.js";
   code.onerror = function () { startFailed("carwash.js could not be loaded"); };
@@ -686,5 +703,5 @@
   code.onload = function () {
     if (typeof window.Module.run !== "function") startFailed("carwash.js did not run to its end");
   };
-  document.body.appendChild(code);
+  firstPictureShown().then(function () { document.body.appendChild(code); });
 })();
