@@ -278,7 +278,8 @@ function lighthouse(url) {
   const cli = path.join(lighthouseDir, 'node_modules/lighthouse/cli/index.js');
   if (!fs.existsSync(cli)) return Promise.resolve({ missing: cli });
   const flags = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
-                 '--mute-audio', '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1'];
+                 // Lighthouse splits its --chrome-flags at spaces outside quotes.
+                 '--mute-audio', '--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"'];
   if (typeof process.getuid === 'function' && process.getuid() === 0) flags.push('--no-sandbox');
   return new Promise((resolve, reject) => {
     execFile(process.execPath, [cli, url, '--output=json', '--output-path=stdout', '--quiet',
