@@ -686,14 +686,27 @@
   };
   // The game's code runs once the first picture is on the screen, or soon regardless: its
   // start is one long task, which would otherwise hold back the picture's first paint even on
-  // a fast network. Its file is fetched meanwhile (index.html preloads it).
+  // a fast network. Its script is fetched meanwhile (index.html preloads it), its wasm from
+  // then on.
   var FIRST_PICTURE_WAIT_MS = 1000;
   function firstPictureShown() {
     var picture = document.querySelector("#first-picture img");
-    var decoded = picture && picture.decode ? picture.decode().catch(function () {}) : Promise.resolve();
-    var painted = decoded.then(function () {
-      return new Promise(function (resolve) { requestAnimationFrame(function () { setTimeout(resolve, 0); }); });
-    });
+    var painted;
+    if (picture && window.PerformanceObserver && PerformanceObserver.supportedEntryTypes &&
+        PerformanceObserver.supportedEntryTypes.indexOf("largest-contentful-paint") >= 0) {
+      // The browser says when the picture reached the screen, not only when it was drawn.
+      painted = new Promise(function (resolve) {
+        new PerformanceObserver(function (list, observer) {
+          observer.disconnect();
+          resolve();
+        }).observe({ type: "largest-contentful-paint", buffered: true });
+      });
+    } else {
+      var decoded = picture && picture.decode ? picture.decode().catch(function () {}) : Promise.resolve();
+      painted = decoded.then(function () {
+        return new Promise(function (resolve) { requestAnimationFrame(function () { setTimeout(resolve, 0); }); });
+      });
+    }
     return Promise.race([painted, new Promise(function (resolve) { setTimeout(resolve, FIRST_PICTURE_WAIT_MS); })]);
   }
   var code = document.createElement("script");
@@ -703,5 +716,14 @@
   code.onload = function () {
     if (typeof window.Module.run !== "function") startFailed("carwash.js did not run to its end");
   };
-  firstPictureShown().then(function () { document.body.appendChild(code); });
+  firstPictureShown().then(function () {
+    var wasm = document.createElement("link");
+    wasm.rel = "preload";
+    wasm.as = "fetch";
+    wasm.type = "application/wasm";
+    wasm.crossOrigin = "anonymous";
+    wasm.href = "carwash.wasm";
+    document.head.appendChild(wasm);
+    document.body.appendChild(code);
+  });
 })();
