@@ -686,8 +686,7 @@
   };
   // The game's code runs once the first picture is on the screen, or soon regardless: its
   // start is one long task, which would otherwise hold back the picture's first paint even on
-  // a fast network. Its script is fetched meanwhile (index.html preloads it), its wasm from
-  // then on.
+  // a fast network. Its files are fetched meanwhile (index.html preloads them).
   var FIRST_PICTURE_WAIT_MS = 1000;
   function firstPictureShown() {
     var picture = document.querySelector("#first-picture img");
@@ -716,14 +715,5 @@
   code.onload = function () {
     if (typeof window.Module.run !== "function") startFailed("carwash.js did not run to its end");
   };
-  firstPictureShown().then(function () {
-    var wasm = document.createElement("link");
-    wasm.rel = "preload";
-    wasm.as = "fetch";
-    wasm.type = "application/wasm";
-    wasm.crossOrigin = "anonymous";
-    wasm.href = "carwash.wasm";
-    document.head.appendChild(wasm);
-    document.body.appendChild(code);
-  });
+  firstPictureShown().then(function () { document.body.appendChild(code); });
 })();

@@ -143,11 +143,14 @@ async function firstVisit(browser, base, mbit, store, slow = false) {
   const timing = await page.eval(`(() => {
     const all = performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'));
     const wasm = all.find((e) => e.name.endsWith('/carwash.wasm'));
-    const paint = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
     return { before: all.filter((e) => e.responseEnd <= ${first}).reduce((n, e) => n + e.transferSize, 0),
-             wasm: wasm ? wasm.responseEnd : null, fcp: paint ? paint.startTime : null };
+             wasm: wasm ? wasm.responseEnd : null };
   })()`);
-  return { page, first, ...timing };
+  // The browser tells a paint only once it reached the screen, which may be after the frame
+  // that drew it: a page whose only content is its canvas has it at its first frame.
+  const fcp = await page.waitFor(`(performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint') || {}).startTime`,
+                                 5, 'the first contentful paint').catch(() => null);
+  return { page, first, fcp, ...timing };
 }
 
 // The loading screen's end, and when every file of the pack had come: once the page says the
@@ -169,7 +172,8 @@ async function wholePack(page, dir) {
 async function timeOfTraceLine(page, pattern, seconds, what) {
   const line = await page.waitFor(`(window.carwash.trace || []).find((l) => ${pattern}.test(l))`, seconds, what);
   const frame = Math.round(parseFloat(line) * 60);
-  return page.eval(`(window.carwashBench.find(([, frame]) => frame >= ${frame}) || [null])[0]`);
+  // The refresh that shows that frame may come after the trace has it.
+  return page.waitFor(`(window.carwashBench.find(([, frame]) => frame >= ${frame}) || [null])[0]`, 10, `frame ${frame}`);
 }
 
 // On the slow tablet, from a first visit's tab: the title's arrival, the longest task before
