@@ -102,6 +102,7 @@ WEB_DEPS   := $(WEB_BUILD)/deps
 WEB_ENV    := NODE_PATH=/usr/share/nodejs
 
 WEB_OUT    := $(WEB_BUILD)/out
+LIGHTHOUSE := $(WEB_BUILD)/lighthouse
 WEB_PORT   ?= 8080
 NATIVE_CARWASH ?= $(TEST_BUILD)/desktop/carwash
 
@@ -131,9 +132,19 @@ web-test: web
 	cd $(WEB_OUT) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The page's figures in headless Chromium (not asserted): sizes, the first frame on loopback
-# and at 20 Mbit/s, the whole pack at 10 Mbit/s, the offline second visit, a wash's frame times.
-web-bench: web
-	node tools/web/bench.js --dir $(WEB_BUILD)/web
+# and at 20 Mbit/s, the whole pack at 10 Mbit/s, a first visit on a slow tablet (its first
+# paint, first frame, title, every file, longest task), the offline second visit, the demo's
+# frame times at full speed and at 4x CPU, and Lighthouse's scores. BEFORE=DIR (another build's
+# page folder) measures that build too, run for run beside this one.
+web-bench: web $(LIGHTHOUSE)/node_modules/.package-lock.json
+	node tools/web/bench.js $(if $(BEFORE),--before $(BEFORE)) --dir $(WEB_BUILD)/web --lighthouse $(LIGHTHOUSE)
+
+# Lighthouse at the version tools/web/package-lock.json pins, into the build folder: never into
+# the source tree.
+$(LIGHTHOUSE)/node_modules/.package-lock.json: tools/web/package.json tools/web/package-lock.json
+	mkdir -p $(LIGHTHOUSE)
+	cp tools/web/package.json tools/web/package-lock.json $(LIGHTHOUSE)/
+	cd $(LIGHTHOUSE) && npm ci --no-audit --no-fund
 
 # Links a small program against all four through cmake/web-deps.cmake and runs it under Node
 # on files of the asset pack: audio opened, a PNG and an MP3 decoded, a plist parsed.

@@ -269,6 +269,8 @@ class Page {
     }
     // window.carwash.stats, as JSON.
     const std::string& stats_json();
+    // window.carwash.textures, as JSON.
+    const std::string& textures_json();
 
   private:
     Page(web::PageOptions options, std::optional<std::vector<desktop::Command>> script);
@@ -329,6 +331,7 @@ class Page {
     eng::RecentFrameTimes intervals_{kStatsSeconds};
     eng::RecentFrameTimes work_{kStatsSeconds};
     std::string stats_json_;
+    std::string textures_json_;
 };
 
 std::optional<std::vector<desktop::Command>> read_script() {
@@ -625,6 +628,13 @@ void Page::visibility_changed(bool hidden) {
     undrawn_ = true;
 }
 
+const std::string& Page::textures_json() {
+    const std::size_t bytes = window_ ? window_->renderer().texture_bytes() : 0;
+    const std::size_t count = window_ ? window_->renderer().texture_count() : 0;
+    textures_json_ = eng::format("{\"bytes\":%zu,\"count\":%zu}", bytes, count);
+    return textures_json_;
+}
+
 const std::string& Page::stats_json() {
     const double now = seconds_now();
     const eng::FrameTimeSummary shown = intervals_.summary(now);
@@ -661,6 +671,12 @@ EMSCRIPTEN_KEEPALIVE void carwash_page_cover(void* page, int covered) {
 // The phone's back button: a step back in the page's history.
 EMSCRIPTEN_KEEPALIVE void carwash_page_back(void* page) {
     static_cast<Page*>(page)->press_back_key();
+}
+
+// The textures the renderer holds now, as JSON ({"bytes":…,"count":…}), valid until the next
+// call.
+EMSCRIPTEN_KEEPALIVE const char* carwash_page_textures(void* page) {
+    return static_cast<Page*>(page)->textures_json().c_str();
 }
 
 // The frame times of the last seconds as JSON, valid until the next call.

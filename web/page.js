@@ -512,6 +512,14 @@
 
   function firstFrameCame() {
     clearTimeout(firstFrameTimer);
+    // The game's first frame takes the first picture's place in the same refresh: no jump.
+    // It is removed only a while later: a browser drops a picture taken away before it heard
+    // of its paint from what the page showed when (its largest contentful paint).
+    var picture = document.getElementById("first-picture");
+    if (picture) {
+      picture.style.visibility = "hidden";
+      setTimeout(function () { picture.remove(); }, 3000);
+    }
     var line = document.getElementById("cannot-start");
     if (line) line.remove();
   }
@@ -870,6 +878,10 @@
       enumerable: true,
       get: function () { return JSON.parse(window.Module.UTF8ToString(window.Module._carwash_page_stats(game))); },
     });
+    Object.defineProperty(carwash, "textures", {
+      enumerable: true,
+      get: function () { return JSON.parse(window.Module.UTF8ToString(window.Module._carwash_page_textures(game))); },
+    });
     keepTheBackButton();
     fullScreenAtFirstTouch();
     turnMeWhenUpright();
@@ -965,8 +977,30 @@
       showSoundHint();
     },
   };
-  makeDrawingAhead();
-  makeSoundAhead();
+  // The game's code runs once the first picture is on the screen, or soon regardless: its
+  // start is one long task, which would otherwise hold back the picture's first paint even on
+  // a fast network. Its files are fetched meanwhile (index.html preloads them).
+  var FIRST_PICTURE_WAIT_MS = 1000;
+  function firstPictureShown() {
+    var picture = document.querySelector("#first-picture img");
+    var painted;
+    if (picture && window.PerformanceObserver && PerformanceObserver.supportedEntryTypes &&
+        PerformanceObserver.supportedEntryTypes.indexOf("largest-contentful-paint") >= 0) {
+      // The browser says when the picture reached the screen, not only when it was drawn.
+      painted = new Promise(function (resolve) {
+        new PerformanceObserver(function (list, observer) {
+          observer.disconnect();
+          resolve();
+        }).observe({ type: "largest-contentful-paint", buffered: true });
+      });
+    } else {
+      var decoded = picture && picture.decode ? picture.decode().catch(function () {}) : Promise.resolve();
+      painted = decoded.then(function () {
+        return new Promise(function (resolve) { requestAnimationFrame(function () { setTimeout(resolve, 0); }); });
+      });
+    }
+    return Promise.race([painted, new Promise(function (resolve) { setTimeout(resolve, FIRST_PICTURE_WAIT_MS); })]);
+  }
   var code = document.createElement("script");
   code.src = "carwash.js";
   code.onerror = function () { startFailed("carwash.js could not be loaded"); };
@@ -974,5 +1008,11 @@
   code.onload = function () {
     if (typeof window.Module.run !== "function") startFailed("carwash.js did not run to its end");
   };
-  document.body.appendChild(code);
+  // The drawing and sound contexts too wait for the picture: each is a task of its own, but a
+  // long one on a slow tablet.
+  firstPictureShown().then(function () {
+    makeDrawingAhead();
+    makeSoundAhead();
+    document.body.appendChild(code);
+  });
 })();

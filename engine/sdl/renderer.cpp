@@ -677,6 +677,17 @@ bool SdlRenderer::prepare_textures(const Node& root, int most) {
     return true;
 }
 
+std::size_t SdlRenderer::texture_bytes() const {
+    std::size_t bytes = 0;
+    for (const auto& entry : textures_)
+        if (entry.second.texture)
+            if (const std::shared_ptr<const Image> image = entry.second.image.lock())
+                bytes += std::size_t(image->width) * std::size_t(image->height) * 4;
+    for (const Target* target : {&leaving_target_, &incoming_target_, &capture_target_})
+        if (target->texture) bytes += std::size_t(target->width) * std::size_t(target->height) * 4;
+    return bytes;
+}
+
 void SdlRenderer::prepare_texture(const std::shared_ptr<const Image>& image) {
     if (image) texture_for(image);
 }

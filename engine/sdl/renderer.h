@@ -63,6 +63,8 @@ class SdlRenderer {
     // Lets go of the textures of pictures that nothing holds any more.
     void release_unused_textures();
     std::size_t texture_count() const { return textures_.size(); }
+    // What the pictures' textures and the transitions' targets take, at 4 bytes a pixel.
+    std::size_t texture_bytes() const;
     // How many times the renderer has changed what it draws into, for benchmarks.
     long long render_target_switches() const { return target_switches_; }
     SDL_Renderer* sdl_renderer() const { return renderer_; }

@@ -80,8 +80,8 @@ const STUBS = `
     return Promise.resolve(lock); } } });
 `;
 
-let browser, site, clean, late, probe;
-let base = '', cleanBase = '', lateBase = '';
+let browser, site, clean, late, slowCode, probe;
+let base = '', cleanBase = '', lateBase = '', slowCodeBase = '';
 let probeUrl = '';
 // The page as a server serves it that has lost one file of the pack.
 let lacking = '';
@@ -100,6 +100,12 @@ test.before(async () => {
   // The title screen's background comes long after the loading screen's end.
   late = await serve(lacking, 0, '127.0.0.1', { delays: { [bundleOf(pageDir, 'main-scrn_BG.png')]: 13000 } });
   lateBase = `http://127.0.0.1:${late.address().port}/`;
+  // The game's code comes long after the page: what the page shows meanwhile can be looked at.
+  slowCode = await serve(pageDir, 0, '127.0.0.1', {
+    extra: { '/tests/frame0.script': '# launch only: the canvas keeps frame 0\n' },
+    delays: { '/carwash.wasm': 3000 },
+  });
+  slowCodeBase = `http://127.0.0.1:${slowCode.address().port}/`;
   // Another port is another origin: the probe's answer is opaque to the page.
   probe = await serve(os.tmpdir(), 0, '127.0.0.1');
   probeUrl = `http://127.0.0.1:${probe.address().port}/`;
@@ -111,7 +117,7 @@ test.after(async () => {
   try {
     if (browser) await browser.close();
   } finally {
-    for (const server of [site, clean, late, probe]) {
+    for (const server of [site, clean, late, slowCode, probe]) {
       if (!server) continue;
       server.closeAllConnections();
       server.close();
@@ -189,6 +195,31 @@ test('the page loads and draws, stretched to the whole window; the mouse, the ba
   const logs = events(await traceOf(page), 'log');
   assert.strictEqual(logs.filter((l) => l.startsWith('x= ')).length, 1, 'one click is one touch');
   assert.ok(logs.includes('x= 512.000000  y = 384.000000'), `the click's place: ${logs.filter((l) => l.startsWith('x='))}`);
+  await page.close();
+});
+
+test('the game\'s own first picture shows before its code has come, stretched as the canvas is, and gives way to the first frame', async () => {
+  const page = await browser.newPage({ width: 900, height: 500 });
+  await page.goto(`${slowCodeBase}?script=/tests/frame0.script`);
+  const pictures = `[...document.querySelectorAll('#first-picture img')]`;
+  await page.waitFor(`${pictures}.length === 2 && ${pictures}.every((p) => p.complete && p.naturalWidth === 1024)`,
+                     30, 'the first picture');
+  const boxes = `[canvas, ...${pictures}].map((e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })`;
+  assert.deepStrictEqual(await page.eval(boxes), [[0, 0, 900, 500], [0, 0, 900, 500], [0, 0, 900, 500]],
+                         'the picture fills the canvas\'s box');
+  const before = png.decode(await page.screenshot());
+  assert.strictEqual(await page.eval('window.carwash.ready'), false, 'the picture was looked at before the first frame');
+  await page.waitFor('window.carwash.done', 60, 'the first frame');
+  assert.strictEqual(await page.eval(`getComputedStyle(document.getElementById('first-picture')).visibility`), 'hidden',
+                     'the picture goes at the first frame');
+  await page.eval(`document.getElementById('sound-hint').hidden = true`);
+  const after = png.decode(await page.screenshot());
+  // Frame 0 as a stretched JPEG, then frame 0 drawn at the window's size: no jump, only the
+  // picture's compression and an edge a pixel apart between them.
+  const d = png.compareShifted(before, after);
+  assert.ok(d.sameSize && d.mean < 3 && d.farShare < 0.02,
+            `the first picture is the first frame (mean ${d.mean.toFixed(2)}, ${(100 * d.farShare).toFixed(2)} % of pixels off by more than 16 levels)`);
+  await page.waitFor(`!document.getElementById('first-picture')`, 10, 'the picture to be removed');
   await page.close();
 });
 

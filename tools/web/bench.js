@@ -4,20 +4,30 @@
 //   - the sizes it is served in, raw and gzip, and what comes before the first frame;
 //   - the first frame of a first visit, on loopback and with the network throttled to 20 Mbit/s;
 //   - at 10 Mbit/s, when the whole pack is in, against the end of the loading screen;
-//   - the same two on a child's slow tablet: DevTools' slow-4G network and a 4× CPU slowdown;
+//   - on a child's slow tablet (DevTools' slow-4G network and a 4× CPU slowdown): the first
+//     contentful paint, the first frame, the title's arrival, when every file was in against
+//     what the bandwidth allows, the longest task of the page's thread before the title;
 //   - a second visit's first frame with the network off (what the service worker kept);
 //   - while desktop/demo.script washes a car: steps and refreshes a second, the intervals
-//     between frames shown (percentiles and the worst), and window.carwash.stats.
+//     between frames shown (percentiles and the worst), and window.carwash.stats; then the
+//     whole script again at 4× CPU: the median and worst frame interval, and the texture
+//     memory of each scene where the page tells it (window.carwash.textures);
+//   - Lighthouse's scores with its mobile profile, and what it flags.
 // Each first visit is a new tab of a running browser with nothing of the page's kept from
 // before. An older build (one without window.carwash.stats, a service worker or a pack list)
-// gives what it has.
+// gives what it has. With several --dir (or --before), every figure is taken for each build in
+// turn, run after run, so that a machine's slow minute falls on both.
 //
-//   node tools/web/bench.js [--dir build-web/web] [--script desktop/demo.script] [--runs 3]
+//   node tools/web/bench.js [--before DIR] [--dir build-web/web]... [--script desktop/demo.script]
+//                           [--runs 3] [--lighthouse build-web/lighthouse]
+// --lighthouse names the folder where `npm ci` installed tools/web/package.json (make web-bench
+// does); without it there the scores are n/a.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
+const { execFile } = require('child_process');
 const { Browser, sleep } = require('./cdp.js');
 const { serve } = require('./serve.js');
 
@@ -25,10 +35,21 @@ function option(name, fallback) {
   const i = process.argv.indexOf(name);
   return i > 0 ? process.argv[i + 1] : fallback;
 }
+function options(name) {
+  return process.argv.flatMap((arg, i) => (arg === name && i + 1 < process.argv.length ? [process.argv[i + 1]] : []));
+}
 const root = path.resolve(__dirname, '../..');
-const dir = option('--dir', path.join(root, 'build-web/web'));
+const dirs = [...options('--before'), ...options('--dir')];
+if (dirs.length === 0) dirs.push(path.join(root, 'build-web/web'));
 const script = option('--script', path.join(root, 'desktop/demo.script'));
 const runs = Number(option('--runs', 3));
+const lighthouseDir = path.resolve(option('--lighthouse', path.join(root, 'build-web/lighthouse')));
+for (const dir of dirs) {
+  if (!fs.existsSync(path.join(dir, 'index.html'))) {
+    console.error(`bench: ${dir} holds no page (index.html)`);
+    process.exit(2);
+  }
+}
 // Each request's own wait before its answer starts: a home network's round trip.
 const LATENCY_MS = 20;
 // DevTools' slow-4G profile (its latency, and bytes a second each way) and the CPU slowdown
@@ -51,19 +72,53 @@ function sizes(files) {
   return { raw, gzip };
 }
 
-// At the start of each document: frame stamps at each of the browser's refreshes, and room
-// for every file's timing.
+// At the start of each document: frame stamps at each of the browser's refreshes, room for
+// every file's timing, the page's long tasks, and, where the page tells it, its textures at
+// each scene (the most seen while the scene ran).
 const RECORDER = `
   performance.setResourceTimingBufferSize(4000);
   window.carwashBench = [];
-  (function record(now) {
-    if (window.carwash) window.carwashBench.push([now, window.carwash.frame]);
-    requestAnimationFrame(record);
-  })(performance.now());
+  window.carwashBenchTasks = [];
+  window.carwashBenchTextures = {};
+  try {
+    new PerformanceObserver(function (list) {
+      list.getEntries().forEach(function (e) { window.carwashBenchTasks.push([e.startTime, e.duration]); });
+    }).observe({ type: 'longtask', buffered: true });
+  } catch (e) { /* no long tasks told here */ }
+  (function () {
+    var scene = '', read = 0, refreshes = 0;
+    var amount = function (value, key) {
+      if (typeof value === 'number') return key === 'bytes' ? value : null;
+      return value && typeof value[key] === 'number' ? value[key] : null;
+    };
+    var textures = function () {
+      var trace = window.carwash.trace || [];
+      var changed = false;
+      for (; read < trace.length; ++read) {
+        var m = / scene entered (\\S+)$/.exec(trace[read]);
+        if (m) { scene = m[1]; changed = true; }
+      }
+      if (!scene || (!changed && ++refreshes % 30 !== 0)) return;
+      var value = window.carwash.textures;
+      var kept = window.carwashBenchTextures[scene] || (window.carwashBenchTextures[scene] = { bytes: null, count: null });
+      ['bytes', 'count'].forEach(function (key) {
+        var n = amount(value, key);
+        if (n !== null && (kept[key] === null || n > kept[key])) kept[key] = n;
+      });
+    };
+    (function record(now) {
+      if (window.carwash) {
+        window.carwashBench.push([now, window.carwash.frame]);
+        if (window.carwash.textures !== undefined) textures();
+      }
+      requestAnimationFrame(record);
+    })(performance.now());
+  })();
 `;
 
-// `mbit` 0: the loopback as it is; `slow`: the slow tablet's network and CPU instead.
-async function openPage(browser, { mbit = 0, offline = false, slow = false } = {}) {
+// `mbit` 0: the loopback as it is; `slow`: the slow tablet's network and CPU instead; `cpu`:
+// the slow tablet's CPU on the loopback.
+async function openPage(browser, { mbit = 0, offline = false, slow = false, cpu = false } = {}) {
   const page = await browser.newPage();
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
   await page.send('Network.enable');
@@ -71,18 +126,19 @@ async function openPage(browser, { mbit = 0, offline = false, slow = false } = {
   await page.send('Network.emulateNetworkConditions', slow
     ? { offline, latency: SLOW_4G.latency, downloadThroughput: SLOW_4G.down, uploadThroughput: SLOW_4G.up }
     : { offline, latency: mbit ? LATENCY_MS : 0, downloadThroughput: bytes, uploadThroughput: bytes });
-  if (slow) await page.send('Emulation.setCPUThrottlingRate', { rate: SLOW_CPU });
+  if (slow || cpu) await page.send('Emulation.setCPUThrottlingRate', { rate: SLOW_CPU });
   return page;
 }
 
 // A first visit in a running browser, as a tablet's is: nothing of the page cached, kept or
-// stored from before. When the first frame came, what had come by then, and when the game's
-// code had.
+// stored from before. When the first frame came, what had come by then, when the game's code
+// had, and the first contentful paint.
 async function firstVisit(browser, base, mbit, store, slow = false) {
   const page = await openPage(browser, { mbit, slow });
   await page.send('Storage.clearDataForOrigin', { origin: new URL(base).origin, storageTypes: 'all' });
   await page.send('Network.clearBrowserCache');
-  await page.goto(`${base}?store=${store}&probe=http://127.0.0.1:9/`);
+  // On the slow tablet the trace tells the title's arrival (kept with a store of the bench's own).
+  await page.goto(`${base}?store=${store}${slow ? '&trace' : ''}&probe=http://127.0.0.1:9/`);
   const first = await page.waitFor('window.carwash && window.carwash.ready && window.carwash.firstFrameMs', 120);
   const timing = await page.eval(`(() => {
     const all = performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'));
@@ -90,18 +146,51 @@ async function firstVisit(browser, base, mbit, store, slow = false) {
     return { before: all.filter((e) => e.responseEnd <= ${first}).reduce((n, e) => n + e.transferSize, 0),
              wasm: wasm ? wasm.responseEnd : null };
   })()`);
-  return { page, first, ...timing };
+  // The browser tells a paint only once it reached the screen, which may be after the frame
+  // that drew it: a page whose only content is its canvas has it at its first frame.
+  const fcp = await page.waitFor(`(performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint') || {}).startTime`,
+                                 5, 'the first contentful paint').catch(() => null);
+  return { page, first, fcp, ...timing };
 }
 
-async function wholePack(page) {
-  await page.waitFor('window.carwashBench.some(([, frame]) => frame >= 600)', 120, 'the loading screen\'s end');
+// The loading screen's end, and when every file of the pack had come: once the page says the
+// whole pack is in (window.carwash.loaded) or, for a build that does not, once every file of
+// the assets folder was fetched.
+async function wholePack(page, dir) {
+  await page.waitFor('window.carwashBench.some(([, frame]) => frame >= 600)', 180, 'the loading screen\'s end');
   // Every file of the assets folder: the pack and the list of it the page reads first.
   const count = fs.readdirSync(path.join(dir, 'assets')).length;
-  await page.waitFor(`performance.getEntriesByType('resource').filter((e) => e.name.includes('/assets/')).length >= ${count}`, 120, 'the whole pack');
+  const assetEntries = "performance.getEntriesByType('resource').filter((e) => e.name.includes('/assets/'))";
+  await page.waitFor(`window.carwash.loaded === true || ${assetEntries}.length >= ${count}`, 180, 'the whole pack');
   return page.eval(`({
-    lastFile: Math.max(...performance.getEntriesByType('resource').filter((e) => e.name.includes('/assets/')).map((e) => e.responseEnd)),
+    lastFile: Math.max(...${assetEntries}.map((e) => e.responseEnd)),
     end: window.carwashBench.find(([, frame]) => frame >= 600)[0],
   })`);
+}
+
+// When the frame that wrote the trace's first line matching `pattern` came, from navigation.
+async function timeOfTraceLine(page, pattern, seconds, what) {
+  const line = await page.waitFor(`(window.carwash.trace || []).find((l) => ${pattern}.test(l))`, seconds, what);
+  const frame = Math.round(parseFloat(line) * 60);
+  // The refresh that shows that frame may come after the trace has it.
+  return page.waitFor(`(window.carwashBench.find(([, frame]) => frame >= ${frame}) || [null])[0]`, 10, `frame ${frame}`);
+}
+
+// On the slow tablet, from a first visit's tab: the title's arrival, the longest task before
+// it, and when everything the page fetches had come against what the bandwidth allows.
+async function slowVisitOn(page, dir) {
+  const title = await timeOfTraceLine(page, '/ scene entered MainScreen$/', 240, 'the title');
+  const longest = await page.eval(`window.carwashBenchTasks.filter(([start]) => start < ${title})
+                                     .reduce((worst, [, d]) => Math.max(worst, d), 0)`);
+  const pack = await wholePack(page, dir);
+  // Whatever else comes after the pack (the service worker's own fetches are not the page's).
+  await sleep(2000);
+  const fetched = await page.eval(`(() => {
+    const all = performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'));
+    return { count: all.length, bytes: all.reduce((n, e) => n + e.transferSize, 0),
+             last: Math.max(...all.map((e) => e.responseEnd)) };
+  })()`);
+  return { title, longest, ...pack, fetched };
 }
 
 function percentiles(values) {
@@ -111,139 +200,274 @@ function percentiles(values) {
 }
 const ms = (p) => `p50 ${p.p50.toFixed(1)}, p95 ${p.p95.toFixed(1)}, p99 ${p.p99.toFixed(1)}, worst ${p.worst.toFixed(1)} ms`;
 
-(async () => {
-  const assetDir = path.join(dir, 'assets');
-  const assets = fs.readdirSync(assetDir).map((f) => path.join(assetDir, f));
-  const scripts = ['carwash.js', 'page.js', 'gate.js', 'words.js', 'sw.js'].map((f) => path.join(dir, f)).filter((f) => fs.existsSync(f));
-  const rows = [
-    ['wasm (carwash.wasm)', sizes([path.join(dir, 'carwash.wasm')])],
-    [`JavaScript (${scripts.map((f) => path.basename(f)).join(', ')})`, sizes(scripts)],
-    [`asset data (${assets.length} files)`, sizes(assets)],
-  ];
-  const packList = path.join(assetDir, 'pack.json');
-  if (fs.existsSync(packList)) {
-    const list = JSON.parse(fs.readFileSync(packList, 'utf8'));
-    const first = list.launch.filter(([, frame]) => frame === 0).map(([name]) => path.join(assetDir, name));
-    rows.push([`  of which before the first frame (${first.length})`, sizes(first)]);
+// The intervals between frames shown from frame 1 on, transitions included.
+function shownFromFrameOne(stamps) {
+  const all = stamps.filter(([, frame]) => frame >= 1);
+  const shown = [];
+  for (let i = 1, last = all[0][0]; i < all.length; ++i) {
+    if (all[i][1] === all[i - 1][1]) continue;
+    shown.push(all[i][0] - last);
+    last = all[i][0];
   }
-  console.log('size                                              raw         gzip');
-  for (const [what, s] of rows)
-    console.log(`${what.padEnd(46)} ${size(s.raw).padStart(9)}  ${size(s.gzip).padStart(11)}`);
+  return shown;
+}
+
+// The demo script played to its end from a fresh tab, at full speed or at 4× CPU.
+async function playDemo(base, store, cpu) {
+  const browser = await Browser.launch();
+  try {
+    const page = await openPage(browser, { cpu });
+    await page.goto(`${base}?store=${store}&trace&probe=http://127.0.0.1:9/&script=/bench/demo.script`);
+    await page.waitFor('window.carwash.done', cpu ? 600 : 240, 'the script to end');
+    return {
+      stamps: await page.eval('window.carwashBench'),
+      trace: await page.eval('window.carwash.trace'),
+      stats: await page.eval('window.carwash.stats || null'),
+      textures: await page.eval('window.carwash.textures !== undefined ? window.carwashBenchTextures : null'),
+      heap: await page.send('Runtime.getHeapUsage'),
+    };
+  } finally {
+    await browser.close();
+  }
+}
+
+function reportWash(say, { stamps, trace, stats, heap }) {
+  // The wash: from the wash scene's arrival to Next.
+  const at = (pattern) => parseFloat(trace.filter((l) => pattern.test(l)).pop());
+  const from = Math.round(60 * at(/scene entered Dress_up/));
+  const to = Math.round(60 * at(/scene replace LevelScreen/)) - 600;
+  const wash = stamps.filter(([, frame]) => frame >= from && frame <= to);
+  const elapsed = (wash[wash.length - 1][0] - wash[0][0]) / 1000;
+  const steps = wash[wash.length - 1][1] - wash[0][1];
+  const refreshes = [], shown = [];
+  let lastShown = wash[0][0];
+  for (let i = 1; i < wash.length; ++i) {
+    refreshes.push(wash[i][0] - wash[i - 1][0]);
+    if (wash[i][1] !== wash[i - 1][1]) {
+      shown.push(wash[i][0] - lastShown);
+      lastShown = wash[i][0];
+    }
+  }
+  say(`during the wash (${elapsed.toFixed(1)} s, frames ${from} to ${to}):`);
+  say(`  game steps a second: ${(steps / elapsed).toFixed(1)}`);
+  say(`  browser refreshes a second: ${((wash.length - 1) / elapsed).toFixed(1)}`);
+  say(`  intervals between frames shown: ${ms(percentiles(shown))}`);
+  say(`  intervals between refreshes: ${ms(percentiles(refreshes))}`);
+  // The whole script, its five scene changes included (each draws two scenes at once).
+  say(`  (the whole script from frame 1, transitions included: ${ms(percentiles(shownFromFrameOne(stamps)))})`);
+  if (stats)
+    say(`  window.carwash.stats at the end (${stats.seconds} s): ${ms(stats)}; the page's work a frame ${ms(stats.work)}`);
+  say(`  JavaScript heap in use: ${mb(heap.usedSize)}`);
+}
+
+function reportSlowDemo(say, { stamps, textures }) {
+  const p = percentiles(shownFromFrameOne(stamps));
+  say(`the whole script at ${SLOW_CPU}× CPU (with the page's host), frame intervals from frame 1: ` +
+      `median ${p.p50.toFixed(1)} ms, worst ${p.worst.toFixed(1)} ms (${(p.worst / p.p50).toFixed(1)}× the median); ${ms(p)}`);
+  if (!textures) {
+    say('  texture memory per scene: n/a (the page does not tell it)');
+    return;
+  }
+  const scenes = Object.entries(textures);
+  say(`  texture memory per scene (the most while it ran): ${scenes.length ? scenes.map(([scene, t]) =>
+    `${scene} ${t.bytes === null ? 'n/a' : mb(t.bytes)}${t.count === null ? '' : ` (${t.count} textures)`}`).join(', ') : 'n/a'}`);
+}
+
+// Lighthouse from build-web (npm ci of tools/web/package.json) on Debian's chromium with the
+// flags that make its WebGL draw, its mobile profile (a slow phone's network and CPU,
+// simulated), the page opened as a visitor opens it: its probe then fails here, where nothing
+// but loopback is reached.
+const LIGHTHOUSE_CATEGORIES = ['performance', 'accessibility', 'best-practices', 'seo'];
+function lighthouse(url) {
+  const cli = path.join(lighthouseDir, 'node_modules/lighthouse/cli/index.js');
+  if (!fs.existsSync(cli)) return Promise.resolve({ missing: cli });
+  const flags = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
+                 // Lighthouse splits its --chrome-flags at spaces outside quotes.
+                 '--mute-audio', '--host-resolver-rules="MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"'];
+  if (typeof process.getuid === 'function' && process.getuid() === 0) flags.push('--no-sandbox');
+  return new Promise((resolve, reject) => {
+    execFile(process.execPath, [cli, url, '--output=json', '--output-path=stdout', '--quiet',
+                                `--only-categories=${LIGHTHOUSE_CATEGORIES.join(',')}`,
+                                `--chrome-flags=${flags.join(' ')}`],
+             { env: { ...process.env, CHROME_PATH: process.env.CARWASH_CHROMIUM || '/usr/bin/chromium' },
+               maxBuffer: 256 << 20, timeout: 300000 },
+             (err, stdout, stderr) => {
+               if (err) return reject(new Error(`lighthouse: ${err.message}\n${stderr.slice(-2000)}`));
+               try {
+                 resolve({ report: JSON.parse(stdout) });
+               } catch (e) {
+                 reject(new Error(`lighthouse wrote no report: ${e.message}`));
+               }
+             });
+  });
+}
+
+function reportLighthouse(say, { missing, report }) {
+  if (missing) {
+    say(`Lighthouse: n/a (not installed: ${missing}; make web-bench installs it)`);
+    return;
+  }
+  const score = (c) => (c.score === null ? 'n/a' : Math.round(c.score * 100));
+  say(`Lighthouse ${report.lighthouseVersion} (${report.configSettings.formFactor}): ` +
+      LIGHTHOUSE_CATEGORIES.map((id) => `${report.categories[id].title.toLowerCase()} ${score(report.categories[id])}`).join(', '));
+  const a = report.audits;
+  say('  ' + ['first-contentful-paint', 'largest-contentful-paint', 'total-blocking-time', 'cumulative-layout-shift', 'speed-index']
+    .map((id) => `${a[id].title} ${a[id].displayValue || 'n/a'}`).join(', '));
+  if (report.runWarnings && report.runWarnings.length) say(`  warnings: ${report.runWarnings.join('; ')}`);
+  // What each category holds against the page: its weighed audits that do not pass.
+  for (const id of LIGHTHOUSE_CATEGORIES) {
+    const failing = report.categories[id].auditRefs
+      .filter((ref) => ref.weight > 0 && a[ref.id].score !== null && a[ref.id].score < (id === 'performance' ? 0.9 : 1))
+      .map((ref) => a[ref.id]);
+    for (const audit of failing) {
+      say(`  ${id}: ${audit.id} (${audit.title})${audit.displayValue ? `: ${audit.displayValue}` : ''}`);
+      const items = (audit.details && audit.details.items) || [];
+      for (const item of items.slice(0, 4)) {
+        const what = item.description || item.url || (item.node && (item.node.snippet || item.node.nodeLabel)) || item.source || '';
+        if (what) say(`      ${String(what).slice(0, 160)}`);
+      }
+    }
+  }
+}
+
+(async () => {
+  // Each build's lines carry its folder when there are several.
+  const sayFor = (dir) => (text) => console.log(dirs.length > 1 ? `[${dir}] ${text}` : text);
+
+  for (const dir of dirs) {
+    const say = sayFor(dir);
+    const assetDir = path.join(dir, 'assets');
+    const assets = fs.readdirSync(assetDir).map((f) => path.join(assetDir, f));
+    const scripts = ['carwash.js', 'page.js', 'gate.js', 'words.js', 'decoded_pictures.js', 'picture_decoder.js', 'sw.js']
+      .map((f) => path.join(dir, f)).filter((f) => fs.existsSync(f));
+    const rows = [
+      ['wasm (carwash.wasm)', sizes([path.join(dir, 'carwash.wasm')])],
+      [`JavaScript (${scripts.map((f) => path.basename(f)).join(', ')})`, sizes(scripts)],
+      [`asset data (${assets.length} files)`, sizes(assets)],
+    ];
+    // The pack's list: as bundles (the first holds the first frame's files), or file by file
+    // in an older build.
+    const bundleList = path.join(assetDir, 'bundles.json');
+    const packList = path.join(assetDir, 'pack.json');
+    if (fs.existsSync(bundleList)) {
+      const list = JSON.parse(fs.readFileSync(bundleList, 'utf8'));
+      if (Array.isArray(list.bundles) && list.bundles.length) {
+        const first = list.bundles[0];
+        rows.push([`  of which before the first frame (${first.file}, ${first.names.length} files)`,
+                   sizes([path.join(assetDir, first.file)])]);
+        rows.push([`  in ${list.bundles.length} bundles`, sizes(list.bundles.map((b) => path.join(assetDir, b.file)))]);
+      }
+    } else if (fs.existsSync(packList)) {
+      const list = JSON.parse(fs.readFileSync(packList, 'utf8'));
+      if (Array.isArray(list.launch)) {
+        const first = list.launch.filter(([, frame]) => frame === 0).map(([name]) => path.join(assetDir, name));
+        rows.push([`  of which before the first frame (${first.length})`, sizes(first)]);
+      }
+    }
+    const firstPicture = ['first.jpg', 'first.png'].map((f) => path.join(dir, f)).filter((f) => fs.existsSync(f));
+    if (firstPicture.length) rows.push([`first picture (${path.basename(firstPicture[0])})`, sizes(firstPicture)]);
+    say('size                                              raw         gzip');
+    for (const [what, s] of rows)
+      say(`${what.padEnd(46)} ${size(s.raw).padStart(9)}  ${size(s.gzip).padStart(11)}`);
+  }
 
   // Without its shots: a page saves none, and an older build that did stalled for each.
   const played = fs.readFileSync(script, 'utf8').split('\n').filter((l) => !/^\s*shot\b/.test(l)).join('\n');
-  const server = await serve(dir, 0, '127.0.0.1', { extra: { '/bench/demo.script': played } });
-  const base = `http://127.0.0.1:${server.address().port}/`;
+  const servers = [];
   try {
+    for (const dir of dirs) servers.push(await serve(dir, 0, '127.0.0.1', { extra: { '/bench/demo.script': played } }));
+    const builds = dirs.map((dir, i) => ({ dir, say: sayFor(dir), base: `http://127.0.0.1:${servers[i].address().port}/` }));
+
     const warm = await Browser.launch();
     try {
       // The browser's own start (its processes, software WebGL) is not the page's.
-      await (await firstVisit(warm, base, 0, 'bench-warm-up')).page.close();
+      for (const b of builds) await (await firstVisit(warm, b.base, 0, 'bench-warm-up')).page.close();
       for (const mbit of [0, 20]) {
-        const firsts = [];
+        const firsts = builds.map(() => []);
         for (let i = 0; i < runs; ++i) {
-          const visit = await firstVisit(warm, base, mbit, `bench-first-${mbit}-${i}`);
-          firsts.push(visit);
-          await visit.page.close();
+          for (const [k, b] of builds.entries()) {
+            const visit = await firstVisit(warm, b.base, mbit, `bench-first-${mbit}-${i}`);
+            firsts[k].push(visit);
+            await visit.page.close();
+          }
         }
         const where = mbit ? `at ${mbit} Mbit/s (${LATENCY_MS} ms a request)` : 'on loopback';
-        console.log(`first visit's first frame ${where}: ${firsts.map((v) => seconds(v.first)).join(', ')}` +
-                    ` (from navigation; the game's code in at ${firsts.map((v) => seconds(v.wasm)).join(', ')};` +
-                    ` ${firsts.map((v) => size(v.before)).join(', ')} on the wire by then)`);
+        for (const [k, b] of builds.entries()) {
+          b.say(`first visit's first frame ${where}: ${firsts[k].map((v) => seconds(v.first)).join(', ')}` +
+                ` (from navigation; the game's code in at ${firsts[k].map((v) => seconds(v.wasm)).join(', ')};` +
+                ` ${firsts[k].map((v) => size(v.before)).join(', ')} on the wire by then)`);
+        }
       }
-      const visit = await firstVisit(warm, base, 10, 'bench-pack');
-      const { lastFile, end } = await wholePack(visit.page);
-      console.log(`at 10 Mbit/s: first frame ${seconds(visit.first)}, the whole pack in at ${seconds(lastFile)}, ` +
-                  `the loading screen's end at ${seconds(end)} (${lastFile <= end ? 'in time' : 'late'} by ${seconds(Math.abs(end - lastFile))})`);
-      await visit.page.close();
+      for (const b of builds) {
+        const visit = await firstVisit(warm, b.base, 10, 'bench-pack');
+        const { lastFile, end } = await wholePack(visit.page, b.dir);
+        b.say(`at 10 Mbit/s: first frame ${seconds(visit.first)}, the whole pack in at ${seconds(lastFile)}, ` +
+              `the loading screen's end at ${seconds(end)} (${lastFile <= end ? 'in time' : 'late'} by ${seconds(Math.abs(end - lastFile))})`);
+        await visit.page.close();
+      }
 
-      const slowFirsts = [];
+      // The first visits one after another; the last of each build's goes on to the title
+      // and the whole pack.
+      const slowFirsts = builds.map(() => []);
+      const slowLast = [];
       for (let i = 0; i < runs; ++i) {
-        const slow = await firstVisit(warm, base, 0, `bench-slow-${i}`, true);
-        slowFirsts.push(slow);
-        if (i < runs - 1) await slow.page.close();
+        for (const [k, b] of builds.entries()) {
+          const slow = await firstVisit(warm, b.base, 0, `bench-slow-${i}`, true);
+          slowFirsts[k].push(slow);
+          if (i === runs - 1) slowLast[k] = await slowVisitOn(slow.page, b.dir);
+          await slow.page.close();
+        }
       }
-      const last = slowFirsts[slowFirsts.length - 1];
-      const slowPack = await wholePack(last.page);
-      console.log(`on a slow tablet (slow 4G, CPU ${SLOW_CPU}× slower): first frame ` +
-                  `${slowFirsts.map((v) => seconds(v.first)).join(', ')}; the whole pack in at ${seconds(slowPack.lastFile)}, ` +
-                  `the loading screen's end at ${seconds(slowPack.end)}`);
-      await last.page.close();
+      for (const [k, b] of builds.entries()) {
+        const v = slowFirsts[k], last = slowLast[k];
+        b.say(`on a slow tablet (slow 4G, CPU ${SLOW_CPU}× slower): first frame ` +
+              `${v.map((x) => seconds(x.first)).join(', ')}; the whole pack in at ${seconds(last.lastFile)}, ` +
+              `the loading screen's end at ${seconds(last.end)}`);
+        b.say(`  first contentful paint ${v.map((x) => seconds(x.fcp)).join(', ')}; the game's code in at ` +
+              `${v.map((x) => seconds(x.wasm)).join(', ')}`);
+        b.say(`  the title (scene entered MainScreen) at ${seconds(last.title)}, ` +
+              `${seconds(last.title - v[v.length - 1].first)} after the first frame; ` +
+              `the longest task of the page's thread before it ${last.longest.toFixed(0)} ms`);
+        const f = last.fetched, due = (f.bytes / SLOW_4G.down) * 1000;
+        b.say(`  everything fetched (${f.count} files, ${size(f.bytes)} on the wire) in at ${seconds(f.last)}; ` +
+              `its bytes ÷ ${SLOW_4G.down} B/s take ${seconds(due)}: ${(f.last / due).toFixed(2)}× that`);
+      }
     } finally {
       await warm.close();
     }
 
-    {
+    for (const b of builds) {
       const browser = await Browser.launch();
       try {
         const page = await openPage(browser);
-        await page.goto(`${base}?store=bench-offline&probe=http://127.0.0.1:9/`);
+        await page.goto(`${b.base}?store=bench-offline&probe=http://127.0.0.1:9/`);
         const kept = await page.waitFor('window.carwash && window.carwash.ready && navigator.serviceWorker && ' +
                                         'navigator.serviceWorker.controller !== null', 60).catch(() => false);
         if (!kept) {
-          console.log('second visit, network off: n/a (no service worker took the page)');
+          b.say('second visit, network off: n/a (no service worker took the page)');
         } else {
           await page.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
           const firsts = [];
           for (let i = 0; i < runs; ++i) {
-            await page.goto(`${base}?store=bench-offline&probe=http://127.0.0.1:9/&again=${i}`);
+            await page.goto(`${b.base}?store=bench-offline&probe=http://127.0.0.1:9/&again=${i}`);
             await page.waitFor('window.carwash && window.carwash.frame < 30', 30).catch(() => {});
             firsts.push(await page.waitFor('window.carwash && window.carwash.ready && window.carwash.firstFrameMs', 60));
           }
-          console.log(`second visit's first frame, network off: ${firsts.map(seconds).join(', ')}`);
+          b.say(`second visit's first frame, network off: ${firsts.map(seconds).join(', ')}`);
         }
       } finally {
         await browser.close();
       }
     }
 
-    const browser = await Browser.launch();
-    try {
-      const page = await openPage(browser);
-      await page.goto(`${base}?store=bench-wash&trace&probe=http://127.0.0.1:9/&script=/bench/demo.script`);
-      await page.waitFor('window.carwash.done', 240, 'the script to end');
-      const stamps = await page.eval('window.carwashBench');
-      const trace = await page.eval('window.carwash.trace');
-      // The wash: from the wash scene's arrival to Next.
-      const at = (pattern) => parseFloat(trace.filter((l) => pattern.test(l)).pop());
-      const from = Math.round(60 * at(/scene entered Dress_up/));
-      const to = Math.round(60 * at(/scene replace LevelScreen/)) - 600;
-      const wash = stamps.filter(([, frame]) => frame >= from && frame <= to);
-      const elapsed = (wash[wash.length - 1][0] - wash[0][0]) / 1000;
-      const steps = wash[wash.length - 1][1] - wash[0][1];
-      const refreshes = [], shown = [];
-      let lastShown = wash[0][0];
-      for (let i = 1; i < wash.length; ++i) {
-        refreshes.push(wash[i][0] - wash[i - 1][0]);
-        if (wash[i][1] !== wash[i - 1][1]) {
-          shown.push(wash[i][0] - lastShown);
-          lastShown = wash[i][0];
-        }
-      }
-      console.log(`during the wash (${elapsed.toFixed(1)} s, frames ${from} to ${to}):`);
-      console.log(`  game steps a second: ${(steps / elapsed).toFixed(1)}`);
-      console.log(`  browser refreshes a second: ${((wash.length - 1) / elapsed).toFixed(1)}`);
-      console.log(`  intervals between frames shown: ${ms(percentiles(shown))}`);
-      console.log(`  intervals between refreshes: ${ms(percentiles(refreshes))}`);
-      // The whole script, its five scene changes included (each draws two scenes at once).
-      const all = stamps.filter(([, frame]) => frame >= 1);
-      const allShown = [];
-      for (let i = 1, last = all[0][0]; i < all.length; ++i) {
-        if (all[i][1] === all[i - 1][1]) continue;
-        allShown.push(all[i][0] - last);
-        last = all[i][0];
-      }
-      console.log(`  (the whole script from frame 1, transitions included: ${ms(percentiles(allShown))})`);
-      const stats = await page.eval('window.carwash.stats || null');
-      if (stats)
-        console.log(`  window.carwash.stats at the end (${stats.seconds} s): ${ms(stats)}; the page's work a frame ${ms(stats.work)}`);
-      const heap = await page.send('Runtime.getHeapUsage');
-      console.log(`  JavaScript heap in use: ${mb(heap.usedSize)}`);
-    } finally {
-      await browser.close();
-    }
+    for (const b of builds) reportWash(b.say, await playDemo(b.base, 'bench-wash', false));
+    for (const b of builds) reportSlowDemo(b.say, await playDemo(b.base, 'bench-wash-slow', true));
+    for (const b of builds) reportLighthouse(b.say, await lighthouse(b.base));
   } finally {
-    server.close();
+    for (const server of servers) {
+      server.closeAllConnections();
+      server.close();
+    }
   }
 })().catch((e) => {
   console.error(`bench: ${e.message}`);
