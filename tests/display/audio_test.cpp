@@ -82,8 +82,9 @@ TEST_F(AudioTest, MusicLoopsEffectsPlayAndBothPauseAndTakeTheirVolumes) {
     EXPECT_EQ(Mix_PausedMusic(), 0);
 
     audio.set_effects_volume(0.25f);
-    EXPECT_NE(audio.play_effect("tone.wav", false, 1, 0, 1), 0u);
-    EXPECT_NE(audio.play_effect("tone.wav", false, 1, 0, 1), 0u);
+    // Looped, so that a busy machine's sound thread cannot finish them before they are counted.
+    EXPECT_NE(audio.play_effect("tone.wav", true, 1, 0, 1), 0u);
+    EXPECT_NE(audio.play_effect("tone.wav", true, 1, 0, 1), 0u);
     EXPECT_EQ(Mix_Playing(-1), 2);
     EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME / 4);
     audio.pause_all_effects();
