@@ -82,11 +82,13 @@ TEST_F(AudioTest, MusicLoopsEffectsPlayAndBothPauseAndTakeTheirVolumes) {
     EXPECT_EQ(Mix_PausedMusic(), 0);
 
     audio.set_effects_volume(0.25f);
-    // Looped, so that a busy machine's sound thread cannot finish them before they are counted.
-    EXPECT_NE(audio.play_effect("tone.wav", true, 1, 0, 1), 0u);
-    EXPECT_NE(audio.play_effect("tone.wav", true, 1, 0, 1), 0u);
+    EXPECT_NE(audio.play_effect("tone.wav", false, 1, 0, 1), 0u);
+    EXPECT_NE(audio.play_effect("tone.wav", false, 1, 0, 1), 0u);
     EXPECT_EQ(Mix_Playing(-1), 2);
     EXPECT_EQ(Mix_Volume(-1, -1), MIX_MAX_VOLUME / 4);
+    // SDL_mixer marks a channel paused with the time since SDL started, and a mark of 0 is no
+    // pause: a fast machine gets here within SDL's first millisecond.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     audio.pause_all_effects();
     EXPECT_EQ(Mix_Paused(-1), 2);
     audio.resume_all_effects();
