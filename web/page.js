@@ -197,6 +197,13 @@
     if (this.body || this.head.length > 0 || !this.magic) throw new Error("it ends in the middle of an entry");
   };
 
+  // A few names, and how many more: a whole bundle's would fill the console.
+  var NAMES_SAID = 5;
+  function namesInShort(names) {
+    var said = names.slice(0, NAMES_SAID).join(", ");
+    return names.length > NAMES_SAID ? said + " and " + (names.length - NAMES_SAID) + " more" : said;
+  }
+
   // One bundle, read as it comes; `near` is called once its end is near (or it is over).
   function fetchBundle(bundle, near) {
     var controller = typeof AbortController === "function" ? new AbortController() : null;
@@ -247,7 +254,7 @@
         var lost = bundle.names.filter(pending);
         lost.forEach(function (name) { settle(name, "failed"); });
         if (lost.length > 0)
-          warn("the asset" + (lost.length > 1 ? "s " : " ") + lost.join(", ") + " did not arrive (" + bundle.file +
+          warn("the asset" + (lost.length > 1 ? "s " : " ") + namesInShort(lost) + " did not arrive (" + bundle.file +
                (why ? ": " + why : " lacks " + (lost.length > 1 ? "them" : "it")) + "); the game plays without " +
                (lost.length > 1 ? "them" : "it"));
         nearItsEnd();

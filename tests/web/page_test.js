@@ -336,7 +336,7 @@ test('a link\'s set and trace leave the player\'s progress alone, and its probe 
                       'trace on the player\'s own store keeps only its last'])
     assert.ok(warnings.some((w) => w.includes(said)), `"${said}" is said: ${warnings.join(' | ')}`);
   assert.strictEqual(warnings.filter((w) => w.includes('probe "')).length, homeNetwork.length, 'each probe is said');
-  assert.ok(warnings.every((w) => w.length < 400), 'a long key is quoted short');
+  assert.ok(warnings.every((w) => w.length < 400), 'a long key is quoted short: ' + warnings.filter((w) => w.length >= 400).map((w) => w.slice(0, 300)).join(' / '));
   let kept = await items();
   assert.strictEqual(kept['carwash/car_level'], 'int:3');
   assert.strictEqual(kept['carwash/temp'], 'int:1');
