@@ -487,6 +487,7 @@ void Page::bring_ahead(double until) {
 void Page::start_music_apart() {
     if (music_starting_) return;
     music_starting_ = true;
+    // The page lives as long as the tab (main keeps it), so the call always finds it.
     emscripten_async_call(
         [](void* self) {
             Page& page = *static_cast<Page*>(self);
