@@ -32,6 +32,9 @@ class ArrivingMusic final : public eng::Audio {
     }
     void pause_background_music() override;
     void resume_background_music() override;
+    bool decode_effect_ahead(const std::string& file) override {
+        return sound_->decode_effect_ahead(file);
+    }
     void pause_all_effects() override { sound_->pause_all_effects(); }
     void resume_all_effects() override { sound_->resume_all_effects(); }
 

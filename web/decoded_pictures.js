@@ -12,10 +12,12 @@
 // window.carwashPictures:
 //   arrived(name, bytes)  a file of the pack came (a copy of the bytes is taken)
 //   settled(name)         a promise, settled once the file needs no more decoding for now
-//   want(names, read)     the pictures the next screens may show; read(name) gives a file's
-//                         bytes, or null when it has not come
-//   wanted(), version()   what is wanted now, and a number that changes whenever the game
-//                         should look at it again (a wanted picture decoded, the list changed)
+//   want(names, read, music)  the files the next screens may open; read(name) gives a file's
+//                         bytes, or null when it has not come; `music` names what is played as
+//                         music, never decoded whole ahead
+//   wanted(), wantedSounds(), version()   the pictures and effects wanted now, and a number
+//                         that changes whenever the game should look at them again (a wanted
+//                         picture decoded, the list changed)
 //   kept(name)            the game holds the picture now
 //   size(name), copyInto(name, heap, at)   a decoded picture's size, and its pixels
 //   taken                 how many pictures the game has taken from here so far
@@ -27,6 +29,7 @@
   const kept = new Set();      // held by the game: not decoded again while wanted
   let wanted = null;           // null until the page says; then a list of names
   let wantedSet = new Set();
+  let sounds = [];
   let read = () => null;
   let version = 0;
   let worker = null;
@@ -91,8 +94,9 @@
       const d = decoding.get(name);
       return d ? d.promise : Promise.resolve();
     },
-    want(names, reader) {
+    want(names, reader, music) {
       read = reader;
+      sounds = names.filter((name) => /\.mp3$/i.test(name) && !(music || []).includes(name));
       wanted = names.filter(isPicture);
       wantedSet = new Set(wanted);
       ++version;
@@ -105,6 +109,9 @@
     },
     wanted() {
       return wanted || [];
+    },
+    wantedSounds() {
+      return sounds;
     },
     version() {
       return version;

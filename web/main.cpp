@@ -156,6 +156,14 @@ EM_JS(char*, carwash_page_ahead_names, (), {
     stringToUTF8(text, p, size);
     return p;
 });
+// The sound effects the next screens may play, as "NAME\n" lines; the caller frees the text.
+EM_JS(char*, carwash_page_ahead_sounds, (), {
+    var text = window.carwashPictures ? window.carwashPictures.wantedSounds().join(String.fromCharCode(10)) : "";
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
 // The game keeps the picture now: the page need not hold its pixels.
 EM_JS(void, carwash_page_ahead_kept, (const char* name), {
     window.carwashPictures.kept(UTF8ToString(name));
@@ -314,6 +322,9 @@ class Page {
     // held here so that they live until those screens use them or go out of reach.
     int ahead_version_ = -1;
     std::vector<std::string> wanted_ahead_;
+    std::vector<std::string> sounds_ahead_;
+    // Effects decoded ahead, or found not to be had: the sound keeps what it decodes.
+    std::set<std::string> sounds_tried_;
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
     eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
     bool scripted_ = false;
@@ -457,6 +468,10 @@ void Page::follow_wanted_pictures() {
     std::istringstream in(take_text(carwash_page_ahead_names()));
     for (std::string name; std::getline(in, name);)
         if (!name.empty()) wanted_ahead_.push_back(name);
+    sounds_ahead_.clear();
+    std::istringstream sounds(take_text(carwash_page_ahead_sounds()));
+    for (std::string name; std::getline(sounds, name);)
+        if (!name.empty() && !sounds_tried_.count(name)) sounds_ahead_.push_back(name);
     // What is out of reach now goes, unless a screen shows it.
     const std::set<std::string> wanted(wanted_ahead_.begin(), wanted_ahead_.end());
     for (auto it = held_ahead_.begin(); it != held_ahead_.end();)
@@ -480,6 +495,18 @@ void Page::bring_ahead(double until) {
         window_->renderer().prepare_texture(image);
         held_ahead_.emplace(name, std::move(image));
         carwash_page_ahead_kept(name.c_str());
+        if (seconds_now() >= until) return;
+    }
+    // Then the effects: the first play of one decodes it whole.
+    for (auto it = sounds_ahead_.begin(); music_ && it != sounds_ahead_.end();) {
+        if (on_its_way(*it)) {
+            ++it;
+            continue;
+        }
+        const std::string name = *it;
+        it = sounds_ahead_.erase(it);
+        if (!sounds_tried_.insert(name).second) continue;
+        music_->decode_effect_ahead(name);
         if (seconds_now() >= until) return;
     }
 }

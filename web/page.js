@@ -56,6 +56,7 @@
     scenes: new Map(),      // scene (CLASS or "CLASS CAR") -> its files
     next: {},               // CLASS -> the classes it can build
     byCar: [],
+    music: [],              // what the game plays as music
     complete: new Set(),    // scenes whose files have all come or failed
     wanted: [],             // the scenes the game waits for, as last asked
     heldSince: 0,           // when the game began to wait for its files, 0 while it does not
@@ -317,6 +318,7 @@
       pack.waitFrame = Number.isInteger(list.waitFrame) && list.waitFrame > 0 ? list.waitFrame : -1;
       pack.firstScene = typeof list.firstScene === "string" ? list.firstScene : "";
       pack.byCar = names(list.byCar);
+      pack.music = names(list.music);
       var scenes = list.scenes && typeof list.scenes === "object" ? list.scenes : {};
       Object.keys(scenes).forEach(function (key) { pack.scenes.set(key, names(scenes[key]).filter(pending)); });
       var next = list.next && typeof list.next === "object" ? list.next : {};
@@ -371,7 +373,7 @@
       } catch (e) {
         return null;
       }
-    });
+    }, pack.music);
   }
 
   // The game's code, fetched as the runtime would fetch it (so that the page's early request

@@ -46,7 +46,10 @@ class SdlAudio final : public Audio {
 
   private:
     void stop_music();
+    bool decode_effect_ahead(const std::string& file) override;
     Mix_Chunk* effect(const std::string& file);
+    // Null, with `why`, when the effect cannot be had.
+    Mix_Chunk* decode_effect(const std::string& path, std::string* why);
     void report_unreadable(const std::string& file, const std::string& path,
                            const std::string& why);
 
@@ -111,24 +114,37 @@ void SdlAudio::set_effects_volume(float volume) {
     Mix_Volume(-1, mixer_volume(volume));
 }
 
+Mix_Chunk* SdlAudio::decode_effect(const std::string& path, std::string* why) {
+    // An effect is decoded whole, so it is read whole first, from a file that cannot hold it.
+    std::string bytes;
+    if (!read_asset_file(path, kMostEffectFileBytes, &bytes, why)) return nullptr;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
+    if (!chunk) *why = Mix_GetError();
+    return chunk;
+}
+
 Mix_Chunk* SdlAudio::effect(const std::string& file) {
     if (auto it = effects_.find(file); it != effects_.end()) return it->second;
     if (unreadable_.count(file)) return nullptr;
     const std::string path = engine_.pictures().path_of(file);
-    // An effect is decoded whole, so it is read whole first, from a file that cannot hold it.
-    std::string bytes, why;
-    if (!read_asset_file(path, kMostEffectFileBytes, &bytes, &why)) {
-        report_unreadable(file, path, why);
-        return nullptr;
-    }
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    Mix_Chunk* chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
+    std::string why;
+    Mix_Chunk* chunk = decode_effect(path, &why);
     if (!chunk) {
-        report_unreadable(file, path, Mix_GetError());
+        report_unreadable(file, path, why);
         return nullptr;
     }
     effects_.emplace(file, chunk);
     return chunk;
+}
+
+bool SdlAudio::decode_effect_ahead(const std::string& file) {
+    if (effects_.count(file)) return true;
+    if (unreadable_.count(file)) return false;
+    std::string why;
+    Mix_Chunk* chunk = decode_effect(engine_.pictures().path_of(file), &why);
+    if (chunk) effects_.emplace(file, chunk);
+    return chunk != nullptr;
 }
 
 // Pitch is not applied: SDL_mixer has no resampling per channel, and the game always asks

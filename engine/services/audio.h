@@ -19,6 +19,9 @@ class Audio {
     virtual void resume_background_music() = 0;
     virtual void pause_all_effects() = 0;
     virtual void resume_all_effects() = 0;
+    // Decodes the effect now, ahead of its first play, which then decodes nothing; says
+    // nothing when it cannot, for the first play says why. False when it is not decoded.
+    virtual bool decode_effect_ahead(const std::string&) { return false; }
 };
 
 // Plays nothing; used headless and in tests.

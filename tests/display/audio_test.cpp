@@ -118,6 +118,21 @@ TEST_F(AudioTest, MissingAndUnreadableSoundsAreReportedOnceAndPlaySilence) {
     EXPECT_NE(audio.play_effect("tone.wav", false, 1, 0, 1), 0u);
 }
 
+// A page decodes effects ahead of their first play; one that cannot be had says nothing then,
+// and its first play reports it, once, as it would have.
+TEST_F(AudioTest, EffectsDecodedAheadSayNothingUntilPlayed) {
+    std::unique_ptr<eng::Audio> sound = eng::make_sdl_audio(engine());
+    EXPECT_TRUE(sound->decode_effect_ahead("tone.wav"));
+    EXPECT_TRUE(sound->decode_effect_ahead("tone.wav")) << "kept";
+    EXPECT_FALSE(sound->decode_effect_ahead("noise.mp3"));
+    EXPECT_FALSE(sound->decode_effect_ahead("gone.mp3"));
+    EXPECT_TRUE(missing().empty());
+    EXPECT_NE(sound->play_effect("tone.wav", false, 1, 0, 1), 0u);
+    EXPECT_EQ(sound->play_effect("noise.mp3", false, 1, 0, 1), 0u);
+    EXPECT_EQ(sound->play_effect("noise.mp3", false, 1, 0, 1), 0u);
+    EXPECT_EQ(missing(), std::vector<std::string>{"noise.mp3"});
+}
+
 TEST_F(AudioTest, WithoutASoundDeviceTheGamePlaysOnSilently) {
     const char* before = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = before ? before : "";
