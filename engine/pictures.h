@@ -8,15 +8,38 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eng {
+
+// Room for pixels that is not cleared first: pixels are written whole as soon as there is room
+// for them, and clearing a screen-sized picture beforehand costs a slow tablet a frame.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Pixels = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
 
 // Decoded pixels, 8-bit RGBA, rows top to bottom.
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgba;
+    Pixels rgba;
 };
 
 // The bytes a picture takes decoded.

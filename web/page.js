@@ -49,7 +49,7 @@
   var pack = {
     waitFrame: -1,
     firstScene: "",
-    states: new Map(),      // name -> "pending", "here" or "failed"
+    states: new Map(),      // name -> "pending", "decoding" (come, its picture not yet decoded), "here" or "failed"
     early: new Map(),       // files that came before the game's file system was there
     fileSystem: null,
     launch: [],             // [name, first frame], by frame
@@ -70,7 +70,13 @@
   var firstFrameReady;
   var firstFrameSettled = new Promise(function (resolve) { firstFrameReady = resolve; });
 
+  // Not yet of use to the game: on its way, or come and its picture still being decoded.
   function pending(name) {
+    var state = pack.states.get(name);
+    return state === "pending" || state === "decoding";
+  }
+
+  function onItsWay(name) {
     return pack.states.get(name) === "pending";
   }
 
@@ -139,6 +145,7 @@
     else pack.early.set(name, bytes);
     var pictures = window.carwashPictures;
     if (!pictures) return settle(name, "here");
+    pack.states.set(name, "decoding");
     pictures.arrived(name, bytes);
     pictures.settled(name).then(function () { settle(name, "here"); });
   }
@@ -192,7 +199,7 @@
   BundleReader.prototype.whole = function () {
     var body = this.body;
     this.body = null;
-    if (pending(this.name)) fileArrived(this.name, body);
+    if (onItsWay(this.name)) fileArrived(this.name, body);
   };
   BundleReader.prototype.end = function () {
     if (this.body || this.head.length > 0 || !this.magic) throw new Error("it ends in the middle of an entry");
@@ -252,7 +259,7 @@
       .then(function (why) {
         clearTimeout(timer);
         // A file the bundle did not bring is missing.
-        var lost = bundle.names.filter(pending);
+        var lost = bundle.names.filter(onItsWay);
         lost.forEach(function (name) { settle(name, "failed"); });
         if (lost.length > 0)
           warn("the asset" + (lost.length > 1 ? "s " : " ") + namesInShort(lost) + " did not arrive (" + bundle.file +

@@ -16,10 +16,12 @@
 // first launch leaves it and from one with every car open. A player's finger needs real
 // pictures to hit, so these are played from the whole pack, each file the program opens
 // written among the trace's lines (asset-opens.js), with a `dump` as a mark before each change
-// of scene's frame. What a scene and the layers over it open while it runs, from its build on (the request's frame) to the next change, are its
-// files (`scenes`); the wash's depend on the car, so they are kept by car ("Dress_up 3").
-// A file that an earlier scene of the same run opened first is not named again: every way into
-// a scene passes the scenes before it, whose files the page has by then. `next` is which scenes
+// of scene's frame. What a scene and the layers over it open while it runs, from its build on
+// (the request's frame) to the next change, and every picture its tree holds at the mark, are
+// its files (`scenes`); the wash's depend on the car, so they are kept by car ("Dress_up 3").
+// A file that an earlier scene of the same run opened first is named again only when the
+// scene shows it (so that the page can decode it ahead for that scene): every way into a scene
+// passes the scenes before it, whose files the page has by then. `next` is which scenes
 // each one can build (the game's changes of scene and the ways back); a change the runs see
 // that the table lacks stops the build, for the page would not wait for that scene's files.
 //
@@ -299,14 +301,30 @@ async function filesByScene(program, packDir, run) {
   const first = await play(program, run.script, { args: run.args, pack: packDir });
   const changes = first.filter((l) => fields(l)[1] === 'scene' && fields(l)[2] === 'replace')
     .map((l) => ({ frame: frameOf(l), scene: fields(l)[3], line: l }));
-  const marked = await play(program, withMarks(run.script, changes.map((c) => c.frame - 1), run.what),
+  // A mark before each change's frame, and one after it where the next change leaves room:
+  // that one shows the new scene just built, whole.
+  const marks = [];
+  const frames = run.script.split('\n').reduce((n, line) => n + commandFrames(line), 0);
+  changes.forEach((c, i) => {
+    marks.push({ frame: c.frame - 1, built: false });
+    const room = i + 1 < changes.length ? c.frame < changes[i + 1].frame - 1 : c.frame < frames;
+    if (room) marks.push({ frame: c.frame, built: true });
+  });
+  const marked = await play(program, withMarks(run.script, marks.map((m) => m.frame), run.what),
                       { args: run.args, pack: packDir, opens: true });
   const found = [];
-  let scene = FIRST_SCENE_CLASS, car = 0, drives = 0, marks = 0, inDump = false;
+  let scene = FIRST_SCENE_CLASS, car = 0, drives = 0, changed = 0, marksSeen = 0, inDump = false, dumped = '';
+  const keyOf = () => (BY_CAR.includes(scene) ? `${scene} ${car}` : scene);
   for (const line of marked) {
     const isNode = !isOpen(line) && fields(line)[1] === 'node';
-    if (isNode && !inDump) {
-      const change = changes[marks++];
+    const builtMark = isNode && !inDump && marks[marksSeen] && marks[marksSeen].built;
+    if (isNode && !inDump) ++marksSeen;
+    if (builtMark) dumped = keyOf();
+    if (isNode && !inDump && !builtMark) {
+      // Each mark shows a scene whole, the one about to make way or the one just built: every
+      // picture it holds is one of its files, even those an earlier scene opened first.
+      dumped = keyOf();
+      const change = changes[changed++];
       if (!change) fail(`playing ${run.what}, a mark came that no change of scene asked for`);
       if (!(NEXT[scene] || []).includes(change.scene))
         fail(`playing ${run.what}, ${scene} built ${change.scene} (${change.line}), which the table of scene changes lacks`);
@@ -317,11 +335,16 @@ async function filesByScene(program, packDir, run) {
       scene = change.scene;
     }
     inDump = isNode;
-    if (isNode) continue;
+    if (isNode) {
+      const [, , , type, name] = fields(line);
+      if (['Sprite', 'ImageButton', 'Particles'].includes(type)) found.push([dumped, name]);
+      continue;
+    }
     const file = askedFile(line);
-    if (file) found.push([BY_CAR.includes(scene) ? `${scene} ${car}` : scene, file]);
+    if (file) found.push([keyOf(), file]);
   }
-  if (marks !== changes.length) fail(`playing ${run.what}, the marked run changed scenes otherwise`);
+  if (changed !== changes.length || marksSeen !== marks.length)
+    fail(`playing ${run.what}, the marked run changed scenes otherwise`);
   const again = marked.filter((l) => !isOpen(l) && fields(l)[1] === 'scene' && fields(l)[2] === 'replace');
   if (JSON.stringify(again) !== JSON.stringify(changes.map((c) => c.line)))
     fail(`playing ${run.what}, the marked run changed scenes in other frames`);
