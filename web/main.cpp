@@ -265,8 +265,11 @@ class Page {
     // Null, with a line on the console, when the game cannot start in this browser. The game
     // itself starts over the refreshes that follow.
     static std::unique_ptr<Page> start();
+    // The next part of the game's start, each in a task of its own: 1 while parts are left, 0
+    // once the game has started, -1 when it could not.
+    int start_next_part();
     // One refresh of the screen at `now` (seconds): the steps that are due, then the frame
-    // drawn; until the game has started, the next part of its start. True when it drew.
+    // drawn. True when it drew.
     bool refresh(double now);
     // The tab was hidden or shown.
     void visibility_changed(bool hidden);
@@ -284,8 +287,8 @@ class Page {
     Page(web::PageOptions options, std::optional<std::vector<desktop::Command>> script);
     // The browser's store, probe and sound, whose music may start before its file has come.
     desktop::Backends backends();
-    // The game's start, a part a refresh: each part is a task of its own for the browser, so
-    // that a slow tablet's page never stops answering for long. False once it failed.
+    // The game's start, a part a call: each part is a task of its own for the browser, so that
+    // a slow tablet's page never stops answering for long. False once it failed.
     bool start_part();
     bool launch();
     // Starts the music that has come in a task of its own: opening it decodes its start, which
@@ -460,6 +463,16 @@ bool Page::start_part() {
     }
 }
 
+int Page::start_next_part() {
+    if (stopped_) return -1;
+    if (started_) return 0;
+    if (!start_part()) {
+        stopped_ = true;
+        return -1;
+    }
+    return started_ ? 0 : 1;
+}
+
 void Page::follow_wanted_pictures() {
     const int version = carwash_page_ahead_version();
     if (version == ahead_version_) return;
@@ -578,11 +591,7 @@ bool Page::may_step() {
 }
 
 bool Page::refresh(double now) {
-    if (stopped_) return false;
-    if (!started_) {
-        if (!start_part()) stopped_ = true;
-        return false;
-    }
+    if (stopped_ || !started_) return false;
     const double started = seconds_now();
     if (music_ && music_->has_come()) start_music_apart();
     bool drew = false;
@@ -679,6 +688,11 @@ const std::string& Page::stats_json() {
 
 // What the page's script calls, with the page main handed it (carwash_page_started).
 extern "C" {
+
+// The next part of the game's start (Page::start_next_part).
+EMSCRIPTEN_KEEPALIVE int carwash_page_start_part(void* page) {
+    return static_cast<Page*>(page)->start_next_part();
+}
 
 // One refresh at the browser's frame time `now_ms`; 1 when a frame was drawn.
 EMSCRIPTEN_KEEPALIVE int carwash_page_refresh(void* page, double now_ms) {

@@ -331,6 +331,8 @@
       var next = list.next && typeof list.next === "object" ? list.next : {};
       Object.keys(next).forEach(function (key) { pack.next[key] = names(next[key]); });
       pack.lastFrame = lastFrame;
+      // What the first scenes show is decoded as it comes, and nothing else yet.
+      wantAhead(pack.firstScene, "", 0);
       if (pack.launch.every(function (entry) { return entry[1] > 0; })) firstFrameReady();
       var nearEnd = list.code && list.code.nearEnd;
       if (nearEnd && Number.isFinite(nearEnd.plain) && Number.isFinite(nearEnd.compressed)) codeNearEnd(nearEnd);
@@ -906,7 +908,13 @@
       showLoadingSign();
       requestAnimationFrame(refresh);
     };
-    requestAnimationFrame(refresh);
+    // The game starts a part a task, one right after the other, then runs at the refreshes.
+    var startPart = function () {
+      var left = window.Module._carwash_page_start_part(game);
+      if (left > 0) setTimeout(startPart, 0);
+      else if (left === 0) requestAnimationFrame(refresh);
+    };
+    setTimeout(startPart, 0);
     // Heard after SDL's own listener (registered in main), so the game's input already holds
     // the tab's new state. A tab hidden while the game waited for the pack is told once the
     // pack is in.
