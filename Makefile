@@ -1,14 +1,24 @@
 # Two commands for a fresh Debian machine:
 #   make play   installs what is missing, builds, and starts the game
 #   make test   installs what is missing, builds with sanitizers, and runs every test
-# and one for a packager:
+# one for a packager:
 #   make deb    installs what is missing, builds the Debian package and checks it
+# and, for a developer:
+#   make bench      the native benchmarks (figures, not checks)
+#   make fuzz       the fuzzers, FUZZ_SECONDS each (make test runs them too)
+#   make web        the page and the program for Node; make serve-web opens the page here
+#   make web-test   the web build's tests (make test runs them too)
+#   make web-bench  the page's figures in headless Chromium [BEFORE=an older page folder]
+#   make format     clang-format over the C++ sources
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 DEB_BUILD  ?= build-deb
+# The benchmarks' own tree: built with other options than the game's, it would flip the play
+# tree's cache back and forth.
+BENCH_BUILD ?= build-bench
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_GEN  := -G Ninja
@@ -79,10 +89,10 @@ fuzz: test-deps
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: test-deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCARWASH_BUILD_TESTS=OFF -DCARWASH_BUILD_BENCH=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	for b in $(BUILD)/bench/*_bench; do $$b; done
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	for b in $(BENCH_BUILD)/bench/*_bench; do $$b; done
 
 format:
 	find engine desktop tests bench app bridge screens -name '*.h' -o -name '*.cpp' 2>/dev/null \
@@ -90,7 +100,7 @@ format:
 
 # The web libraries in $(WEB_DEPS) stay: they take minutes and change only with Debian's.
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD) $(BENCH_BUILD)
 	rm -rf $(WEB_BUILD)/out $(WEB_BUILD)/web $(WEB_BUILD)/node $(WEB_BUILD)/smoke
 
 # The web build's libraries: Emscripten, Chromium and a deb-src entry from Debian's archive,
