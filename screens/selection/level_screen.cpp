@@ -16,21 +16,30 @@
 
 namespace {
 
-// Where each car's pictures stand on the strip (page n - 1 holds car n).
+// How a locked car is opened: the host's advert it asks for, and whether its lock badge goes
+// before the advert shows or once the car is open. The game was made so: cars 2 and 7 ask for
+// a rewarded video and the others a full-screen advert, and car 7's badge alone goes first.
+enum class Advert { None, RewardedVideo, FullScreen };
+enum class BadgeGoes { Never, BeforeTheAdvert, OnceOpen };
+
+// Where each car's pictures stand on the strip (page n - 1 holds car n), and how it opens.
 struct CarPage {
     eng::Vec2 car, dust, badge;
+    Advert advert;
+    BadgeGoes badge_goes;
 };
 
+// Car 1's badge lies outside every page; cars 1 and 8 are never locked.
 constexpr CarPage kCarPages[kLastCar + 1] = {
     {},
-    {{512, 384}, {466, 398}, {-512, 384}},  // car 1's badge lies outside every page
-    {{1536, 384}, {1519, 405}, {1536, 384}},
-    {{2560, 384}, {2554, 371}, {2560, 384}},
-    {{3584, 384}, {3584, 366}, {3584, 384}},
-    {{4608, 384}, {4595, 392}, {4608, 384}},
-    {{5632, 384}, {5616, 398}, {5632, 384}},
-    {{6656, 384}, {6654, 400}, {6656, 384}},
-    {{7680, 384}, {7694, 401}, {7680, 384}},
+    {{512, 384}, {466, 398}, {-512, 384}, Advert::None, BadgeGoes::Never},
+    {{1536, 384}, {1519, 405}, {1536, 384}, Advert::RewardedVideo, BadgeGoes::OnceOpen},
+    {{2560, 384}, {2554, 371}, {2560, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{3584, 384}, {3584, 366}, {3584, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{4608, 384}, {4595, 392}, {4608, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{5632, 384}, {5616, 398}, {5632, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{6656, 384}, {6654, 400}, {6656, 384}, Advert::RewardedVideo, BadgeGoes::BeforeTheAdvert},
+    {{7680, 384}, {7694, 401}, {7680, 384}, Advert::None, BadgeGoes::Never},
 };
 
 struct PromoPage {
@@ -150,15 +159,16 @@ void request_unlock(LevelScreen& screen, int car) {
     const char* key = keys::unlock_key(car);
     if (!key) return;
     eng::log("videos%d", car);
-    if (car == 7) screen.getfree_pic[7]->set_visible(false);
-    if (car == 2 || car == 7) {
+    const CarPage& page = kCarPages[car];
+    if (page.badge_goes == BadgeGoes::BeforeTheAdvert) screen.getfree_pic[car]->set_visible(false);
+    if (page.advert == Advert::RewardedVideo) {
         AdmobHelper::showVideo();
     } else {
         AdmobHelper::AppLovin_FullAd();
     }
     store().set_bool(key, true);
     store().flush();
-    if (car <= 6) screen.getfree_pic[car]->set_visible(false);
+    if (page.badge_goes == BadgeGoes::OnceOpen) screen.getfree_pic[car]->set_visible(false);
     *free_car_video_flag(car) = 1;
 }
 
