@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_output.h"
 #include "desktop/options.h"
 #include "desktop/runner.h"
 #include "desktop/script.h"
@@ -44,34 +45,6 @@ std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
     return hash;
 }
 
-// Where the frames are drawn: an offscreen software renderer, or a hidden window's.
-struct Output {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* window_renderer = nullptr;
-    std::unique_ptr<eng::SdlRenderer> renderer;
-
-    static std::unique_ptr<Output> make(bool in_window) {
-        auto out = std::make_unique<Output>();
-        if (!in_window) {
-            out->renderer = eng::SdlRenderer::create_offscreen(1024, 768);
-            return out->renderer ? std::move(out) : nullptr;
-        }
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-        out->window = SDL_CreateWindow("demo bench", 0, 0, 1024, 768, SDL_WINDOW_HIDDEN);
-        if (out->window)
-            out->window_renderer = SDL_CreateRenderer(out->window, -1, SDL_RENDERER_TARGETTEXTURE);
-        if (!out->window_renderer) return nullptr;
-        out->renderer = std::make_unique<eng::SdlRenderer>(out->window_renderer);
-        return out;
-    }
-    ~Output() {
-        renderer.reset();
-        if (window_renderer) SDL_DestroyRenderer(window_renderer);
-        if (window) SDL_DestroyWindow(window);
-    }
-};
-
 void BM_DemoEveryFrameDrawn(benchmark::State& state) {
     const std::vector<desktop::Command> commands = demo_commands();
     if (commands.empty()) return state.SkipWithError("no demo script");
@@ -89,9 +62,10 @@ void BM_DemoEveryFrameDrawn(benchmark::State& state) {
     for (auto _ : state) {
         std::filesystem::remove(folder + "/store.sqlite");
         options.store = folder + "/store.sqlite";
-        std::unique_ptr<Output> output = Output::make(state.range(0) != 0);
+        std::unique_ptr<bench::Output> output =
+            bench::Output::make(state.range(0) != 0, "demo bench");
         if (!output) return state.SkipWithError("no such renderer here");
-        eng::SdlRenderer* renderer = output->renderer.get();
+        eng::SdlRenderer* renderer = &output->renderer();
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> hashes(
             hashes_file
                 ? std::fopen((hashes_file + std::string(state.range(0) ? ".window" : ".offscreen"))
@@ -106,11 +80,7 @@ void BM_DemoEveryFrameDrawn(benchmark::State& state) {
             const bool in_transition = director.transition_active();
             const auto start = std::chrono::steady_clock::now();
             renderer->draw_frame(director);
-            // A GPU renderer only queues until asked for pixels.
-            Uint32 pixel;
-            SDL_Rect one{0, 0, 1, 1};
-            SDL_RenderReadPixels(renderer->sdl_renderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel,
-                                 4);
+            output->finish();
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             (in_transition ? transition_seconds : still_seconds) += took;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_output.h"
 #include "desktop/options.h"
 #include "desktop/runner.h"
 #include "desktop/window.h"
@@ -67,43 +68,6 @@ std::unique_ptr<eng::Scene> busy_scene() {
     return scene;
 }
 
-// Where the frames are drawn: an offscreen software renderer, or a hidden window's.
-struct Output {
-    std::unique_ptr<eng::SdlRenderer> offscreen;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* window_renderer = nullptr;
-    std::unique_ptr<eng::SdlRenderer> on_window;
-
-    static std::unique_ptr<Output> make(bool window) {
-        auto out = std::make_unique<Output>();
-        if (!window) {
-            out->offscreen = eng::SdlRenderer::create_offscreen(1024, 768);
-            return out->offscreen ? std::move(out) : nullptr;
-        }
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-        out->window = SDL_CreateWindow("render bench", 0, 0, 1024, 768, SDL_WINDOW_HIDDEN);
-        if (out->window)
-            out->window_renderer = SDL_CreateRenderer(out->window, -1, SDL_RENDERER_TARGETTEXTURE);
-        if (!out->window_renderer) return nullptr;
-        out->on_window = std::make_unique<eng::SdlRenderer>(out->window_renderer);
-        return out;
-    }
-    ~Output() {
-        on_window.reset();
-        if (window_renderer) SDL_DestroyRenderer(window_renderer);
-        if (window) SDL_DestroyWindow(window);
-    }
-    eng::SdlRenderer& renderer() { return offscreen ? *offscreen : *on_window; }
-    // Waits for the frame to be drawn: a GPU renderer only queues until asked for pixels.
-    void finish() {
-        Uint32 pixel;
-        SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer().sdl_renderer(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
-        benchmark::DoNotOptimize(pixel);
-    }
-};
-
 struct BenchScene {
     eng::Application app;
     BenchScene() {
@@ -116,7 +80,7 @@ struct BenchScene {
 };
 
 void BM_OurRenderer(benchmark::State& state) {
-    auto output = Output::make(state.range(0) != 0);
+    auto output = bench::Output::make(state.range(0) != 0, "render bench");
     if (!output) return state.SkipWithError("no such renderer here");
     BenchScene scene;
     eng::SdlRenderer& renderer = output->renderer();
@@ -144,7 +108,7 @@ BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 // The same frame with nothing of ours in the way: the quads' vertices, batches and textures
 // made beforehand, then cleared and sent to SDL as they are.
 void BM_SdlFloor(benchmark::State& state) {
-    auto output = Output::make(state.range(0) != 0);
+    auto output = bench::Output::make(state.range(0) != 0, "render bench");
     if (!output) return state.SkipWithError("no such renderer here");
     BenchScene scene;
     SDL_Renderer* sdl = output->renderer().sdl_renderer();
@@ -207,7 +171,7 @@ BENCHMARK(BM_SdlFloor)->ArgName("window")->Arg(0)->Arg(1)->Unit(benchmark::kMicr
 // One picture over the frame's centre blown up by 10^N: past the frame it is cut down to it, so
 // a frame costs about what a full-screen picture does however large the scale.
 void BM_PictureBlownUp(benchmark::State& state) {
-    auto output = Output::make(false);
+    auto output = bench::Output::make(false, "render bench");
     if (!output) return state.SkipWithError("no offscreen renderer");
     eng::Application app;
     app.engine().pictures().set_loader(std::make_unique<GeneratedPictures>());
