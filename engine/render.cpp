@@ -80,13 +80,25 @@ void append_particles(const ParticleSystem& system, DrawList* out) {
     }
 }
 
+// The picture a node draws itself, if it draws one.
+const std::shared_ptr<const Image>* picture_of(const Node& node) {
+    switch (node.type()) {
+        case NodeType::Sprite:
+            return &static_cast<const Sprite&>(node).image();
+        case NodeType::ImageButton:
+            return &static_cast<const ImageButton&>(node).current_image();
+        case NodeType::Particles:
+            return &static_cast<const ParticleSystem&>(node).texture();
+        default:
+            return nullptr;
+    }
+}
+
 void append_node_itself(const Node& node, const Affine& world, DrawList* out) {
     switch (node.type()) {
         case NodeType::Sprite:
-            append_picture(static_cast<const Sprite&>(node).image(), node, world, out);
-            break;
         case NodeType::ImageButton:
-            append_picture(static_cast<const ImageButton&>(node).current_image(), node, world, out);
+            append_picture(*picture_of(node), node, world, out);
             break;
         case NodeType::ColorLayer:
             append_color_layer(static_cast<const ColorLayer&>(node), world, out);
@@ -260,27 +272,15 @@ void append_to_draw_list(const Node& root, DrawList* out) {
 
 namespace {
 
-const std::shared_ptr<const Image>* picture_of(const Node& node) {
-    switch (node.type()) {
-        case NodeType::Sprite:
-            return &static_cast<const Sprite&>(node).image();
-        case NodeType::ImageButton:
-            return &static_cast<const ImageButton&>(node).current_image();
-        case NodeType::Particles:
-            return &static_cast<const ParticleSystem&>(node).texture();
-        default:
-            return nullptr;
-    }
-}
-
 void gather_pictures(const Node& node, std::vector<std::shared_ptr<const Image>>* out) {
-    for (const Node* child : node.children_in_draw_order())
-        if (child->local_z_order() < 0) gather_pictures(*child, out);
+    const std::vector<Node*> children = node.children_in_draw_order();
+    auto child = children.begin();
+    for (; child != children.end() && (*child)->local_z_order() < 0; ++child)
+        gather_pictures(**child, out);
     const std::shared_ptr<const Image>* picture = picture_of(node);
     if (picture && *picture && std::find(out->begin(), out->end(), *picture) == out->end())
         out->push_back(*picture);
-    for (const Node* child : node.children_in_draw_order())
-        if (child->local_z_order() >= 0) gather_pictures(*child, out);
+    for (; child != children.end(); ++child) gather_pictures(**child, out);
 }
 
 }  // namespace
