@@ -17,7 +17,7 @@
 //                         music, never decoded whole ahead
 //   wanted(), wantedSounds(), version()   the pictures and effects wanted now, and a number
 //                         that changes whenever the game should look at them again (a wanted
-//                         picture decoded, the list changed)
+//                         picture decoded, a wanted effect come, the list changed)
 //   kept(name)            the game holds the picture now
 //   size(name), copyInto(name, heap, at)   a decoded picture's size, and its pixels
 //   taken                 how many pictures the game has taken from here so far
@@ -89,6 +89,8 @@
     taken: 0,
     arrived(name, bytes) {
       if (isPicture(name) && isWanted(name) && !kept.has(name)) decode(name, bytes);
+      // A wanted effect can be decoded now.
+      else if (sounds.includes(name)) ++version;
     },
     settled(name) {
       const d = decoding.get(name);

@@ -144,21 +144,16 @@ EM_JS(int, carwash_page_copy_decoded, (const char* name, unsigned char* rgba), {
     return window.carwashPictures.copyInto(UTF8ToString(name), HEAPU8, rgba) ? 1 : 0;
 });
 
-// The pictures the next screens may show, in the order they are wanted, as "NAME\n" lines
-// (web/decoded_pictures.js); the caller frees the text. They change when `version` does.
+// The pictures the next screens may show, in the order they are wanted, or with `sounds` the
+// sound effects they may play, as "NAME\n" lines (web/decoded_pictures.js); the caller frees
+// the text. They, or what of them has come, change when `version` does.
 EM_JS(int, carwash_page_ahead_version, (), {
     return window.carwashPictures ? window.carwashPictures.version() : 0;
 });
-EM_JS(char*, carwash_page_ahead_names, (), {
-    var text = window.carwashPictures ? window.carwashPictures.wanted().join(String.fromCharCode(10)) : "";
-    var size = lengthBytesUTF8(text) + 1;
-    var p = _malloc(size);
-    stringToUTF8(text, p, size);
-    return p;
-});
-// The sound effects the next screens may play, as "NAME\n" lines; the caller frees the text.
-EM_JS(char*, carwash_page_ahead_sounds, (), {
-    var text = window.carwashPictures ? window.carwashPictures.wantedSounds().join(String.fromCharCode(10)) : "";
+EM_JS(char*, carwash_page_ahead_list, (int sounds), {
+    var pictures = window.carwashPictures;
+    var names = pictures ? (sounds ? pictures.wantedSounds() : pictures.wanted()) : [];
+    var text = names.join(String.fromCharCode(10));
     var size = lengthBytesUTF8(text) + 1;
     var p = _malloc(size);
     stringToUTF8(text, p, size);
@@ -233,6 +228,15 @@ std::vector<std::pair<std::string, std::string>> page_parameters() {
     return parameters;
 }
 
+// What the page wants decoded ahead: pictures, or with `sounds` effects.
+std::vector<std::string> ahead_list(bool sounds) {
+    std::vector<std::string> names;
+    std::istringstream in(take_text(carwash_page_ahead_list(sounds ? 1 : 0)));
+    for (std::string name; std::getline(in, name);)
+        if (!name.empty()) names.push_back(name);
+    return names;
+}
+
 void warn(const std::string& text) {
     carwash_page_warn(("carwash: " + text).c_str());
 }
@@ -299,7 +303,8 @@ class Page {
     // Takes over, until `until` (seconds), pictures of the screens that may come next that
     // the page has decoded, and uploads them, so that building one copies and uploads nothing.
     void bring_ahead(double until);
-    void follow_wanted_pictures();
+    // Reads what the page wants ahead when it changed; true when it did.
+    bool follow_wanted_pictures();
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(desktop::DesktopHost& host);
     void on_event(std::string_view kind, std::string_view payload);
@@ -329,6 +334,8 @@ class Page {
     // Effects decoded ahead, or found not to be had: the sound keeps what it decodes.
     std::set<std::string> sounds_tried_;
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
+    // The last pass stopped before its end, for time: the next one goes on.
+    bool ahead_left_ = false;
     eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
     bool scripted_ = false;
     bool stopped_ = false;
@@ -473,27 +480,26 @@ int Page::start_next_part() {
     return started_ ? 0 : 1;
 }
 
-void Page::follow_wanted_pictures() {
+bool Page::follow_wanted_pictures() {
     const int version = carwash_page_ahead_version();
-    if (version == ahead_version_) return;
+    if (version == ahead_version_) return false;
     ahead_version_ = version;
-    wanted_ahead_.clear();
-    std::istringstream in(take_text(carwash_page_ahead_names()));
-    for (std::string name; std::getline(in, name);)
-        if (!name.empty()) wanted_ahead_.push_back(name);
+    wanted_ahead_ = ahead_list(false);
     sounds_ahead_.clear();
-    std::istringstream sounds(take_text(carwash_page_ahead_sounds()));
-    for (std::string name; std::getline(sounds, name);)
-        if (!name.empty() && !sounds_tried_.count(name)) sounds_ahead_.push_back(name);
+    for (std::string& name : ahead_list(true))
+        if (!sounds_tried_.count(name)) sounds_ahead_.push_back(std::move(name));
     // What is out of reach now goes, unless a screen shows it.
     const std::set<std::string> wanted(wanted_ahead_.begin(), wanted_ahead_.end());
     for (auto it = held_ahead_.begin(); it != held_ahead_.end();)
         it = wanted.count(it->first) ? std::next(it) : held_ahead_.erase(it);
+    return true;
 }
 
 void Page::bring_ahead(double until) {
     if (!pictures_ahead_) return;
-    follow_wanted_pictures();
+    // A pass that ended with nothing left to take looks again only once the page has more.
+    if (!follow_wanted_pictures() && !ahead_left_) return;
+    ahead_left_ = true;
     eng::Engine& engine = runner_->app().engine();
     eng::Pictures& pictures = engine.pictures();
     for (const std::string& name : wanted_ahead_) {
@@ -522,6 +528,7 @@ void Page::bring_ahead(double until) {
         music_->decode_effect_ahead(name);
         if (seconds_now() >= until) return;
     }
+    ahead_left_ = false;
 }
 
 void Page::start_music_apart() {
