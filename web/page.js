@@ -759,8 +759,7 @@
       showStorageNotice();
     },
     assetMissing: function (name) {
-      if (pack.states.get(name) === "pending")
-        warn("the game asked for " + name + " before it arrived");
+      if (onItsWay(name)) warn("the game asked for " + name + " before it arrived");
     },
   };
 
