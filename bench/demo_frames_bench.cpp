@@ -22,21 +22,22 @@
 #include <vector>
 
 #include "bench/bench_output.h"
-#include "desktop/options.h"
-#include "desktop/runner.h"
-#include "desktop/script.h"
+#include "desktop/program_backends.h"
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/sdl/renderer.h"
+#include "runner/options.h"
+#include "runner/runner.h"
+#include "runner/script.h"
 
 namespace {
 
-std::vector<desktop::Command> demo_commands() {
+std::vector<runner::Command> demo_commands() {
     std::ifstream in(CARWASH_DEMO_SCRIPT);
-    desktop::ScriptError error;
-    std::optional<std::vector<desktop::Command>> commands = desktop::parse_script(in, &error);
-    return commands ? *commands : std::vector<desktop::Command>{};
+    runner::ScriptError error;
+    std::optional<std::vector<runner::Command>> commands = runner::parse_script(in, &error);
+    return commands ? *commands : std::vector<runner::Command>{};
 }
 
 std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
@@ -46,13 +47,13 @@ std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
 }
 
 void BM_DemoEveryFrameDrawn(benchmark::State& state) {
-    const std::vector<desktop::Command> commands = demo_commands();
+    const std::vector<runner::Command> commands = demo_commands();
     if (commands.empty()) return state.SkipWithError("no demo script");
     const char* hashes_file = std::getenv("CARWASH_FRAME_HASHES");
     const std::string folder = std::filesystem::temp_directory_path() /
                                ("carwash-demo-frames-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    desktop::Options options;
+    runner::Options options;
     options.headless = true;
     options.no_host = true;
     options.shots = "";
@@ -74,7 +75,7 @@ void BM_DemoEveryFrameDrawn(benchmark::State& state) {
                 : nullptr,
             &std::fclose);
         std::vector<std::uint8_t> pixels(1024 * 768 * 4);
-        desktop::Runner runner(options, eng::start_application());
+        runner::Runner runner(options, eng::start_application(), desktop::program_backends());
         const eng::Director& director = runner.app().engine().director();
         runner.set_frame_observer([&] {
             const bool in_transition = director.transition_active();

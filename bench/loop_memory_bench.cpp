@@ -9,11 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "desktop/options.h"
-#include "desktop/runner.h"
-#include "desktop/script.h"
+#include "desktop/program_backends.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "runner/options.h"
+#include "runner/runner.h"
+#include "runner/script.h"
 #include "tests/runner/run_support.h"
 #include "tools/play/wash_script.h"
 
@@ -28,11 +29,11 @@ long resident_kib() {
     return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::vector<desktop::Command> commands_of(const std::string& script) {
+std::vector<runner::Command> commands_of(const std::string& script) {
     std::istringstream in(script);
-    desktop::ScriptError error;
-    auto commands = desktop::parse_script(in, &error);
-    return commands ? *commands : std::vector<desktop::Command>{};
+    runner::ScriptError error;
+    auto commands = runner::parse_script(in, &error);
+    return commands ? *commands : std::vector<runner::Command>{};
 }
 
 void BM_FiftyLoops(benchmark::State& state) {
@@ -42,12 +43,12 @@ void BM_FiftyLoops(benchmark::State& state) {
     const auto one_loop = commands_of(loop);
     eng::set_platform_log_sink([](const std::string&, const std::string&) {});
     for (auto _ : state) {
-        desktop::Options options;
+        runner::Options options;
         options.headless = true;
         char store[] = "/tmp/carwash-loop-bench-XXXXXX";
         options.store = std::string(mkdtemp(store)) + "/store.sqlite";
         options.probe_url = "http://127.0.0.1:9/";
-        desktop::Runner runner(options, eng::start_application());
+        runner::Runner runner(options, eng::start_application(), desktop::program_backends());
         runner.launch();
         runner.play(to_selection);
         runner.play(one_loop);

@@ -19,8 +19,7 @@
 #include <vector>
 
 #include "bench/bench_output.h"
-#include "desktop/options.h"
-#include "desktop/runner.h"
+#include "desktop/program_backends.h"
 #include "desktop/window.h"
 #include "engine/application.h"
 #include "engine/director.h"
@@ -30,6 +29,8 @@
 #include "engine/render.h"
 #include "engine/sdl/renderer.h"
 #include "engine/sprite.h"
+#include "runner/options.h"
+#include "runner/runner.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     const std::string folder = std::filesystem::temp_directory_path() /
                                ("carwash-render-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    desktop::Options options;
+    runner::Options options;
     options.headless = !in_window;
     options.no_host = true;
     options.probe_url = "http://127.0.0.1:9/";
@@ -224,8 +225,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
             offscreen = eng::SdlRenderer::create_offscreen(1024, 768);
         }
         {
-            desktop::Runner runner(options, eng::start_application());
-            if (window) runner.set_platform(window.get());
+            runner::Runner runner(options, eng::start_application(), desktop::program_backends());
+            if (window) runner.set_player_window(window.get());
             runner.launch();
             if (window) {
                 runner.frame({});  // frame 0 is drawn and shown before frame 1 runs

@@ -10,16 +10,17 @@
 #include <streambuf>
 #include <string>
 
-#include "desktop/excerpt.h"
-#include "desktop/monkey.h"
-#include "desktop/options.h"
-#include "desktop/runner.h"
-#include "desktop/script.h"
+#include "desktop/program_backends.h"
 #include "desktop/window.h"
 #include "desktop/window_settings.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/sqlite/sqlite_store.h"
+#include "runner/excerpt.h"
+#include "runner/options.h"
+#include "runner/runner.h"
+#include "runner/script.h"
+#include "soak/monkey.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool read_script_text(const std::string& file, std::string* text) {
                      std::strerror(errno ? errno : EIO));
         return false;
     }
-    const std::string name = desktop::quoted_excerpt(file);
+    const std::string name = runner::quoted_excerpt(file);
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec)) {
         std::fprintf(stderr, "carwash: the script %s is a folder, not a file\n", name.c_str());
@@ -75,13 +76,13 @@ class StringReader : public std::streambuf {
     }
 };
 
-bool read_script(const std::string& file, std::vector<desktop::Command>* commands) {
+bool read_script(const std::string& file, std::vector<runner::Command>* commands) {
     std::string text;
     if (!read_script_text(file, &text)) return false;
     StringReader reader(text);
     std::istream in(&reader);
-    desktop::ScriptError error;
-    std::optional<std::vector<desktop::Command>> parsed = desktop::parse_script(in, &error);
+    runner::ScriptError error;
+    std::optional<std::vector<runner::Command>> parsed = runner::parse_script(in, &error);
     if (!parsed) {
         std::fprintf(stderr, "%d: %s\n", error.line, error.message.c_str());
         return false;
@@ -90,7 +91,7 @@ bool read_script(const std::string& file, std::vector<desktop::Command>* command
     return true;
 }
 
-void say_where_the_events_are(const desktop::MonkeyReport& report, unsigned long seed) {
+void say_where_the_events_are(const soak::MonkeyReport& report, unsigned long seed) {
     if (report.script_written) {
         std::fprintf(stderr, "carwash: monkey: the events so far are in %s\n",
                      report.script_path.c_str());
@@ -102,10 +103,10 @@ void say_where_the_events_are(const desktop::MonkeyReport& report, unsigned long
                  report.script_path.c_str(), report.script_error.c_str(), report.events, seed);
 }
 
-int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
+int run_monkey(runner::Runner& runner, const runner::Options& options) {
     const auto started = std::chrono::steady_clock::now();
-    desktop::Monkey monkey(runner, options.seed);
-    const desktop::MonkeyReport report = monkey.run(*options.monkey_events);
+    soak::Monkey monkey(runner, options.seed);
+    const soak::MonkeyReport report = monkey.run(*options.monkey_events);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (report.violated) {
@@ -117,15 +118,14 @@ int run_monkey(desktop::Runner& runner, const desktop::Options& options) {
                      "nothing broke\n",
                      report.events, report.frames, eng::seconds_at(report.frames) / 3600.0, wall);
     }
-    std::fprintf(stderr, "carwash: monkey: covered %s\n",
-                 desktop::describe(report.coverage).c_str());
+    std::fprintf(stderr, "carwash: monkey: covered %s\n", soak::describe(report.coverage).c_str());
     return report.violated ? kRunFailed : kRunFinished;
 }
 
 // The options with the store's place chosen once for the whole run, so the store and the
 // window's settings beside it are looked for in one place and a folder that cannot be made is
 // said once. With no place at all (no home) the store stays unnamed and is kept in memory.
-desktop::Options with_store_chosen(desktop::Options options) {
+runner::Options with_store_chosen(runner::Options options) {
     if (options.store.empty()) options.store = eng::default_store_path(CARWASH_PROGRAM_NAME);
     return options;
 }
@@ -136,29 +136,29 @@ int main(int argc, char** argv) {
     // Log lines and numbers are written in the C locale whatever the user's is.
     std::setlocale(LC_ALL, "C");
     std::string error;
-    const std::optional<desktop::Options> options =
-        desktop::parse_options(std::vector<std::string>(argv + 1, argv + argc), &error);
+    const std::optional<runner::Options> options =
+        runner::parse_options(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!options) {
-        std::fprintf(stderr, "carwash: %s\n%s", error.c_str(), desktop::usage_text());
+        std::fprintf(stderr, "carwash: %s\n%s", error.c_str(), runner::usage_text());
         return kUsageError;
     }
     if (options->help) {
-        std::fputs(desktop::usage_text(), stdout);
+        std::fputs(runner::usage_text(), stdout);
         return kRunFinished;
     }
     if (options->monkey_events && !options->headless) {
         std::fprintf(stderr, "carwash: --monkey runs headless only; add --headless\n");
         return kUsageError;
     }
-    std::vector<desktop::Command> commands;
+    std::vector<runner::Command> commands;
     if (!options->script.empty() && !read_script(options->script, &commands)) return kUsageError;
-    const desktop::Options run_options = with_store_chosen(*options);
+    const runner::Options run_options = with_store_chosen(*options);
 
     // Declared before the window and the runner, which write into it as long as they run.
-    std::unique_ptr<desktop::SceneFrameStats> stats;
+    std::unique_ptr<runner::SceneFrameStats> stats;
     if (run_options.stats)
-        stats = std::make_unique<desktop::SceneFrameStats>(
-            run_options.headless ? desktop::kStepTimes : desktop::kShownIntervals);
+        stats = std::make_unique<runner::SceneFrameStats>(
+            run_options.headless ? runner::kStepTimes : runner::kShownIntervals);
     // Declared before the runner, so the game is gone before the window that drew it.
     std::unique_ptr<desktop::Window> window;
     // Kept from one windowed run to the next; headless runs leave it alone.
@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
         if (!window) return kRunFailed;
     }
     if (window) window->set_stats(stats.get());
-    desktop::Runner runner(run_options, eng::start_application());
+    runner::Runner runner(run_options, eng::start_application(), desktop::program_backends());
     runner.set_step_stats(stats.get());
-    if (window) runner.set_platform(window.get());
+    if (window) runner.set_player_window(window.get());
     if (!runner.launch()) {
         std::fprintf(stderr, "carwash: the game did not start\n");
         return kRunFailed;

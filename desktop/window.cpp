@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "desktop/program_backends.h"
 #include "desktop/window_icon.h"
 #include "engine/clock.h"
 #include "engine/director.h"
@@ -47,7 +48,7 @@ double seconds_now() {
 
 // Where the window opens on the first screen. Should SDL not know the screen's usable area,
 // the whole screen's is the next best; knowing neither, SDL centres the size as it is.
-WindowPlace place_on_the_screen(const Options& options, const WindowSettings& start) {
+WindowPlace place_on_the_screen(const runner::Options& options, const WindowSettings& start) {
     const eng::Size size = start.size.value_or(options.window);
     SDL_Rect area{};
     if (SDL_GetDisplayUsableBounds(0, &area) == 0 || SDL_GetDisplayBounds(0, &area) == 0)
@@ -60,7 +61,7 @@ WindowPlace place_on_the_screen(const Options& options, const WindowSettings& st
 
 // ---- the window ---------------------------------------------------------------------------
 
-std::unique_ptr<Window> Window::open(const Options& options, const WindowSettings& start) {
+std::unique_ptr<Window> Window::open(const runner::Options& options, const WindowSettings& start) {
     // Touches stay touches and the mouse stays the mouse: no made-up copies of either.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -105,7 +106,7 @@ std::unique_ptr<Window> Window::open(const Options& options, const WindowSetting
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    set_window_icon(window, assets_folder(options));
+    set_window_icon(window, runner::pack_to_play(options, packs_beside_program()));
     SDL_ShowWindow(window);
     auto opened = std::unique_ptr<Window>(new Window(window, renderer, options.window, size));
     opened->catch_termination_signals();
@@ -198,7 +199,7 @@ bool Window::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* inp
     return true;
 }
 
-void Window::play_until_closed(Runner& runner) {
+void Window::play_until_closed(runner::Runner& runner) {
     while (!runner.finished()) runner.frame({});
 }
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "desktop/full_screen.h"
-#include "desktop/runner.h"
-#include "desktop/scene_frame_stats.h"
 #include "desktop/window_settings.h"
 #include "engine/frame_pacer.h"
 #include "engine/math.h"
 #include "engine/platform.h"
 #include "engine/sdl/input.h"
 #include "engine/sdl/scene_change_release.h"
+#include "runner/runner.h"
+#include "runner/scene_frame_stats.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
@@ -29,12 +29,13 @@ class SdlRenderer;
 
 namespace desktop {
 
-class Window final : public FramePlatform {
+class Window final : public runner::PlayerWindow {
   public:
     // Opens a resizable window titled "Car Wash" with the game's icon, of the size and
     // full-screen state of `start` (the --window size, windowed, when it has no size). Null,
     // with a message on stderr, when there is no display or SDL cannot draw in it.
-    static std::unique_ptr<Window> open(const Options& options, const WindowSettings& start = {});
+    static std::unique_ptr<Window> open(const runner::Options& options,
+                                        const WindowSettings& start = {});
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -43,7 +44,7 @@ class Window final : public FramePlatform {
     eng::SdlRenderer& renderer() override { return *renderer_; }
     // Plays on, frame after frame, until the player closes the window, the program is asked to
     // end (SIGTERM, SIGINT) or the game ends.
-    void play_until_closed(Runner& runner);
+    void play_until_closed(runner::Runner& runner);
     // Seconds from opening the window to the first frame shown; negative before it.
     double seconds_to_first_frame() const { return first_frame_seconds_; }
     SDL_Window* sdl_window() const { return window_; }
@@ -51,7 +52,7 @@ class Window final : public FramePlatform {
     WindowSettings settings() const { return full_screen_.settings(); }
     // The interval between frames shown goes into `stats` (not owned; it outlives the window's
     // frames; null: none is kept).
-    void set_stats(SceneFrameStats* stats) { stats_ = stats; }
+    void set_stats(runner::SceneFrameStats* stats) { stats_ = stats; }
 
   private:
     Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame,
@@ -72,7 +73,7 @@ class Window final : public FramePlatform {
     eng::FramePacer pacer_;
     bool started_ = false;
     double first_frame_seconds_ = -1;
-    SceneFrameStats* stats_ = nullptr;
+    runner::SceneFrameStats* stats_ = nullptr;
     double last_shown_ = -1;
     eng::SceneChangeRelease scene_change_release_;
     // The handlers of SIGTERM and SIGINT before the window's, put back when it goes.

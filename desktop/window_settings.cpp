@@ -11,10 +11,10 @@
 #include <istream>
 #include <sstream>
 
-#include "desktop/excerpt.h"
-#include "desktop/script.h"
 #include "engine/asset_file.h"
 #include "engine/sqlite/sqlite_store.h"
+#include "runner/excerpt.h"
+#include "runner/script.h"
 
 #ifndef CARWASH_PROGRAM_NAME
 #error "CARWASH_PROGRAM_NAME is set by the build"
@@ -37,7 +37,8 @@ std::string trimmed(const std::string& text) {
 
 std::optional<long> window_side(const std::string& text) {
     long value = 0;
-    if (!parse_whole_number(text, &value) || value <= 0 || value > kLargestWindowSide)
+    if (!runner::parse_whole_number(text, &value) || value <= 0 ||
+        value > runner::kLargestWindowSide)
         return std::nullopt;
     return value;
 }
@@ -50,7 +51,7 @@ std::optional<bool> yes_or_no(const std::string& text) {
 
 }  // namespace
 
-std::string window_settings_path(const Options& options) {
+std::string window_settings_path(const runner::Options& options) {
     const fs::path store = options.store.empty()
                                ? fs::path(eng::default_store_path(CARWASH_PROGRAM_NAME))
                                : fs::path(options.store);
@@ -76,7 +77,7 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
         if (line.empty() || line[0] == '#') continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            problem(number, quoted_excerpt(line) + " is not KEY=VALUE; ignored");
+            problem(number, runner::quoted_excerpt(line) + " is not KEY=VALUE; ignored");
             continue;
         }
         const std::string key = trimmed(line.substr(0, equals));
@@ -84,21 +85,22 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
         if (key == "width" || key == "height") {
             const std::optional<long> side = window_side(value);
             if (!side) {
-                problem(number, key + " " + quoted_excerpt(value) + " is not a size from 1 to " +
-                                    std::to_string(kLargestWindowSide) + " pixels; ignored");
+                problem(number,
+                        key + " " + runner::quoted_excerpt(value) + " is not a size from 1 to " +
+                            std::to_string(runner::kLargestWindowSide) + " pixels; ignored");
                 continue;
             }
             (key == "width" ? width : height) = side;
         } else if (key == "fullscreen") {
             const std::optional<bool> full = yes_or_no(value);
             if (!full) {
-                problem(number, "fullscreen " + quoted_excerpt(value) +
+                problem(number, "fullscreen " + runner::quoted_excerpt(value) +
                                     " is neither true nor false; ignored");
                 continue;
             }
             settings.full_screen = *full;
         } else {
-            problem(number, "unknown setting " + quoted_excerpt(key) + "; ignored");
+            problem(number, "unknown setting " + runner::quoted_excerpt(key) + "; ignored");
         }
     }
     if (cut_short)
@@ -123,7 +125,7 @@ std::string format_window_settings(const WindowSettings& settings) {
 }
 
 WindowSettings read_window_settings(const std::string& path) {
-    const std::string shown = quoted_excerpt(path);
+    const std::string shown = runner::quoted_excerpt(path);
     std::error_code error;
     // The first windowed start: nothing kept yet.
     if (fs::status(path, error).type() == fs::file_type::not_found) return {};
@@ -153,7 +155,7 @@ bool write_window_settings(const std::string& path, const WindowSettings& settin
         std::fprintf(stderr,
                      "carwash: cannot keep the window's size in %s (%s: %s); the next start "
                      "opens the window as this one did\n",
-                     quoted_excerpt(path).c_str(), step, std::strerror(error));
+                     runner::quoted_excerpt(path).c_str(), step, std::strerror(error));
         return false;
     };
     // What stands there and is no file (a fifo, a device, a folder) was put there on purpose,
@@ -165,7 +167,7 @@ bool write_window_settings(const std::string& path, const WindowSettings& settin
         std::fprintf(stderr,
                      "carwash: the window's size is not kept in %s: it is not a regular file, "
                      "and is left as it is\n",
-                     quoted_excerpt(path).c_str());
+                     runner::quoted_excerpt(path).c_str());
         return false;
     }
     const int fd = ::mkstemp(temporary.data());
@@ -199,7 +201,7 @@ bool write_window_settings(const std::string& path, const WindowSettings& settin
     return true;
 }
 
-WindowSettings window_at_start(const Options& options, const WindowSettings& saved) {
+WindowSettings window_at_start(const runner::Options& options, const WindowSettings& saved) {
     if (options.window_given) return {options.window, false};
     WindowSettings start = saved;
     if (!start.size) start.size = options.window;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/options.h"
 #include "engine/math.h"
+#include "runner/options.h"
 
 namespace desktop {
 
@@ -25,7 +25,7 @@ constexpr const char* kWindowSettingsFile = "window.conf";
 // The settings file beside the store the options name (without --store, the default store);
 // empty when the default store has no place to be kept (the user has no home), and then
 // nothing of the window is kept either.
-std::string window_settings_path(const Options& options);
+std::string window_settings_path(const runner::Options& options);
 
 // The settings in `in`. A line that cannot be used is skipped and said in `problems`, as
 // "line N: WHAT"; the rest still counts.
@@ -44,7 +44,7 @@ bool write_window_settings(const std::string& path, const WindowSettings& settin
 
 // What the window opens with: the saved settings, unless --window gave a size, which then
 // opens windowed at that size.
-WindowSettings window_at_start(const Options& options, const WindowSettings& saved);
+WindowSettings window_at_start(const runner::Options& options, const WindowSettings& saved);
 
 // The smallest size a kept window opens with: the game's buttons stay large enough to touch.
 constexpr eng::Size kSmallestKeptWindow{480, 360};

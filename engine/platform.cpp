@@ -6,19 +6,19 @@
 
 namespace eng {
 
-bool FrameDriver::launch() {
+bool GameStepper::launch() {
     app_.init_context_attributes();
     return app_.application_did_finish_launching();
 }
 
-void FrameDriver::run_frame(const std::vector<InputEvent>& input, float dt) {
+void GameStepper::run_frame(const std::vector<InputEvent>& input, float dt) {
     Director& director = app_.engine().director();
     director.begin_frame();
     for (const InputEvent& event : input) dispatch(event);
     director.step(dt);
 }
 
-void FrameDriver::dispatch(const InputEvent& event) {
+void GameStepper::dispatch(const InputEvent& event) {
     Director& director = app_.engine().director();
     switch (event.kind) {
         case InputEvent::Kind::TouchDown:

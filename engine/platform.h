@@ -1,7 +1,7 @@
 #pragma once
 // What a platform hands the engine each frame: plain input events, then one step. The
-// headless platform steps a fixed 1/60 s; the window platform (desktop/) fills the same
-// events from SDL.
+// headless platform steps a fixed 1/60 s; a window (the desktop's, the page's canvas) fills
+// the same events from SDL.
 
 #include <vector>
 
@@ -21,9 +21,11 @@ struct InputEvent {
     KeyCode key = KeyCode::Back;
 };
 
-class FrameDriver {
+// Feeds the game its frames: launch, then each frame's input and step. It does not pace them:
+// the runner that calls it, headless or in a window, decides when a frame is due.
+class GameStepper {
   public:
-    explicit FrameDriver(Application& app) : app_(app) {}
+    explicit GameStepper(Application& app) : app_(app) {}
     // Frame 0: asks for the context attributes, then finishes launching. False when the game
     // refused to start.
     bool launch();

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "desktop/script.h"
 #include "fuzz/fuzz_support.h"
+#include "runner/script.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ constexpr std::size_t kLongestMessage = 400;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    desktop::ScriptError error;
-    const auto commands = desktop::parse_script(in, &error);
+    runner::ScriptError error;
+    const auto commands = runner::parse_script(in, &error);
     if (!commands) {
         FUZZ_REQUIRE(error.line >= 1 && !error.message.empty());
         // A message quotes a short excerpt of the bad text, in printable ASCII, however long
@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  [](char c) { return c >= 0x20 && c < 0x7f; }));
         return 0;
     }
-    using K = desktop::Command::Kind;
-    for (const desktop::Command& c : *commands) {
+    using K = runner::Command::Kind;
+    for (const runner::Command& c : *commands) {
         FUZZ_REQUIRE(c.line >= 1);
-        const long frames = desktop::frames_of(c);
+        const long frames = runner::frames_of(c);
         switch (c.kind) {
             case K::Down:
             case K::Move:
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_REQUIRE(c.points.size() >= 2);
                 FUZZ_REQUIRE(frames >= 3);
                 const long n = std::min(frames - 2, kMaxMoves);
-                const auto moves = desktop::drag_moves(c.points, n);
+                const auto moves = runner::drag_moves(c.points, n);
                 FUZZ_REQUIRE(moves.size() == static_cast<std::size_t>(n));
                 FUZZ_REQUIRE(moves.back().x == c.points.back().x &&
                              moves.back().y == c.points.back().y);

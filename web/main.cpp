@@ -29,9 +29,6 @@
 #include <vector>
 
 #include "app/game_state.h"
-#include "desktop/runner.h"
-#include "desktop/script.h"
-#include "desktop/trace_writer.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/director.h"
@@ -46,7 +43,9 @@
 #include "engine/sdl/renderer.h"
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
-#include "screens/front/main_screen.h"
+#include "runner/runner.h"
+#include "runner/script.h"
+#include "runner/trace_writer.h"
 #include "web/arriving_music.h"
 #include "web/page_host.h"
 #include "web/page_options.h"
@@ -288,9 +287,9 @@ class Page {
     const std::string& textures_json();
 
   private:
-    Page(web::PageOptions options, std::optional<std::vector<desktop::Command>> script);
+    Page(web::PageOptions options, std::optional<std::vector<runner::Command>> script);
     // The browser's store, probe and sound, whose music may start before its file has come.
-    desktop::Backends backends();
+    runner::Backends backends();
     // The game's start, a part a call: each part is a task of its own for the browser, so that
     // a slow tablet's page never stops answering for long. False once it failed.
     bool start_part();
@@ -306,7 +305,7 @@ class Page {
     // Reads what the page wants ahead when it changed; true when it did.
     bool follow_wanted_pictures();
     // Says what the host stand-in's calls do in a page.
-    void answer_host_calls(desktop::DesktopHost& host);
+    void answer_host_calls(runner::StandInHost& host);
     void on_event(std::string_view kind, std::string_view payload);
     // Tells the page's words the title's language when it is not the one last told.
     void tell_language();
@@ -322,7 +321,7 @@ class Page {
 
     web::PageOptions options_;
     std::unique_ptr<web::PageWindow> window_;
-    std::unique_ptr<desktop::Runner> runner_;
+    std::unique_ptr<runner::Runner> runner_;
     // Owned by the game's engine, which the runner owns.
     web::ArrivingMusic* music_ = nullptr;
     web::PicturesAhead* pictures_ahead_ = nullptr;
@@ -355,14 +354,14 @@ class Page {
     std::string textures_json_;
 };
 
-std::optional<std::vector<desktop::Command>> read_script() {
+std::optional<std::vector<runner::Command>> read_script() {
     int length = 0;
     char* text = carwash_page_script(&length);
     if (!text) return std::nullopt;
     std::istringstream in(std::string(text, static_cast<std::size_t>(length)));
     std::free(text);
-    desktop::ScriptError error;
-    auto commands = desktop::parse_script(in, &error);
+    runner::ScriptError error;
+    auto commands = runner::parse_script(in, &error);
     if (!commands)
         warn("the script stops at line " + std::to_string(error.line) + ": " + error.message +
              "; the page plays without it");
@@ -377,10 +376,10 @@ std::unique_ptr<Page> Page::start() {
     return std::unique_ptr<Page>(new Page(std::move(options), read_script()));
 }
 
-Page::Page(web::PageOptions options, std::optional<std::vector<desktop::Command>> script)
+Page::Page(web::PageOptions options, std::optional<std::vector<runner::Command>> script)
     : options_(std::move(options)) {
     runner_ =
-        std::make_unique<desktop::Runner>(options_.options, eng::start_application(), backends());
+        std::make_unique<runner::Runner>(options_.options, eng::start_application(), backends());
     runner_->set_event_observer(
         [this](std::string_view kind, std::string_view payload) { on_event(kind, payload); });
     if (script) {
@@ -389,8 +388,8 @@ Page::Page(web::PageOptions options, std::optional<std::vector<desktop::Command>
     }
 }
 
-desktop::Backends Page::backends() {
-    desktop::Backends b;
+runner::Backends Page::backends() {
+    runner::Backends b;
     b.open_store = [](const std::string& name) {
         return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name,
                                             carwash_page_storage_keeps_nothing);
@@ -420,7 +419,7 @@ desktop::Backends Page::backends() {
 
 void Page::on_event(std::string_view kind, std::string_view payload) {
     if (options_.trace) {
-        std::string line = desktop::frame_time(runner_->frames_run());
+        std::string line = runner::frame_time(runner_->frames_run());
         line.append(" ").append(kind).append(" ").append(payload);
         carwash_page_trace(line.c_str(), static_cast<double>(options_.trace_lines_kept));
     }
@@ -451,7 +450,7 @@ bool Page::start_part() {
             window_ = web::PageWindow::open(options_.options.window);
             if (!window_) return false;
             window_->set_covered(covered_);
-            runner_->set_platform(window_.get());
+            runner_->set_player_window(window_.get());
             return true;
         case 1: {
             // The shaders link while nothing waits on them.
@@ -559,13 +558,13 @@ bool Page::launch() {
         warn("the game did not start");
         return false;
     }
-    if (desktop::DesktopHost* host = runner_->host()) answer_host_calls(*host);
+    if (runner::StandInHost* host = runner_->host()) answer_host_calls(*host);
     tell_language();
     undrawn_ = true;
     return true;
 }
 
-void Page::answer_host_calls(desktop::DesktopHost& host) {
+void Page::answer_host_calls(runner::StandInHost& host) {
     eng::Engine& engine = runner_->app().engine();
     host.set_would_open([&engine](const std::string& method, const char* what) {
         const bool by_tap = engine.dispatcher().delivering_input();

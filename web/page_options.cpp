@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "app/game_state.h"
-#include "desktop/excerpt.h"
+#include "runner/excerpt.h"
 
 namespace web {
 
@@ -32,7 +32,7 @@ bool parse_switch(const std::string& value, bool* on) {
 }
 
 // Whether an address may write `preset`: one of the game's keys, with a value of its type.
-bool is_game_key_of_its_type(const desktop::PresetKey& preset, std::string* why) {
+bool is_game_key_of_its_type(const runner::PresetKey& preset, std::string* why) {
     for (const keys::KeyOfTheGame& known : keys::kAll) {
         if (known.key != preset.key) continue;
         if (known.is_bool == preset.is_bool) return true;
@@ -44,7 +44,7 @@ bool is_game_key_of_its_type(const desktop::PresetKey& preset, std::string* why)
     for (const keys::KeyOfTheGame& known : keys::kAll)
         names += (names.empty() ? "" : ", ") + std::string(known.key);
     *why = "set knows only the game's own keys (" + names + "), not " +
-           desktop::quoted_excerpt(preset.key);
+           runner::quoted_excerpt(preset.key);
     return false;
 }
 
@@ -60,7 +60,7 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
     // line's own parser, alone, so that its checks and messages are the same.
     const auto through_command_line = [&](const std::string& flag, const std::string& value) {
         std::string error;
-        auto parsed = desktop::parse_options({flag, value}, &error);
+        auto parsed = runner::parse_options({flag, value}, &error);
         if (!parsed) {
             warnings->push_back(error + "; ignored");
             return;
@@ -89,7 +89,7 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
             if (place_probe(value, &address, &why)) {
                 through_command_line("--probe-url", address);
             } else {
-                warnings->push_back("probe " + desktop::quoted_excerpt(value) + " " + why +
+                warnings->push_back("probe " + runner::quoted_excerpt(value) + " " + why +
                                     "; ignored");
             }
         } else if (name == "store") {
@@ -97,12 +97,12 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
                 page.options.store = value;
             } else {
                 warnings->push_back("store wants a name of letters, digits, '-', '_' or '.', not " +
-                                    desktop::quoted_excerpt(value) + "; ignored");
+                                    runner::quoted_excerpt(value) + "; ignored");
             }
         } else if (name == "no-host" || name == "trace") {
             if (!parse_switch(value, &on)) {
                 warnings->push_back(name + " wants nothing, 1, true, 0 or false, not " +
-                                    desktop::quoted_excerpt(value) + "; ignored");
+                                    runner::quoted_excerpt(value) + "; ignored");
             } else if (name == "no-host") {
                 page.options.no_host = on;
             } else {
@@ -111,7 +111,7 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
         } else if (name == "script") {
             // Fetched by the page before the game starts (web/page.js): nothing to keep here.
         } else {
-            warnings->push_back("unknown page option " + desktop::quoted_excerpt(name) +
+            warnings->push_back("unknown page option " + runner::quoted_excerpt(name) +
                                 "; ignored");
         }
     }

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/options.h"
+#include "runner/options.h"
 
 namespace web {
 
 struct PageOptions {
-    desktop::Options options;  // options.store holds the store's name
-    bool trace = false;        // collect the trace in window.carwash.trace
+    runner::Options options;  // options.store holds the store's name
+    bool trace = false;       // collect the trace in window.carwash.trace
     // How many of the trace's most recent lines are kept; 0 keeps them all.
     std::size_t trace_lines_kept = 0;
 };

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "desktop/runner.h"
 #include "engine/math.h"
 #include "engine/platform.h"
 #include "engine/sdl/input.h"
 #include "engine/sdl/scene_change_release.h"
+#include "runner/runner.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
@@ -21,7 +21,7 @@ class SdlRenderer;
 
 namespace web {
 
-class PageWindow final : public desktop::FramePlatform {
+class PageWindow final : public runner::PlayerWindow {
   public:
     // SDL's window on the page's canvas (#canvas), which the page's style sizes. Null, with a
     // line on the console, when the browser cannot draw (no WebGL).

@@ -130,7 +130,7 @@ DisplayTest::DisplayTest() {
     auto pictures = std::make_unique<GeneratedPictures>();
     pictures_ = pictures.get();
     engine().pictures().set_loader(std::move(pictures));
-    driver_ = std::make_unique<eng::FrameDriver>(*app_);
+    driver_ = std::make_unique<eng::GameStepper>(*app_);
     driver_->launch();
     renderer_ = eng::SdlRenderer::create_offscreen(1024, 768);
 }

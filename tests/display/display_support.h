@@ -110,7 +110,7 @@ class DisplayTest : public ::testing::Test {
 
     std::unique_ptr<TestApp> app_;
     GeneratedPictures* pictures_ = nullptr;
-    std::unique_ptr<eng::FrameDriver> driver_;
+    std::unique_ptr<eng::GameStepper> driver_;
     std::unique_ptr<eng::SdlRenderer> renderer_;
     RecordingTrace trace_;
     std::string assets_dir_;

@@ -21,12 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "desktop/runner.h"
+#include "desktop/program_backends.h"
 #include "desktop/window.h"
 #include "desktop/window_icon.h"
 #include "desktop/window_settings.h"
 #include "engine/layer.h"
 #include "engine/sdl/image_loader.h"
+#include "runner/runner.h"
 #include "tests/display/display_support.h"
 
 namespace display_test {
@@ -84,13 +85,14 @@ class FullScreenTest : public ::testing::Test {
             window_ = desktop::Window::open(options_, start);
         }
         ASSERT_TRUE(window_);
-        runner_ = std::make_unique<desktop::Runner>(
-            options_, std::make_unique<TestApp>([this] {
-                auto scene = color_scene(kBlue);
-                scene->add_child(std::make_unique<KeyLog>(&keys_));
-                return scene;
-            }));
-        runner_->set_platform(window_.get());
+        runner_ =
+            std::make_unique<runner::Runner>(options_, std::make_unique<TestApp>([this] {
+                                                 auto scene = color_scene(kBlue);
+                                                 scene->add_child(std::make_unique<KeyLog>(&keys_));
+                                                 return scene;
+                                             }),
+                                             desktop::program_backends());
+        runner_->set_player_window(window_.get());
         ASSERT_TRUE(runner_->launch());
     }
     void press(SDL_Keycode code) {
@@ -104,11 +106,11 @@ class FullScreenTest : public ::testing::Test {
     }
 
     std::string folder_;
-    desktop::Options options_;
+    runner::Options options_;
     std::vector<std::string> keys_;
     // Declared before the runner, so it outlives the game it draws.
     std::unique_ptr<desktop::Window> window_;
-    std::unique_ptr<desktop::Runner> runner_;
+    std::unique_ptr<runner::Runner> runner_;
 };
 
 TEST_F(FullScreenTest, OpensAsKeptAndF11SwitchesFullScreenKeepingTheWindowedSize) {

@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "desktop/runner.h"
-#include "desktop/script.h"
+#include "desktop/program_backends.h"
 #include "desktop/window.h"
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/sdl/image_loader.h"
 #include "engine/services/http.h"
 #include "engine/sprite.h"
+#include "runner/runner.h"
+#include "runner/script.h"
 #include "tests/display/display_support.h"
 
 namespace display_test {
@@ -96,12 +97,12 @@ void expect_picture_scene(const eng::Image& shot) {
     EXPECT_TRUE(near_color(color_at(shot, 750, 450), kGreen, 10));
 }
 
-std::vector<desktop::Command> script(const std::string& text) {
+std::vector<runner::Command> script(const std::string& text) {
     std::istringstream in(text);
-    desktop::ScriptError error;
-    auto commands = desktop::parse_script(in, &error);
+    runner::ScriptError error;
+    auto commands = runner::parse_script(in, &error);
     EXPECT_TRUE(commands.has_value()) << error.line << ": " << error.message;
-    return commands ? *commands : std::vector<desktop::Command>{};
+    return commands ? *commands : std::vector<runner::Command>{};
 }
 
 class ShotTest : public ::testing::Test {
@@ -116,10 +117,11 @@ class ShotTest : public ::testing::Test {
     }
     ~ShotTest() override { fs::remove_all(folder_); }
 
-    std::unique_ptr<desktop::Runner> make_runner() {
-        auto runner = std::make_unique<desktop::Runner>(
-            options_, std::make_unique<TestApp>([this] { return picture_scene(&input_); }));
-        if (window_) runner->set_platform(window_.get());
+    std::unique_ptr<runner::Runner> make_runner() {
+        auto runner = std::make_unique<runner::Runner>(
+            options_, std::make_unique<TestApp>([this] { return picture_scene(&input_); }),
+            desktop::program_backends());
+        if (window_) runner->set_player_window(window_.get());
         EXPECT_TRUE(runner->launch());
         return runner;
     }
@@ -142,7 +144,7 @@ class ShotTest : public ::testing::Test {
     void push(SDL_Event event) { SDL_PushEvent(&event); }
 
     std::string folder_;
-    desktop::Options options_;
+    runner::Options options_;
     std::vector<std::string> input_;
     // Declared before the runner a test makes, so it outlives the game it draws.
     std::unique_ptr<desktop::Window> window_;

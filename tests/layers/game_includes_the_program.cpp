@@ -1,2 +1,2 @@
 // Must not build: see CMakeLists.txt beside it.
-#include "desktop/runner.h"
+#include "runner/runner.h"

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <sstream>
 
-#include "desktop/options.h"
-#include "desktop/runner.h"
-#include "desktop/script.h"
+#include "desktop/program_backends.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "runner/options.h"
+#include "runner/runner.h"
+#include "runner/script.h"
 #include "tests/runner/run_support.h"
 #include "tools/play/wash_script.h"
 
@@ -82,17 +83,17 @@ TEST(WholeGame, ThreeLoopsInOneProcessGiveEverythingBack) {
     std::string script = runner_test::kToCarSelection;
     for (int loop = 0; loop < 3; ++loop) script += car_loop(1, loop == 1);
     std::istringstream in(script);
-    desktop::ScriptError error;
-    const auto commands = desktop::parse_script(in, &error);
+    runner::ScriptError error;
+    const auto commands = runner::parse_script(in, &error);
     ASSERT_TRUE(commands) << error.message;
 
-    desktop::Options options;
+    runner::Options options;
     options.headless = true;
     options.store = runner_test::fresh_dir("loops") + "/store.sqlite";
     options.probe_url = "http://127.0.0.1:9/";
     eng::set_platform_log_sink([](const std::string&, const std::string&) {});
     {
-        desktop::Runner runner(options, eng::start_application());
+        runner::Runner runner(options, eng::start_application(), desktop::program_backends());
         ASSERT_TRUE(runner.launch());
         runner.play(*commands);
         EXPECT_GT(runner.frames_run(), 3 * 1500);

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "desktop/monkey.h"
+#include "soak/monkey.h"
 #include "tests/runner/run_support.h"
 
 namespace {
@@ -167,7 +167,7 @@ TEST(SoakRandom, SameSeedDrawsTheSameNumbersOnEveryStandardLibrary) {
     // soak's own, so these are the numbers on every build. A standard distribution in its
     // place would draw others here: 67 3 22 67 ... with libstdc++'s, 54 96 98 81 ... with
     // libc++'s, which the web build uses.
-    desktop::SoakRandom random(5);
+    soak::SoakRandom random(5);
     std::vector<std::uint64_t> drawn;
     for (int i = 0; i < 8; ++i) drawn.push_back(random.below(100));
     for (int i = 0; i < 4; ++i) drawn.push_back(random.below(3));

@@ -24,11 +24,12 @@
 #include <vector>
 
 #include "app/game_state.h"
-#include "desktop/options.h"
-#include "desktop/runner.h"
-#include "desktop/script.h"
+#include "desktop/program_backends.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "runner/options.h"
+#include "runner/runner.h"
+#include "runner/script.h"
 #include "tests/runner/run_support.h"
 
 namespace {
@@ -44,10 +45,10 @@ constexpr const char* kIgnored = "log ignored the host's view scale ";
 // PAYLOAD".
 std::vector<std::string> play_with_host_answering(float scale, const std::string& script) {
     std::istringstream in(script);
-    desktop::ScriptError error;
-    const auto commands = desktop::parse_script(in, &error);
+    runner::ScriptError error;
+    const auto commands = runner::parse_script(in, &error);
     EXPECT_TRUE(commands) << error.message;
-    desktop::Options options;
+    runner::Options options;
     options.headless = true;
     options.store = runner_test::fresh_dir("scale") + "/store.sqlite";
     options.probe_url = "http://127.0.0.1:9/";
@@ -57,7 +58,7 @@ std::vector<std::string> play_with_host_answering(float scale, const std::string
     reset_game_state();
     eng::set_platform_log_sink([](const std::string&, const std::string&) {});
     {
-        desktop::Runner runner(options, eng::start_application());
+        runner::Runner runner(options, eng::start_application(), desktop::program_backends());
         runner.set_event_observer([&](std::string_view kind, std::string_view payload) {
             events.push_back(std::string(kind) + " " + std::string(payload));
         });

@@ -8,12 +8,12 @@
 #include <limits>
 #include <sstream>
 
-#include "desktop/script.h"
+#include "runner/script.h"
 #include "tests/runner/run_support.h"
 
 namespace {
 
-using desktop::Command;
+using runner::Command;
 
 TEST(Script, FramesEachCommandSpans) {
     struct Case {
@@ -43,11 +43,11 @@ TEST(Script, FramesEachCommandSpans) {
     };
     for (const Case& c : cases) {
         std::istringstream in(c.line);
-        desktop::ScriptError error;
-        auto commands = desktop::parse_script(in, &error);
+        runner::ScriptError error;
+        auto commands = runner::parse_script(in, &error);
         ASSERT_TRUE(commands) << c.line << ": " << error.message;
         ASSERT_EQ(commands->size(), 1u);
-        EXPECT_EQ(desktop::frames_of(commands->front()), c.frames) << c.line;
+        EXPECT_EQ(runner::frames_of(commands->front()), c.frames) << c.line;
     }
 }
 
@@ -71,8 +71,8 @@ TEST(Script, MistakesNameTheLineAndTheCommand) {
     };
     for (const Case& c : cases) {
         std::istringstream in(c.script);
-        desktop::ScriptError error;
-        EXPECT_FALSE(desktop::parse_script(in, &error)) << c.script;
+        runner::ScriptError error;
+        EXPECT_FALSE(runner::parse_script(in, &error)) << c.script;
         EXPECT_EQ(error.line, c.line) << c.script;
         EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
     }
@@ -80,7 +80,7 @@ TEST(Script, MistakesNameTheLineAndTheCommand) {
 
 TEST(Script, DragMovesFollowThePolylineByLength) {
     // Two legs of length 10 and 30: four moves land at 10, 20, 30 and 40 units along.
-    const auto moves = desktop::drag_moves({{0, 0}, {10, 0}, {10, 30}}, 4);
+    const auto moves = runner::drag_moves({{0, 0}, {10, 0}, {10, 30}}, 4);
     ASSERT_EQ(moves.size(), 4u);
     const eng::Vec2 expected[] = {{10, 0}, {10, 10}, {10, 20}, {10, 30}};
     for (size_t i = 0; i < 4; ++i) {
@@ -144,21 +144,21 @@ TEST(Numbers, OnlyThePlainDecimalFormIsANumber) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
         double number = -42;
-        EXPECT_EQ(desktop::parse_number(c.text, &number), c.number);
+        EXPECT_EQ(runner::parse_number(c.text, &number), c.number);
         if (c.number) {
             EXPECT_EQ(number, c.value);
         }
         long whole = -42;
-        EXPECT_EQ(desktop::parse_whole_number(c.text, &whole), c.whole);
+        EXPECT_EQ(runner::parse_whole_number(c.text, &whole), c.whole);
         if (c.whole) {
             EXPECT_EQ(whole, static_cast<long>(c.value));
         }
     }
     // A NUL ends no number early.
     double number = 0;
-    EXPECT_FALSE(desktop::parse_number(std::string("5\0", 2), &number));
+    EXPECT_FALSE(runner::parse_number(std::string("5\0", 2), &number));
     long whole = 0;
-    EXPECT_FALSE(desktop::parse_whole_number(std::string("5\0", 2), &whole));
+    EXPECT_FALSE(runner::parse_whole_number(std::string("5\0", 2), &whole));
 }
 
 // A host scale is any finite number on the command line or in a script; what reaches the game is
@@ -176,7 +176,7 @@ TEST(Script, HostScalesBecomeWhatAFloatCanHold) {
                            {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.given);
-        EXPECT_EQ(desktop::as_host_float(c.given), c.held);
+        EXPECT_EQ(runner::as_host_float(c.given), c.held);
     }
 }
 

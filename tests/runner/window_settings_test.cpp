@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/excerpt.h"
+#include "runner/excerpt.h"
 #include "tests/runner/run_support.h"
 
 namespace {
@@ -211,7 +211,7 @@ TEST(WindowSettings, ReadingNothingOrSomethingUnreadableGivesTheDefaults) {
     ::testing::internal::CaptureStderr();
     const WindowSettings bad = desktop::read_window_settings((folder / "bad.conf").string());
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(desktop::quoted_excerpt((folder / "bad.conf").string()) +
+    EXPECT_NE(said.find(runner::quoted_excerpt((folder / "bad.conf").string()) +
                         ", line 1: width \"wide\""),
               std::string::npos)
         << said;
@@ -299,7 +299,7 @@ TEST(WindowSettings, AKeptSizeOpensOnTheScreenAndAGivenOneAsGiven) {
 }
 
 TEST(WindowSettings, LivesBesideTheStore) {
-    desktop::Options options;
+    runner::Options options;
     options.store = "/somewhere/saves/store.sqlite";
     EXPECT_EQ(desktop::window_settings_path(options), "/somewhere/saves/window.conf");
     options.store = "store.sqlite";
@@ -320,7 +320,7 @@ TEST(WindowSettings, LivesBesideTheStore) {
 }
 
 TEST(WindowSettings, TheCommandLinesWindowSizeWinsOverTheSavedOne) {
-    desktop::Options options;
+    runner::Options options;
     const WindowSettings saved{eng::Size{1300, 900}, true};
     const WindowSettings from_file = desktop::window_at_start(options, saved);
     EXPECT_EQ(from_file.size->width, 1300);
@@ -330,7 +330,7 @@ TEST(WindowSettings, TheCommandLinesWindowSizeWinsOverTheSavedOne) {
     EXPECT_FALSE(nothing_saved.full_screen);
 
     std::string error;
-    const auto given = desktop::parse_options({"--window", "640x480"}, &error);
+    const auto given = runner::parse_options({"--window", "640x480"}, &error);
     ASSERT_TRUE(given) << error;
     const WindowSettings from_command_line = desktop::window_at_start(*given, saved);
     EXPECT_EQ(from_command_line.size->width, 640);

@@ -33,6 +33,18 @@ std::string opacity_of(const std::vector<std::string>& dump, int n) {
 }
 
 // The node lines of the first dump in a trace.
+// A copy the test stopped must not outlive a failed assertion: stopped, it would keep the
+// test's output open and the whole run would wait for it.
+struct KilledUnlessReaped {
+    int pid;
+    bool reaped = false;
+    ~KilledUnlessReaped() {
+        if (reaped) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
 std::vector<std::string> first_dump(const std::vector<std::string>& trace) {
     std::vector<std::string> dump;
     for (const std::string& line : trace) {
@@ -57,6 +69,7 @@ TEST(TwoCopies, ACopyLeftOnTheTitleNeverLowersTheOthersProgress) {
     const std::string first_script =
         "wait 3000\ntap 564 247\nwait 1.1\ndump\n" + play::car_loop(1, false) + "dump\n";
     const int first = store_test::start_program(first_dir, first_script, {"--store", store});
+    KilledUnlessReaped first_guard{first};
     // Its first-run writes are in the file: its store is open and read.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!has(rows_of(store), "carselection7 1 0") && std::chrono::steady_clock::now() < deadline)
@@ -76,6 +89,7 @@ TEST(TwoCopies, ACopyLeftOnTheTitleNeverLowersTheOthersProgress) {
     ASSERT_TRUE(has(rows_of(store), "car_level 0 3"));
 
     ASSERT_EQ(kill(first, SIGCONT), 0);
+    first_guard.reaped = true;
     const auto first_run = store_test::finish_program(first, first_dir);
     ASSERT_EQ(first_run.exit_status, 0) << first_run.stderr_text;
 

@@ -9,7 +9,7 @@
 
 #include "engine/services/http.h"
 
-namespace desktop {
+namespace runner {
 
 class SettledHttp final : public eng::HttpClient {
   public:
@@ -66,4 +66,4 @@ class SettledHttp final : public eng::HttpClient {
     std::set<InFlight> in_flight_;
 };
 
-}  // namespace desktop
+}  // namespace runner

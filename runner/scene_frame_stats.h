@@ -14,7 +14,7 @@ namespace eng {
 class Director;
 }
 
-namespace desktop {
+namespace runner {
 
 class SceneFrameStats {
   public:
@@ -34,4 +34,4 @@ class SceneFrameStats {
 constexpr const char* kShownIntervals = "the interval between frames shown";
 constexpr const char* kStepTimes = "the time each frame's step took (headless: nothing is shown)";
 
-}  // namespace desktop
+}  // namespace runner

@@ -1,6 +1,7 @@
 #pragma once
-// A stand-in for the host activity on the desktop: it answers the host's method names and
-// signatures in-process, as a phone's activity would.
+// A stand-in for the phone's host activity wherever the game runs without one (the desktop,
+// Node, the page): it answers the host's method names and signatures in-process, as a
+// phone's activity would.
 
 #include <atomic>
 #include <cstdint>
@@ -12,12 +13,12 @@
 #include "engine/clock.h"
 #include "engine/services/host.h"
 
-namespace desktop {
+namespace runner {
 
-class DesktopHost final : public eng::HostCalls {
+class StandInHost final : public eng::HostCalls {
   public:
     // `class_path` is the host class the game looks its methods up in.
-    explicit DesktopHost(std::string class_path) : class_path_(std::move(class_path)) {}
+    explicit StandInHost(std::string class_path) : class_path_(std::move(class_path)) {}
 
     bool find(const eng::HostCall& call) override;
     eng::HostResult call_static(const eng::HostCall& call) override;
@@ -47,4 +48,4 @@ class DesktopHost final : public eng::HostCalls {
     WouldOpen would_open_;
 };
 
-}  // namespace desktop
+}  // namespace runner

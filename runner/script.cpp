@@ -1,4 +1,4 @@
-#include "desktop/script.h"
+#include "runner/script.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "desktop/excerpt.h"
 #include "engine/clock.h"
+#include "runner/excerpt.h"
 
-namespace desktop {
+namespace runner {
 
 namespace {
 
@@ -287,4 +287,4 @@ std::vector<eng::Vec2> drag_moves(const std::vector<eng::Vec2>& polyline, long n
     return moves;
 }
 
-}  // namespace desktop
+}  // namespace runner

@@ -1,4 +1,4 @@
-#include "desktop/scene_frame_stats.h"
+#include "runner/scene_frame_stats.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "engine/layer.h"
 #include "engine/log.h"
 
-namespace desktop {
+namespace runner {
 
 void SceneFrameStats::add(const eng::Director& director, double ms) {
     const eng::Scene* scene = director.running_scene();
@@ -31,4 +31,4 @@ std::string SceneFrameStats::report() const {
     return text;
 }
 
-}  // namespace desktop
+}  // namespace runner

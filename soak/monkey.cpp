@@ -1,4 +1,4 @@
-#include "desktop/monkey.h"
+#include "soak/monkey.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +23,7 @@
 #include "screens/wash/dress_up.h"
 #include "screens/wash/wash_tables.h"
 
-namespace desktop {
+namespace soak {
 
 namespace {
 
@@ -159,7 +159,8 @@ std::string describe(const MonkeyCoverage& c) {
         scenes.c_str(), c.washes_completed, c.cars_unlocked, c.drive_offs, c.car_level);
 }
 
-Monkey::Monkey(Runner& runner, unsigned long seed) : runner_(runner), seed_(seed), random_(seed) {
+Monkey::Monkey(runner::Runner& runner, unsigned long seed)
+    : runner_(runner), seed_(seed), random_(seed) {
     for (const char* scene_class : kScreenClasses)
         coverage_.scenes_entered.push_back({scene_class, 0});
     eng::Engine& engine = runner_.app().engine();
@@ -319,8 +320,8 @@ MonkeyReport Monkey::run(long events) {
         if (line == "background") in_background = true;
         if (line == "foreground") in_background = false;
         std::istringstream in(line);
-        ScriptError error;
-        const auto parsed = parse_script(in, &error);
+        runner::ScriptError error;
+        const auto parsed = runner::parse_script(in, &error);
         script_.push_back(line);
         if (!parsed || parsed->empty()) {
             fail("the soak made a command the script cannot read: " + line);
@@ -413,4 +414,4 @@ void Monkey::check_frame() {
     }
 }
 
-}  // namespace desktop
+}  // namespace soak

@@ -11,7 +11,7 @@ namespace eng {
 class Director;
 }
 
-namespace desktop {
+namespace runner {
 
 class TraceWriter final : public eng::TraceSink {
   public:
@@ -35,4 +35,4 @@ class TraceWriter final : public eng::TraceSink {
 // "%.3f" of frame k's time k/60, from the integer k.
 std::string frame_time(long long frame);
 
-}  // namespace desktop
+}  // namespace runner

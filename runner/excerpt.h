@@ -3,9 +3,9 @@
 
 #include "engine/excerpt.h"
 
-namespace desktop {
+namespace runner {
 
 using eng::kExcerptBytes;
 using eng::quoted_excerpt;
 
-}  // namespace desktop
+}  // namespace runner

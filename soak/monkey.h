@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/runner.h"
+#include "runner/runner.h"
 
 class Dress_up;
 class LevelScreen;
@@ -21,7 +21,7 @@ namespace eng {
 class Node;
 }
 
-namespace desktop {
+namespace soak {
 
 // The soak's numbers: the 64-bit Mersenne Twister, whose output the C++ standard fixes bit for
 // bit, mapped to ranges here, because the standard distributions differ between standard
@@ -67,7 +67,7 @@ struct MonkeyReport {
 class Monkey {
   public:
     // On a launched runner; watches its frames and its trace until the monkey goes.
-    Monkey(Runner& runner, unsigned long seed);
+    Monkey(runner::Runner& runner, unsigned long seed);
     ~Monkey();
     Monkey(const Monkey&) = delete;
     Monkey& operator=(const Monkey&) = delete;
@@ -98,7 +98,7 @@ class Monkey {
     void fail(const std::string& what);
     void write_failure_script(MonkeyReport* report) const;
 
-    Runner& runner_;
+    runner::Runner& runner_;
     unsigned long seed_;
     SoakRandom random_;
     std::vector<std::string> script_;
@@ -118,4 +118,4 @@ class Monkey {
     long wanted_car_chosen_at_ = -1;
 };
 
-}  // namespace desktop
+}  // namespace soak

@@ -8,7 +8,7 @@
 #include "app/design.h"
 #include "engine/math.h"
 
-namespace desktop {
+namespace runner {
 
 // The largest window or device frame side, in pixels, that the program takes.
 constexpr long kLargestWindowSide = 16384;
@@ -49,4 +49,4 @@ const char* usage_text();
 // The device language from the environment (LC_ALL, LC_MESSAGES, LANG): two letters, else "en".
 std::string language_from_environment();
 
-}  // namespace desktop
+}  // namespace runner

@@ -1,4 +1,4 @@
-#include "desktop/trace_writer.h"
+#include "runner/trace_writer.h"
 
 #include <cerrno>
 
@@ -6,7 +6,7 @@
 #include "engine/director.h"
 #include "engine/log.h"
 
-namespace desktop {
+namespace runner {
 
 std::string frame_time(long long frame) {
     return eng::format("%.3f", eng::seconds_at(frame));
@@ -22,4 +22,4 @@ void TraceWriter::event(std::string_view kind, std::string_view payload) {
         write_error_ = errno ? errno : EIO;
 }
 
-}  // namespace desktop
+}  // namespace runner

@@ -1,10 +1,10 @@
-#include "desktop/desktop_host.h"
+#include "runner/stand_in_host.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-namespace desktop {
+namespace runner {
 
 namespace {
 
@@ -69,11 +69,11 @@ bool grants_reward(const std::string& method) {
 
 }  // namespace
 
-bool DesktopHost::find(const eng::HostCall& call) {
+bool StandInHost::find(const eng::HostCall& call) {
     return call.class_path == class_path_ && method_of(call) != nullptr;
 }
 
-eng::HostResult DesktopHost::call_static(const eng::HostCall& call) {
+eng::HostResult StandInHost::call_static(const eng::HostCall& call) {
     if (!find(call)) return {};
     eng::HostResult result;
     result.found = true;
@@ -90,7 +90,7 @@ eng::HostResult DesktopHost::call_static(const eng::HostCall& call) {
     return result;
 }
 
-int DesktopHost::take_rewards_due(std::int64_t frame) {
+int StandInHost::take_rewards_due(std::int64_t frame) {
     const auto due = [frame](std::int64_t f) { return f <= frame; };
     const int n = static_cast<int>(std::count_if(rewards_due_.begin(), rewards_due_.end(), due));
     rewards_due_.erase(std::remove_if(rewards_due_.begin(), rewards_due_.end(), due),
@@ -98,4 +98,4 @@ int DesktopHost::take_rewards_due(std::int64_t frame) {
     return n;
 }
 
-}  // namespace desktop
+}  // namespace runner

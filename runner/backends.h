@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/pictures.h"
 #include "engine/services/audio.h"
@@ -17,7 +18,7 @@ namespace eng {
 class Engine;
 }
 
-namespace desktop {
+namespace runner {
 
 struct Backends {
     // The store named by --store; empty: the program's own default place. Never null.
@@ -29,9 +30,9 @@ struct Backends {
     std::function<std::unique_ptr<eng::Audio>(eng::Engine& engine)> make_audio;
     // The picture loader. Empty: SDL_image's, which decodes each picture when it is asked for.
     std::function<std::unique_ptr<eng::ImageLoader>()> make_image_loader;
+    // Where the program's own pack may be when --assets names none, in the order looked at.
+    // Empty: the program cannot find itself, or always names its pack.
+    std::function<std::vector<std::string>()> packs_beside_program;
 };
 
-// The backends of the program this is built into (desktop/backends_*.cpp).
-Backends default_backends();
-
-}  // namespace desktop
+}  // namespace runner

@@ -8,27 +8,28 @@
 #include <string>
 #include <vector>
 
-#include "desktop/backends.h"
-#include "desktop/desktop_host.h"
-#include "desktop/options.h"
-#include "desktop/scene_frame_stats.h"
-#include "desktop/script.h"
-#include "desktop/trace_writer.h"
 #include "engine/application.h"
 #include "engine/platform.h"
+#include "runner/backends.h"
+#include "runner/options.h"
+#include "runner/scene_frame_stats.h"
+#include "runner/script.h"
+#include "runner/stand_in_host.h"
+#include "runner/trace_writer.h"
 
 namespace eng {
 class Engine;
 class SdlRenderer;
 }  // namespace eng
 
-namespace desktop {
+namespace runner {
 
-// A window around the runner: it paces the frames in real time, adds the player's input and
-// draws; shots are taken with its renderer.
-class FramePlatform {
+// What the player sees and touches, around the runner: the desktop's window or the page's
+// canvas. It paces the frames, adds the player's input and draws; shots are taken with its
+// renderer. Without one the runner plays headless at the fixed step.
+class PlayerWindow {
   public:
-    virtual ~FramePlatform() = default;
+    virtual ~PlayerWindow() = default;
     // Before each frame: waits until the frame is due and adds the player's input. False once
     // the player has closed the window: no more frames run.
     virtual bool before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) = 0;
@@ -38,8 +39,7 @@ class FramePlatform {
 class Runner {
   public:
     // Takes the application the start hook made; the store and the probe come from `backends`.
-    Runner(const Options& options, std::unique_ptr<eng::Application> app,
-           Backends backends = default_backends());
+    Runner(const Options& options, std::unique_ptr<eng::Application> app, Backends backends);
     ~Runner();
 
     // Sets up the services and runs frame 0. False when the game refused to start.
@@ -50,7 +50,7 @@ class Runner {
     void frame(const std::vector<eng::InputEvent>& input);
     // Runs one command's frames.
     void run_command(const Command& command);
-    // For a platform that cannot wait inside a frame (a page): the commands are played as
+    // For a window that cannot wait inside a frame (a page): the commands are played as
     // play() plays them, one frame per step_script().
     void start_script(std::vector<Command> commands);
     // The script's next frame, after the commands that take none; false once the script has
@@ -63,13 +63,13 @@ class Runner {
     // Told of every traced event as it is written.
     void set_event_observer(TraceWriter::Observer observer);
     eng::Application& app() { return *app_; }
-    // Frames from now on go through `platform` (not owned; it outlives the runner's frames).
-    void set_platform(FramePlatform* platform) { platform_ = platform; }
-    // Without a platform, each frame's step time goes into `stats` (not owned; it outlives the
-    // runner's frames; null: none is kept). A platform keeps its own.
+    // Frames from now on go through `window` (not owned; it outlives the runner's frames).
+    void set_player_window(PlayerWindow* window) { player_window_ = window; }
+    // Without a window, each frame's step time goes into `stats` (not owned; it outlives the
+    // runner's frames; null: none is kept). A window keeps its own.
     void set_step_stats(SceneFrameStats* stats) { step_stats_ = stats; }
     // The host stand-in, for a program to say what its calls do; null with --no-host.
-    DesktopHost* host() { return host_; }
+    StandInHost* host() { return host_; }
     // The window was closed or the game asked to end.
     bool finished() const;
     long long frames_run() const;
@@ -105,13 +105,13 @@ class Runner {
     int shots_lost_ = 0;
     std::string first_lost_shot_;
     std::unique_ptr<TraceWriter> trace_;
-    std::unique_ptr<eng::FrameDriver> driver_;
+    std::unique_ptr<eng::GameStepper> stepper_;
     // Owned by the engine, which outlives every use here; null with --no-host.
-    DesktopHost* host_ = nullptr;
+    StandInHost* host_ = nullptr;
     eng::Vec2 last_touch_{0, 0};
     std::function<void()> frame_observer_;
     TraceWriter::Observer event_observer_;
-    FramePlatform* platform_ = nullptr;
+    PlayerWindow* player_window_ = nullptr;
     SceneFrameStats* step_stats_ = nullptr;
     bool closed_ = false;
     long long frames_at_finish_ = 0;
@@ -125,10 +125,9 @@ class Runner {
     long script_frame_ = 0;
 };
 
-// The pack beside the program: installed with it, or in its build tree; empty when neither
-// is there.
-std::string default_assets_dir();
-// The pack the options name: --assets, else the one beside the program (maybe empty).
-std::string assets_folder(const Options& options);
+// The pack to play: --assets, else the first of the program's own that is there (maybe none:
+// empty).
+std::string pack_to_play(const Options& options,
+                         const std::vector<std::string>& packs_beside_program);
 
-}  // namespace desktop
+}  // namespace runner

@@ -1,12 +1,12 @@
-#include "desktop/options.h"
+#include "runner/options.h"
 
 #include <cctype>
 #include <cstdlib>
 
-#include "desktop/excerpt.h"
-#include "desktop/script.h"
+#include "runner/excerpt.h"
+#include "runner/script.h"
 
-namespace desktop {
+namespace runner {
 
 namespace {
 
@@ -183,4 +183,4 @@ std::string language_from_environment() {
     return "en";
 }
 
-}  // namespace desktop
+}  // namespace runner

@@ -8,7 +8,7 @@
 
 #include "engine/math.h"
 
-namespace desktop {
+namespace runner {
 
 struct Command {
     enum class Kind {
@@ -67,4 +67,4 @@ long frames_of(const Command& command);
 // The points of a drag's n moves: move i at fraction i/n of the polyline's length.
 std::vector<eng::Vec2> drag_moves(const std::vector<eng::Vec2>& polyline, long n);
 
-}  // namespace desktop
+}  // namespace runner

@@ -1,4 +1,4 @@
-#include "desktop/runner.h"
+#include "runner/runner.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,6 @@
 
 #include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
-#include "desktop/excerpt.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -21,52 +20,19 @@
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
+#include "runner/excerpt.h"
 
-namespace desktop {
+namespace runner {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-#if defined(__EMSCRIPTEN__)
-// Under Node the program is a script that node runs, so /proc/self/exe names node itself: the
-// build gives the pack's folder.
-#ifndef CARWASH_NODE_PACK
-#error "CARWASH_NODE_PACK is set by the build"
-#endif
-std::vector<fs::path> packs_beside_program() {
-    return {fs::path(CARWASH_NODE_PACK)};
-}
-#else
-// Where the pack is, relative to the program's own folder; set by the build. Installed, the
-// program is <prefix>/bin/carwash and its pack <prefix>/share/carwash/assets; in the build
-// tree, the pack is the build's assets folder.
-#if !defined(CARWASH_INSTALLED_PACK) || !defined(CARWASH_BUILT_PACK)
-#error "CARWASH_INSTALLED_PACK and CARWASH_BUILT_PACK are set by the build"
-#endif
-// Where the pack may be, in the order looked at; none when the program cannot find itself.
-std::vector<fs::path> packs_beside_program() {
+std::string pack_to_play(const Options& options,
+                         const std::vector<std::string>& packs_beside_program) {
+    if (!options.assets.empty()) return options.assets;
     std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    std::vector<fs::path> packs;
-    for (const char* beside_program : {CARWASH_INSTALLED_PACK, CARWASH_BUILT_PACK})
-        packs.push_back((self.parent_path() / beside_program).lexically_normal());
-    return packs;
-}
-#endif
-
-}  // namespace
-
-std::string default_assets_dir() {
-    std::error_code ec;
-    for (const fs::path& pack : packs_beside_program())
-        if (fs::is_directory(pack, ec)) return pack.string();
+    for (const std::string& pack : packs_beside_program)
+        if (fs::is_directory(pack, ec)) return pack;
     return {};
-}
-
-std::string assets_folder(const Options& options) {
-    return options.assets.empty() ? default_assets_dir() : options.assets;
 }
 
 Runner::Runner(const Options& options, std::unique_ptr<eng::Application> app, Backends backends)
@@ -139,11 +105,14 @@ void Runner::set_up_services() {
     if (!options_.headless && std::getenv("CARWASH_LOG")) engine.set_log_echo(stdout);
 
     engine.set_device_language(options_.lang.empty() ? language_from_environment() : options_.lang);
-    std::string pack = assets_folder(options_);
+    const std::vector<std::string> packs_beside_program = backends_.packs_beside_program
+                                                              ? backends_.packs_beside_program()
+                                                              : std::vector<std::string>{};
+    std::string pack = pack_to_play(options_, packs_beside_program);
     if (pack.empty()) {
         std::string looked;
-        for (const fs::path& p : packs_beside_program())
-            looked += (looked.empty() ? "" : " and ") + quoted_excerpt(p.string());
+        for (const std::string& p : packs_beside_program)
+            looked += (looked.empty() ? "" : " and ") + quoted_excerpt(p);
         std::fprintf(stderr,
                      "carwash: no asset pack beside the program (looked in %s); give one "
                      "with --assets DIR\n",
@@ -176,7 +145,7 @@ void Runner::set_up_services() {
     if (options_.no_host) {
         engine.set_host(std::make_unique<eng::MissingHost>());
     } else {
-        auto host = std::make_unique<DesktopHost>(AppActivityClassName);
+        auto host = std::make_unique<StandInHost>(AppActivityClassName);
         host->set_scale(options_.host_scale);
         host_ = host.get();
         engine.set_host(std::move(host));
@@ -185,8 +154,8 @@ void Runner::set_up_services() {
 
 bool Runner::launch() {
     set_up_services();
-    driver_ = std::make_unique<eng::FrameDriver>(*app_);
-    return driver_->launch();
+    stepper_ = std::make_unique<eng::GameStepper>(*app_);
+    return stepper_->launch();
 }
 
 long long Runner::frames_run() const {
@@ -200,7 +169,7 @@ bool Runner::finished() const {
 void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
     if (closed_) return;
     std::vector<eng::InputEvent> input = scripted;
-    if (platform_ && !platform_->before_frame(app_->engine(), &input)) {
+    if (player_window_ && !player_window_->before_frame(app_->engine(), &input)) {
         closed_ = true;
         return;
     }
@@ -215,14 +184,14 @@ void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
         if (e.kind == eng::InputEvent::Kind::TouchDown ||
             e.kind == eng::InputEvent::Kind::TouchMove || e.kind == eng::InputEvent::Kind::TouchUp)
             last_touch_ = e.view_point;
-    if (step_stats_ && !platform_) {
+    if (step_stats_ && !player_window_) {
         const auto started = std::chrono::steady_clock::now();
-        driver_->run_frame(input);
+        stepper_->run_frame(input);
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - started;
         step_stats_->add(app_->engine().director(), took.count());
     } else {
-        driver_->run_frame(input);
+        stepper_->run_frame(input);
     }
     if (frame_observer_) frame_observer_();
 }
@@ -364,7 +333,7 @@ void Runner::save_shot(const std::string& name) {
     // A page has no folder to save into; whoever drives it takes its pictures (the DevTools
     // protocol), and reading the frame back would only stall it.
     if (options_.shots.empty()) return;
-    eng::SdlRenderer* renderer = platform_ ? &platform_->renderer() : nullptr;
+    eng::SdlRenderer* renderer = player_window_ ? &player_window_->renderer() : nullptr;
     if (!renderer) {
         // A shot is the whole design space, whatever the window's size.
         const eng::Size design = app_->engine().director().visible_size();
@@ -383,4 +352,4 @@ void Runner::save_shot(const std::string& name) {
     }
 }
 
-}  // namespace desktop
+}  // namespace runner
