@@ -28,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_state.h"
 #include "desktop/runner.h"
 #include "desktop/script.h"
 #include "desktop/trace_writer.h"
@@ -47,6 +46,7 @@
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
 #include "screens/front/main_screen.h"
+#include "state/game_state.h"
 #include "web/arriving_music.h"
 #include "web/page_host.h"
 #include "web/page_options.h"

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/game_state.h"
 #include "desktop/excerpt.h"
+#include "state/game_state.h"
 
 namespace web {
 

@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_state.h"
 #include "desktop/options.h"
 #include "desktop/runner.h"
 #include "desktop/script.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "state/game_state.h"
 #include "tests/runner/run_support.h"
 
 namespace {
