@@ -95,7 +95,7 @@ bench: test-deps
 	for b in $(BENCH_BUILD)/bench/*_bench; do $$b; done
 
 format:
-	find engine runner soak desktop web tests bench fuzz app bridge screens -name '*.h' -o -name '*.cpp' 2>/dev/null \
+	find engine state bridge app screens runner soak desktop web tests bench fuzz -name '*.h' -o -name '*.cpp' 2>/dev/null \
 	    | xargs -r clang-format -i
 
 # The web libraries in $(WEB_DEPS) stay: they take minutes and change only with Debian's.

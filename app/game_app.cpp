@@ -1,13 +1,13 @@
 #include "app/game_app.h"
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/audio.h"
 #include "screens/front/loading_screen.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "app/screen.h"
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -9,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/store.h"
+#include "state/game_state.h"
 
 void set_input_enabled(bool enabled) {
     eng::Engine::require().dispatcher().set_enabled(enabled);

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/game_state.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/host.h"
+#include "state/game_state.h"
 
 bool AdmobHelper::isAdShowing = true;
 
@@ -54,11 +54,6 @@ void AdmobHelper::showAd() {
 void AdmobHelper::showAdFullScreen() {
     call_void("showFullAd");
     eng::log("Android full screen called");
-}
-
-bool usable_view_scale(float scale) {
-    // Written so that NaN, which fails every comparison, is not usable.
-    return scale > 0.0f && scale <= kLargestViewScale;
 }
 
 namespace {

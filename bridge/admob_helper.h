@@ -3,13 +3,6 @@
 // class by name and signature and calls it. A method that cannot be found is skipped (the
 // host-call layer has logged it); the operation's own log line is still written.
 
-// The play area's vertical factor the game takes from the host: more than 0 (0 or less would
-// fold the screen away or turn it over) and at most 4 (a banner's room below leaves a phone's
-// answer under 1; four times the window's height is past any phone's shape against the 4:3
-// design). Any other answer, or one that is not a number, says nothing a screen can use.
-constexpr float kLargestViewScale = 4.0f;
-bool usable_view_scale(float scale);
-
 // The host's last answer that was ignored, so that one repeated every frame is logged once.
 struct IgnoredViewScale {
     bool any = false;
@@ -32,8 +25,8 @@ class AdmobHelper {
     static void showAd();
     static void showAdFullScreen();
     // Asks the host for the play area's vertical factor and keeps it in `scale_view`. An
-    // answer that is not usable_view_scale is logged and ignored: `scale_view` keeps its value,
-    // as if the host had nothing to report.
+    // answer that is not usable_view_scale (the game's rule, beside `scale_view`) is logged and
+    // ignored: `scale_view` keeps its value, as if the host had nothing to report.
     static void getScale_View();
     // The same, logging an ignored answer only when it differs from the one in `ignored`,
     // which then holds it.

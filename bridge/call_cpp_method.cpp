@@ -1,10 +1,10 @@
 #include "bridge/call_cpp_method.h"
 
-#include "app/game_state.h"
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/store.h"
+#include "state/game_state.h"
 
 namespace bridge {
 

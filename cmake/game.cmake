@@ -1,5 +1,11 @@
-# The game: application core, host bridge and screens, as one library on the engine's core
-# alone. It sees no backend: the programs choose them. With a JDK it is also built into the
+# The game, in three libraries on the engine's core alone, from the bottom up; each sees only
+# those below it:
+#   carwash_state   state/: the process-wide variables, the store's keys, the game's rule for
+#                   the host's view scale
+#   carwash_bridge  bridge/: the calls into the host activity and the host's one call in
+#   carwash_game    app/ and screens/: the application object, what every screen shares, the
+#                   screens
+# None sees a backend: the programs choose them. With a JDK all three are also built into the
 # one shared library, with real JNI, that the phone's host activity loads.
 
 set(CARWASH_HOST_CLASS "org/carwash/game/AppActivity" CACHE STRING
@@ -11,21 +17,26 @@ if(NOT CARWASH_HOST_CLASS MATCHES "^[A-Za-z_$][A-Za-z0-9_$]*(/[A-Za-z_$][A-Za-z0
     message(FATAL_ERROR "CARWASH_HOST_CLASS \"${CARWASH_HOST_CLASS}\" is not a class path")
 endif()
 
-file(GLOB_RECURSE GAME_CPP CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/app/*.cpp ${PROJECT_SOURCE_DIR}/bridge/*.cpp
-     ${PROJECT_SOURCE_DIR}/screens/*.cpp)
-file(GLOB_RECURSE GAME_H CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/app/*.h ${PROJECT_SOURCE_DIR}/bridge/*.h
-     ${PROJECT_SOURCE_DIR}/screens/*.h)
-# The JNI export belongs to the phone's library only.
-list(FILTER GAME_CPP EXCLUDE REGEX "/bridge/jni/")
+carwash_sources(STATE state)
+add_library(carwash_state STATIC ${STATE_CPP})
+carwash_headers(carwash_state ${STATE_H})
+target_compile_definitions(carwash_state PRIVATE CARWASH_HOST_CLASS="${CARWASH_HOST_CLASS}")
+target_link_libraries(carwash_state PUBLIC carwash_engine)
 
+# bridge/ itself: the JNI export in bridge/jni/ belongs to the phone's library only.
+carwash_sources(BRIDGE bridge)
+add_library(carwash_bridge STATIC ${BRIDGE_CPP})
+carwash_headers(carwash_bridge ${BRIDGE_H})
+target_link_libraries(carwash_bridge PUBLIC carwash_state)
+
+file(GLOB_RECURSE GAME_CPP CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/app/*.cpp ${PROJECT_SOURCE_DIR}/screens/*.cpp)
+file(GLOB_RECURSE GAME_H CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/app/*.h ${PROJECT_SOURCE_DIR}/screens/*.h)
 add_library(carwash_game STATIC ${GAME_CPP})
 carwash_headers(carwash_game ${GAME_H})
-target_compile_definitions(carwash_game PRIVATE
-    CARWASH_HOST_CLASS="${CARWASH_HOST_CLASS}"
-    CARWASH_PROBE_URL="${CARWASH_PROBE_URL}")
-target_link_libraries(carwash_game PUBLIC carwash_engine)
+target_compile_definitions(carwash_game PRIVATE CARWASH_PROBE_URL="${CARWASH_PROBE_URL}")
+target_link_libraries(carwash_game PUBLIC carwash_bridge carwash_state)
 
 if(CARWASH_NATIVE)
     # The JNI rule for export names: '_' becomes "_1", '/' becomes '_'.
@@ -34,13 +45,14 @@ if(CARWASH_NATIVE)
     string(REPLACE "$" "_00024" CARWASH_HOST_MANGLED "${CARWASH_HOST_MANGLED}")
     set(CARWASH_CALLCPP_SYMBOL "Java_${CARWASH_HOST_MANGLED}_callCppMethod")
 
-    # What the host activity loads: the game, the engine, the JNI host calls and the export
-    # of the host's one call into the game.
+    # What the host activity loads: the game's three libraries, the engine, the JNI host calls
+    # and the export of the host's one call into the game.
     add_library(carwash_native SHARED ${PROJECT_SOURCE_DIR}/bridge/jni/call_cpp_method_jni.cpp)
     target_compile_definitions(carwash_native PRIVATE
         CARWASH_CALLCPP_SYMBOL=${CARWASH_CALLCPP_SYMBOL})
     target_include_directories(carwash_native PRIVATE ${JNI_INCLUDE_DIRS})
     # Every object goes in, used here or not: the host reaches the library only by name.
     target_link_libraries(carwash_native PRIVATE
-        -Wl,--whole-archive carwash_game carwash_jni_host carwash_engine -Wl,--no-whole-archive)
+        -Wl,--whole-archive carwash_game carwash_bridge carwash_state carwash_jni_host
+        carwash_engine -Wl,--no-whole-archive)
 endif()

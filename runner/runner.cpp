@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
 #include "engine/director.h"
 #include "engine/dump.h"
@@ -21,6 +20,7 @@
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
 #include "runner/excerpt.h"
+#include "state/game_state.h"
 
 namespace runner {
 

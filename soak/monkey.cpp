@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "engine/director.h"
 #include "engine/dispatcher.h"
 #include "engine/engine.h"
@@ -22,6 +21,7 @@
 #include "screens/shared/car_table.h"
 #include "screens/wash/dress_up.h"
 #include "screens/wash/wash_tables.h"
+#include "state/game_state.h"
 
 namespace soak {
 

@@ -29,6 +29,9 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "desktop/runner.h"
+#include "desktop/script.h"
+#include "desktop/trace_writer.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/director.h"
@@ -46,6 +49,8 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "runner/trace_writer.h"
+#include "screens/front/main_screen.h"
+#include "state/game_state.h"
 #include "web/arriving_music.h"
 #include "web/page_host.h"
 #include "web/page_options.h"

@@ -1,6 +1,5 @@
 #include "screens/drive/walk_car.h"
 
-#include "app/game_state.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -8,6 +7,7 @@
 #include "screens/front/main_screen.h"
 #include "screens/shared/car_table.h"
 #include "screens/wash/dress_up.h"
+#include "state/game_state.h"
 
 namespace {
 

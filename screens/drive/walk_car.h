@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/sprite.h"
+#include "state/game_state.h"
 
 class Walk_car : public Screen {
   public:

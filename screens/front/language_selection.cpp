@@ -1,7 +1,6 @@
 #include "screens/front/language_selection.h"
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -10,6 +9,7 @@
 #include "engine/sprite.h"
 #include "screens/front/main_screen.h"
 #include "screens/shared/settings_panel.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "screens/front/main_screen.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "screens/front/main_screen.h"
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -12,6 +11,7 @@
 #include "screens/front/language_selection.h"
 #include "screens/selection/level_screen.h"
 #include "screens/shared/settings_panel.h"
+#include "state/game_state.h"
 
 int title_number_for_language(const std::string& code) {
     struct Row {

@@ -1,7 +1,6 @@
 #include "screens/selection/level_screen.h"
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
 #include "engine/director.h"
@@ -13,6 +12,7 @@
 #include "screens/selection/setting_playarea.h"
 #include "screens/shared/car_table.h"
 #include "screens/shared/settings_panel.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "state/game_state.h"
 
 class LevelScreen : public Screen {
   public:

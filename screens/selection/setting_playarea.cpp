@@ -1,12 +1,12 @@
 #include "screens/selection/setting_playarea.h"
 
-#include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "screens/selection/level_screen.h"
+#include "state/game_state.h"
 
 namespace {
 // Buttons fan out this far apart.

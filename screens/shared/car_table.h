@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "app/game_state.h"
 #include "engine/math.h"
+#include "state/game_state.h"
 
 namespace cars {
 

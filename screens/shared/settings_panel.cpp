@@ -1,11 +1,11 @@
 #include "screens/shared/settings_panel.h"
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/services/audio.h"
+#include "state/game_state.h"
 
 void play_effect_once(const char* file) {
     eng::Engine::require().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "engine/actions.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -12,6 +11,7 @@
 #include "screens/selection/level_screen.h"
 #include "screens/selection/setting_playarea.h"
 #include "screens/shared/settings_panel.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "app/game_state.h"
 #include "app/screen.h"
 #include "engine/layer.h"
 #include "engine/menu.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "screens/wash/wash_tables.h"
+#include "state/game_state.h"
 
 class Dress_up : public Screen {
   public:

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_state.h"
 #include "bridge/admob_helper.h"
 #include "engine/application.h"
 #include "engine/director.h"
@@ -19,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/services/host.h"
 #include "engine/services/store.h"
+#include "state/game_state.h"
 
 namespace {
 

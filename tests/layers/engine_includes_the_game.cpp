@@ -1,2 +1,2 @@
 // Must not build: see CMakeLists.txt beside it.
-#include "app/game_state.h"
+#include "state/game_state.h"

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -21,6 +20,7 @@
 #include "engine/trace.h"
 #include "screens/front/loading_screen.h"
 #include "screens/front/main_screen.h"
+#include "state/game_state.h"
 #include "tests/runner/run_support.h"
 
 namespace {

@@ -24,12 +24,16 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "desktop/options.h"
 #include "desktop/program_backends.h"
+#include "desktop/runner.h"
+#include "desktop/script.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "runner/options.h"
 #include "runner/runner.h"
 #include "runner/script.h"
+#include "state/game_state.h"
 #include "tests/runner/run_support.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "app/game_state.h"
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "screens/drive/walk_car.h"
+#include "state/game_state.h"
 #include "tests/runner/run_support.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/design.h"
-#include "app/game_state.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
@@ -21,6 +20,7 @@
 #include "engine/services/store.h"
 #include "screens/selection/setting_playarea.h"
 #include "screens/wash/dress_up.h"
+#include "state/game_state.h"
 #include "tests/engine/test_support.h"
 #include "tests/runner/run_support.h"
 #include "tools/play/wash_script.h"

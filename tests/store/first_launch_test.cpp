@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/game_state.h"
 #include "engine/log.h"
 #include "engine/sqlite/sqlite_store.h"
+#include "state/game_state.h"
 #include "tests/runner/run_support.h"
 #include "tests/store/store_support.h"
 

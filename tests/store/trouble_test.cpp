@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game_state.h"
 #include "engine/sqlite/sqlite_store.h"
+#include "state/game_state.h"
 #include "tests/store/store_support.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_state.h"
 #include "bridge/call_cpp_method.h"
 #include "engine/application.h"
 #include "engine/director.h"
@@ -15,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/services/store.h"
 #include "engine/task_queue.h"
+#include "state/game_state.h"
 
 namespace {
 

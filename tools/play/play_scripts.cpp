@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/game_state.h"
+#include "state/game_state.h"
 #include "tools/play/wash_script.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // State that outlives one screen: the process-wide variables the screens and the host bridge
-// share, and the texts of the keys kept in the store.
+// share, the texts of the keys kept in the store, and the game's rule for the host's view
+// scale. It lies below the bridge and the screens and sees nothing of either.
 
 namespace eng {
 class KeyValueStore;
@@ -30,6 +31,12 @@ constexpr bool is_lockable_car(int n) {
 extern int car_level;
 // The host's vertical play-area factor; 1.0 until the host reports another value.
 extern float scale_view;
+// The factors the game takes from the host: more than 0 (0 or less would fold the screen away
+// or turn it over) and at most 4 (a banner's room below leaves a phone's answer under 1; four
+// times the window's height is past any phone's shape against the 4:3 design). Any other
+// answer, or one that is not a number, says nothing a screen can use.
+constexpr float kLargestViewScale = 4.0f;
+bool usable_view_scale(float scale);
 // Sound switched on. Lives in memory only: every launch starts with sound on.
 extern bool Music;
 // The direction the play-area settings panel fans out in (1..4).

@@ -1,4 +1,4 @@
-#include "app/game_state.h"
+#include "state/game_state.h"
 
 #include <algorithm>
 
@@ -34,6 +34,11 @@ void reset_game_state() {
     set_language = nullptr;
     LanguageID = 0;
     for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car) *free_car_video_flag(car) = 0;
+}
+
+bool usable_view_scale(float scale) {
+    // Written so that NaN, which fails every comparison, is not usable.
+    return scale > 0.0f && scale <= kLargestViewScale;
 }
 
 int* free_car_video_flag(int car) {
