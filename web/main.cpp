@@ -28,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/game_state.h"
 #include "desktop/runner.h"
 #include "desktop/script.h"
 #include "desktop/trace_writer.h"

@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_state.h"
 #include "desktop/options.h"
 #include "desktop/program_backends.h"
 #include "desktop/runner.h"
