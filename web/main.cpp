@@ -28,9 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/runner.h"
-#include "desktop/script.h"
-#include "desktop/trace_writer.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/director.h"

@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "desktop/excerpt.h"
 #include "runner/excerpt.h"
 #include "state/game_state.h"
 

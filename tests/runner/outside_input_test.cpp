@@ -23,10 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/options.h"
 #include "desktop/program_backends.h"
-#include "desktop/runner.h"
-#include "desktop/script.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "runner/options.h"
