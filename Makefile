@@ -6,10 +6,13 @@
 # and, for a developer:
 #   make bench      the native benchmarks (figures, not checks)
 #   make fuzz       the fuzzers, FUZZ_SECONDS each (make test runs them too)
-#   make web        the page and the program for Node; make serve-web opens the page here
+#   make web        the page and the program for Node; make serve-web serves the page on
+#                   this machine only (http://127.0.0.1:8080/, WEB_PORT= another port)
 #   make web-test   the web build's tests (make test runs them too)
 #   make web-bench  the page's figures in headless Chromium [BEFORE=an older page folder]
+#   make web-smoke  the web build's libraries, linked into a small program run under Node
 #   make format     clang-format over the C++ sources
+#   make clean      removes the build trees (the web build's libraries stay)
 
 BUILD      ?= build
 TEST_BUILD ?= build-test
@@ -62,6 +65,9 @@ play: build
 	    echo "  screenshots: $(PLAY_OUT)/shots/"; \
 	fi
 
+# The sanitized tree's tests, the web build's, then the tests labelled "threads"
+# (tests/CMakeLists.txt) again under ThreadSanitizer, in a tree that builds only their programs,
+# and last the fuzzers.
 test: test-deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCARWASH_SANITIZE=ON \
 	    -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=ON \
@@ -73,10 +79,8 @@ test: test-deps
 	    -DCARWASH_BUILD_BENCH=OFF
 	cmake --build $(TSAN_BUILD) -j $(JOBS) \
 	    --target bridge_threads_test engine_tests runner_tests carwash
-	$(TSAN_BUILD)/tests/bridge_threads_test
-	$(TSAN_BUILD)/tests/engine_tests --gtest_filter='CurlHttp*:ServicesTest.WorkPosted*'
-	$(TSAN_BUILD)/tests/runner_tests \
-	    --gtest_filter='CarSelection.RewardRewritesEveryRequestedKey:WholeGame.*'
+	cd $(TSAN_BUILD) && ctest -L '^threads$$' --no-tests=error --output-on-failure -j $(JOBS) \
+	    --timeout 900
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60
 
 # The libFuzzer targets in a clang tree of their own, each run FUZZ_SECONDS side by side.
@@ -95,8 +99,8 @@ bench: test-deps
 	for b in $(BENCH_BUILD)/bench/*_bench; do $$b; done
 
 format:
-	find engine state bridge app screens runner soak desktop web tests bench fuzz -name '*.h' -o -name '*.cpp' 2>/dev/null \
-	    | xargs -r clang-format -i
+	find engine state bridge app screens runner soak desktop web tests bench fuzz tools -name '*.h' \
+	    -o -name '*.cpp' 2>/dev/null | xargs -r clang-format -i
 
 # The web libraries in $(WEB_DEPS) stay: they take minutes and change only with Debian's.
 clean:

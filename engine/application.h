@@ -49,8 +49,9 @@ class Application {
     void set_context_attributes(const ContextAttributes& attributes) { attributes_ = attributes; }
     const ContextAttributes& context_attributes() const { return attributes_; }
 
-    // The platform's frame pacing follows the director's interval; kept here as well because
-    // the platform asks the application.
+    // Hands the interval to the director, which keeps it as asked. No platform paces by it:
+    // the window, the page and a headless run all step the fixed 1/60 s (clock.h), since
+    // another step would change when every timed thing happens.
     void set_animation_interval(double seconds);
 
   private:

@@ -2,16 +2,11 @@
 
 #include <jni.h>
 
-#include <atomic>
-
 #include "engine/log.h"
 
 namespace eng {
 
 namespace {
-
-// Set once by the VM when it loads the library; the platform's, not the game's.
-std::atomic<JavaVM*> g_loaded_vm{nullptr};
 
 class JniHost final : public HostCalls {
   public:
@@ -97,13 +92,9 @@ std::unique_ptr<HostCalls> make_jni_host(JavaVM* vm) {
     return std::make_unique<JniHost>(vm);
 }
 
-JavaVM* loaded_java_vm() {
-    return g_loaded_vm.load();
-}
-
 }  // namespace eng
 
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    eng::g_loaded_vm.store(vm);
+// Without it the VM takes the library for one written against the oldest JNI.
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*) {
     return JNI_VERSION_1_6;
 }

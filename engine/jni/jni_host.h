@@ -14,7 +14,4 @@ namespace eng {
 // `vm` is the process's Java VM; it outlives the host calls.
 std::unique_ptr<HostCalls> make_jni_host(JavaVM* vm);
 
-// The VM the platform handed the library when it was loaded (null before, or off Android).
-JavaVM* loaded_java_vm();
-
 }  // namespace eng

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "engine/log.h"
+#include "engine/sqlite/sqlite_store.h"
 
 namespace store_test {
 
@@ -97,6 +98,11 @@ std::string raw_query(const std::string& path, const std::string& sql) {
     }
     sqlite3_close(db);
     return answer;
+}
+
+bool saving(const std::unique_ptr<eng::KeyValueStore>& store) {
+    auto* on_disk = dynamic_cast<eng::SqliteStore*>(store.get());
+    return on_disk && on_disk->saving();
 }
 
 std::vector<std::string> rows_of(const std::string& path) {

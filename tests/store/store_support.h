@@ -1,10 +1,15 @@
 #pragma once
-// What the store's tests under real conditions share: a folder of their own, the file's rows
-// read behind the store's back, the log, another user, a small disk, the real program.
+// What the store's tests share: a folder of their own, the file's rows read behind the store's
+// back, the log, another user, a small disk, the real program.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace eng {
+class KeyValueStore;
+}
 
 namespace store_test {
 
@@ -29,6 +34,9 @@ std::vector<std::string> names_in(const std::string& dir);
 
 // The first column of the first row of sql, run on the file with a connection of its own.
 std::string raw_query(const std::string& path, const std::string& sql);
+
+// On disk, with the file open for writing and every write in it.
+bool saving(const std::unique_ptr<eng::KeyValueStore>& store);
 
 // The store's rows as "key kind value", by key, read behind the store's back.
 std::vector<std::string> rows_of(const std::string& path);

@@ -26,16 +26,12 @@ using store_test::LogCapture;
 using store_test::names_in;
 using store_test::read_bytes;
 using store_test::rows_of;
+using store_test::saving;
 using store_test::ScratchDir;
 using store_test::SmallDisk;
 
 constexpr uid_t kNobody = 65534;
 constexpr long kDiskBytes = 512 * 1024;
-
-bool saving(const std::unique_ptr<eng::KeyValueStore>& store) {
-    auto* on_disk = dynamic_cast<SqliteStore*>(store.get());
-    return on_disk && on_disk->saving();
-}
 
 bool anything_set_aside(const std::string& dir) {
     for (const std::string& name : names_in(dir))

@@ -24,47 +24,22 @@
 
 #include "engine/excerpt.h"
 #include "engine/log.h"
+#include "tests/store/store_support.h"
 
 namespace eng {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using store_test::raw_query;
+using store_test::read_bytes;
+using store_test::saving;
 
 void write_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Runs sql on the file with a connection of its own; the first column of the first row.
-std::string raw_query(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::string answer;
-    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK) {
-        sqlite3_exec(
-            db, sql.c_str(),
-            [](void* out, int, char** columns, char**) {
-                if (static_cast<std::string*>(out)->empty() && columns[0])
-                    *static_cast<std::string*>(out) = columns[0];
-                return 0;
-            },
-            &answer, nullptr);
-    }
-    sqlite3_close(db);
-    return answer;
-}
-
 bool is_sqlite_store(const std::unique_ptr<KeyValueStore>& store) {
     return dynamic_cast<SqliteStore*>(store.get()) != nullptr;
-}
-
-// On disk, with the file open for writing and every write in it.
-bool saving(const std::unique_ptr<KeyValueStore>& store) {
-    auto* on_disk = dynamic_cast<SqliteStore*>(store.get());
-    return on_disk && on_disk->saving();
 }
 
 class SqliteStoreTest : public ::testing::Test {
