@@ -25,7 +25,7 @@ carwash_headers(carwash_game ${GAME_H})
 target_compile_definitions(carwash_game PRIVATE
     CARWASH_HOST_CLASS="${CARWASH_HOST_CLASS}"
     CARWASH_PROBE_URL="${CARWASH_PROBE_URL}")
-target_link_libraries(carwash_game PUBLIC carwash_engine)
+target_link_libraries(carwash_game PUBLIC carwash_engine carwash_layout)
 
 if(CARWASH_NATIVE)
     # The JNI rule for export names: '_' becomes "_1", '/' becomes '_'.
