@@ -139,12 +139,13 @@ def _fields(value, where, required, optional=()):
     may hold those of `optional`; a key of neither is a misspelt one."""
     if not isinstance(value, dict):
         raise LayoutError(f"{where}: not an object {{...}}")
-    for key in required:
-        if key not in value:
-            raise LayoutError(f"{where}: no \"{key}\"")
+    # A misspelt key is told first: the key it was meant to be is then missing too.
     for key in value:
         if key not in required and key not in optional:
             raise LayoutError(f"{where}: unknown key \"{key}\"")
+    for key in required:
+        if key not in value:
+            raise LayoutError(f"{where}: no \"{key}\"")
     return value
 
 

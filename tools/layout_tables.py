@@ -132,7 +132,8 @@ def car_row(car):
         ("drive_in_dirt_offset", point(car.drive_in_dirt_offset)),
     ]
     body = "\n".join(f"        car.{name} = {value};" for name, value in fields)
-    return f"    // Car {car.number}\n    [] {{\n        CarRow car{{}};\n{body}\n        return car;\n    }}(),"
+    return (f"    // Car {car.number}\n"
+            f"    [] {{\n        CarRow car{{}};\n{body}\n        return car;\n    }}(),")
 
 
 def car_rows(lay):
