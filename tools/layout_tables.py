@@ -142,7 +142,8 @@ def car_rows(lay):
         f"{rows_of([point(p) for p in car.spots], 7, '    ')}}};"
         for car in lay.cars)
     rows = "\n".join(car_row(car) for car in lay.cars)
-    return f"""{HEADER_NOTE}
+    return f"""{HEADER_NOTE}// Included by screens/shared/car_table.h inside namespace cars, after CarRow.
+
 static_assert(kLastCar == {len(lay.cars)}, "assets/layout.json places {len(lay.cars)} cars");
 
 {spots}
