@@ -36,7 +36,7 @@ file(GLOB_RECURSE GAME_H CONFIGURE_DEPENDS
 add_library(carwash_game STATIC ${GAME_CPP})
 carwash_headers(carwash_game ${GAME_H})
 target_compile_definitions(carwash_game PRIVATE CARWASH_PROBE_URL="${CARWASH_PROBE_URL}")
-target_link_libraries(carwash_game PUBLIC carwash_bridge carwash_state)
+target_link_libraries(carwash_game PUBLIC carwash_bridge carwash_state carwash_layout)
 
 if(CARWASH_NATIVE)
     # The JNI rule for export names: '_' becomes "_1", '/' becomes '_'.

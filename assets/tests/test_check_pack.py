@@ -33,7 +33,6 @@ WASH_WHEELS = ((210, 235), (400, 235))
 CAR = layout.CarPlaces(
     9, body=(305, 260), dust=(305, 260), colour=(300, 270), sticker=(300, 270),
     tyres=(305, 235), default_colour=1, selection_dust=(0, 0),
-    drive_in_car=(-695, 260), drive_in_dirt=(0, 0),
     drive_in_wheels=((-790, 235), (-600, 235)),
     drive_off_wheels=((-700, 235), (-510, 235)),
     spots=(),

@@ -4,6 +4,7 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "layout/layout.h"
 #include "screens/front/main_screen.h"
 #include "screens/shared/car_table.h"
 #include "screens/wash/dress_up.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr const char* kWheel = "car_1_btn_1_decorate_1.png";
-constexpr double kWheelScale = 1.6;
 constexpr double kDriveSeconds = 11;
 constexpr eng::Vec2 kDriveTo{1924, 0};
 
@@ -47,7 +47,7 @@ void Walk_car::build_car(int car_number) {
     for (int w = 1; w <= 2; ++w) {
         wheel_pic[w] = drive_layer->add_child(eng::Sprite::create(kWheel), 0);
         wheel_pic[w]->set_position(wheels[w]);
-        wheel_pic[w]->set_scale(kWheelScale);
+        wheel_pic[w]->set_scale(layout::kWheelScale);
         wheel_pic[w]->run_action(eng::repeat_forever(eng::rotate_by(0.5, 45)));
     }
     drive_layer->run_action(eng::move_to(kDriveSeconds, kDriveTo));

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/store.h"
+#include "layout/layout.h"
 #include "screens/drive/walk_car.h"
 #include "screens/front/main_screen.h"
 #include "screens/selection/setting_playarea.h"
@@ -22,9 +23,9 @@ namespace {
 enum class Advert { None, RewardedVideo, FullScreen };
 enum class BadgeGoes { Never, BeforeTheAdvert, OnceOpen };
 
-// Where each car's pictures stand on the strip (page n - 1 holds car n), and how it opens.
+// Where each car's lock badge stands on the strip, and how the car opens.
 struct CarPage {
-    eng::Vec2 car, dust, badge;
+    eng::Vec2 badge;
     Advert advert;
     BadgeGoes badge_goes;
 };
@@ -32,15 +33,21 @@ struct CarPage {
 // Car 1's badge lies outside every page; cars 1 and 8 are never locked.
 constexpr CarPage kCarPages[kLastCar + 1] = {
     {},
-    {{512, 384}, {466, 398}, {-512, 384}, Advert::None, BadgeGoes::Never},
-    {{1536, 384}, {1519, 405}, {1536, 384}, Advert::RewardedVideo, BadgeGoes::OnceOpen},
-    {{2560, 384}, {2554, 371}, {2560, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
-    {{3584, 384}, {3584, 366}, {3584, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
-    {{4608, 384}, {4595, 392}, {4608, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
-    {{5632, 384}, {5616, 398}, {5632, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
-    {{6656, 384}, {6654, 400}, {6656, 384}, Advert::RewardedVideo, BadgeGoes::BeforeTheAdvert},
-    {{7680, 384}, {7694, 401}, {7680, 384}, Advert::None, BadgeGoes::Never},
+    {{-512, 384}, Advert::None, BadgeGoes::Never},
+    {{1536, 384}, Advert::RewardedVideo, BadgeGoes::OnceOpen},
+    {{2560, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{3584, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{4608, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{5632, 384}, Advert::FullScreen, BadgeGoes::OnceOpen},
+    {{6656, 384}, Advert::RewardedVideo, BadgeGoes::BeforeTheAdvert},
+    {{7680, 384}, Advert::None, BadgeGoes::Never},
 };
+
+// The strip's page n - 1 holds car n: its bottom-left corner, where the car's pictures are
+// placed from (the body at layout::kSelectionCar, the dust where the car's row says).
+constexpr eng::Vec2 page_corner(int car) {
+    return {kDesignSize.width * (car - kFirstCar), 0};
+}
 
 struct PromoPage {
     const char* picture;
@@ -136,8 +143,8 @@ void LevelScreen::build_strip() {
         getfree_pic[n] = car_strip->add_child(eng::Sprite::create("Getfree.png"), 100);
     }
     for (int n = kFirstCar; n <= kLastCar; ++n) {
-        car_pic[n]->set_position(kCarPages[n].car);
-        dust_pic[n]->set_position(kCarPages[n].dust);
+        car_pic[n]->set_position(page_corner(n) + layout::kSelectionCar);
+        dust_pic[n]->set_position(page_corner(n) + cars::row(n).selection_dust_pos);
         getfree_pic[n]->set_position(kCarPages[n].badge);
     }
     // The last car is never locked, so it shows no lock.

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/store.h"
+#include "layout/layout.h"
 #include "screens/selection/level_screen.h"
 #include "screens/selection/setting_playarea.h"
 #include "screens/shared/settings_panel.h"
@@ -41,24 +42,14 @@ constexpr const char* kFirstSticker = "carstiker_1_btn_2_decorate_1.png";
 
 // Below the screen: where a tool's effect waits while the tool is not dragged.
 constexpr eng::Vec2 kEffectParking{100, -2000};
-// The shower and dryer blow a little beside the finger, so the water and the air land where
-// the nozzle points.
-constexpr eng::Vec2 kShowerHitOffset{-35, 25};
-constexpr eng::Vec2 kShowerEffectOffset{-35, 20};
-constexpr eng::Vec2 kDryerHitOffset{-75, 0};
-constexpr eng::Vec2 kDryerEffectOffset{-55, -10};
 
 constexpr eng::Vec2 kDrawerClosePos{945, 700};
 constexpr double kDrawerCloseScale = 0.5;
 // Items of a closed category wait far off the screen.
 constexpr eng::Vec2 kItemParking{50000, 500};
-constexpr double kItemRowY = 80;
-constexpr double kFirstItemX = 70;
-constexpr double kItemSpacing = 100;
 // The drive-off takes a decoration layer along only once the player put an item on it.
 constexpr int kDecoratedTag = 2;
 
-constexpr double kWheelScale = 1.6;
 constexpr double kWalkCarDelay = 0.1;
 constexpr double kFadeSeconds = 1.0;
 
@@ -179,7 +170,7 @@ void Dress_up::build_drawer() {
             const std::string picture = eng::format("car_1_btn_%d_decorate_%d.png", c, k);
             auto item = eng::ImageButton::create(
                 picture, picture, [this](eng::Node* sender) { object_clicked(sender); });
-            item->set_scale(c == wash::kColours ? 1.0 : 0.8);
+            item->set_scale(wash::drawer_item_scale(c));
             item->set_tag(k);
             decor_item[c][k] = item.get();
             auto menu = eng::Menu::create(std::move(item));
@@ -271,8 +262,9 @@ void Dress_up::move_soap() {
 // layer, as the soap does: under a view scale the world point is elsewhere on the car.
 void Dress_up::move_shower() {
     dress_button[wash::kShowerButton]->set_position(touch_point);
-    tool_hit_area[wash::kShowerButton]->set_position(touch_point + kShowerHitOffset);
-    shower_particle->set_position(touch_point + kShowerEffectOffset);
+    const wash::Tool& shower = wash::kTools[wash::kShower];
+    tool_hit_area[wash::kShowerButton]->set_position(touch_point + shower.hit_offset);
+    shower_particle->set_position(touch_point + shower.effect_offset);
     const eng::Rect hit = tool_hit_area[wash::kShowerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
@@ -289,8 +281,9 @@ void Dress_up::move_shower() {
 
 void Dress_up::move_dryer() {
     dress_button[wash::kDryerButton]->set_position(touch_point);
-    tool_hit_area[wash::kDryerButton]->set_position(touch_point + kDryerHitOffset);
-    dryer_particle->set_position(touch_point + kDryerEffectOffset);
+    const wash::Tool& dryer = wash::kTools[wash::kDryer];
+    tool_hit_area[wash::kDryerButton]->set_position(touch_point + dryer.hit_offset);
+    dryer_particle->set_position(touch_point + dryer.effect_offset);
     const eng::Rect hit = tool_hit_area[wash::kDryerButton]->bounding_box();
     for (int i = 1; i <= spot_count; ++i) {
         if (!hit.intersects(water_drop[i]->bounding_box())) continue;
@@ -395,7 +388,7 @@ void Dress_up::open_category(int category) {
         for (int k = 1; k <= wash::kItems; ++k) decor_menu[c][k]->set_position(kItemParking);
     current_category = category;
     for (int k = 1; k <= wash::kItems; ++k)
-        decor_menu[category][k]->set_position({kFirstItemX + kItemSpacing * (k - 1), kItemRowY});
+        decor_menu[category][k]->set_position(wash::drawer_item_pos(k));
     decor_drawer->run_action(eng::sequence(eng::ease_cubic_in(eng::scale_to(0.01, 1))));
 }
 
@@ -481,7 +474,7 @@ eng::Sprite* Dress_up::add_wheel(eng::Vec2 start) {
     // The drawer picture of the chosen tyre; added last, so above the car's layers.
     const std::string picture =
         eng::format("car_1_btn_%d_decorate_%d.png", wash::kTyres, selected_tyre);
-    eng::Sprite* wheel = add_sprite(*this, picture.c_str(), start, kWheelScale, 0);
+    eng::Sprite* wheel = add_sprite(*this, picture.c_str(), start, layout::kWheelScale, 0);
     wheel->run_action(eng::repeat_forever(eng::rotate_by(0.5, 45)));
     return wheel;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The wash scene's own numbers: its decoration categories, tools and the six buttons on stands,
-// their fixed layout (the same for every car) and the drive-off. What the scene shows of each
-// car is the car's row of the cars' table.
+// their fixed layout (the same for every car), the drawer and the drive-off. What the scene shows
+// of each car is the car's row of the cars' table. The places the tools, their stands and the
+// drawer's items are drawn for come from assets/layout.json, by way of layout/layout.h.
 
 #include "engine/math.h"
+#include "layout/layout.h"
 #include "screens/shared/car_table.h"
 
 namespace wash {
@@ -16,6 +18,14 @@ constexpr int kColours = 3;
 constexpr int kCategories = 3;
 // The items of each category's drawer, numbered 1..kItems; an item's tag is its number.
 constexpr int kItems = 10;
+
+// The drawer shows a category's items in one row along the bottom of the stage.
+constexpr eng::Vec2 drawer_item_pos(int item) {
+    return {layout::kDrawerFirstX + layout::kDrawerSpacing * (item - 1), layout::kDrawerRowY};
+}
+constexpr double drawer_item_scale(int category) {
+    return layout::kCategoryPlaces[category].item_scale;
+}
 
 // The wash tools, as `current_tool` numbers them, in the order they are used.
 constexpr int kNoTool = 0;
@@ -68,31 +78,49 @@ struct StandSlot {
     double stand_scale;
 };
 
+// A category's button and its stand wait unseen (at scale 0) until the wash is complete.
+constexpr StandSlot category_slot(int category) {
+    const layout::CategoryPlaces& at = layout::kCategoryPlaces[category];
+    return {at.button, 0, false, {}, "Stand_copy.png", at.stand, 0};
+}
+constexpr StandSlot tool_slot(int tool) {
+    const layout::ToolPlaces& at = layout::kToolPlaces[tool];
+    return {at.button, at.scale, true, at.hit_area, "Stand.png", at.stand, 1};
+}
+
 // Indexed by button; entry 0 stays empty.
 constexpr StandSlot kStandSlots[kButtons + 1] = {
     {},
-    {{964, 641}, 0, false, {}, "Stand_copy.png", {967, 591}, 0},   // tyres
-    {{960, 520}, 0, false, {}, "Stand_copy.png", {967, 470}, 0},   // stickers
-    {{975, 406}, 0, false, {}, "Stand_copy.png", {967, 373}, 0},   // paint colour
-    {{47, 647}, 0.5, true, {48, 650}, "Stand.png", {57, 623}, 1},  // soap
-    {{49, 553}, 0.3, true, {21, 584}, "Stand.png", {57, 505}, 1},  // shower
-    {{46, 435}, 0.5, true, {0, 431}, "Stand.png", {57, 394}, 1},   // dryer
+    category_slot(kTyres),
+    category_slot(kStickers),
+    category_slot(kColours),
+    tool_slot(kSoap),
+    tool_slot(kShower),
+    tool_slot(kDryer),
 };
 
-// A tool: how far its button pulses while it waits to be picked, and the effect dragged with
-// it.
+// A tool: how far its button pulses while it waits to be picked, the effect dragged with it,
+// and where its hit area and its effect sit beside the finger while it is dragged (the shower
+// and the dryer blow a little beside it, so the water and the air land where the nozzle points).
 struct Tool {
     double rest_scale;
     double pulse_scale;
     const char* effect;  // null: the soap has none
+    eng::Vec2 hit_offset;
+    eng::Vec2 effect_offset;
 };
+
+constexpr Tool tool(int number, const char* effect) {
+    const layout::ToolPlaces& at = layout::kToolPlaces[number];
+    return {at.scale, at.pulse, effect, at.hit_offset, at.effect_offset};
+}
 
 // Indexed by tool; entry 0 (no tool) stays empty.
 constexpr Tool kTools[kDryer + 1] = {
     {},
-    {0.5, 0.6, nullptr},
-    {0.3, 0.4, "shower_particle.plist"},
-    {0.5, 0.6, "Drayer.plist"},
+    tool(kSoap, nullptr),
+    tool(kShower, "shower_particle.plist"),
+    tool(kDryer, "Drayer.plist"),
 };
 
 }  // namespace wash
