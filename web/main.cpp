@@ -46,6 +46,7 @@
 #include "runner/script.h"
 #include "runner/trace_writer.h"
 #include "state/game_state.h"
+#include "state/title_language.h"
 #include "web/arriving_music.h"
 #include "web/page_host.h"
 #include "web/page_options.h"

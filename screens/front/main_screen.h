@@ -41,15 +41,3 @@ class MainScreen : public Screen {
     std::unique_ptr<eng::Sprite> new_title_;
     void build_language_button();
 };
-
-// The title picture's number for a device language: ar zh en fr de ja ko ru es map to
-// 1 2 3 4 5 8 9 10 11; anything else to 3.
-int title_number_for_language(const std::string& code);
-
-// Whether a stored "set_language" names a title picture: the popup's choice, which wins over
-// the device language.
-bool is_chosen_title(int stored_language);
-
-// The title's language as the title screen picks it: the chosen one, else the device's. The
-// page's own words follow it.
-int title_number(int stored_language, const std::string& device_language);
