@@ -7,7 +7,8 @@
 // A text crosses between the page and the game one way each: carwashText reads the game's C
 // string, carwashNewText gives the game a C string of its own, which it frees.
 //
-// Emscripten takes each entry by its source and names it, so each is written `function`.
+// Emscripten takes each entry by its source and names it, so each is written `function`; and
+// it runs them as the runtime around them runs ('use strict' holds where it reads this file).
 'use strict';
 
 mergeInto(LibraryManager.library, {
