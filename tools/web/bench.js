@@ -145,6 +145,7 @@ const firstVisit = async (browser, base, mbit, store, slow = false) => {
     const all = performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'));
     const wasm = all.find((e) => e.name.endsWith('/carwash.wasm'));
     return { before: all.filter((e) => e.responseEnd <= ${first}).reduce((n, e) => n + e.transferSize, 0),
+             requests: all.filter((e) => e.startTime <= ${first}).length,
              wasm: wasm ? wasm.responseEnd : null };
   })()`);
   // The browser tells a paint only once it reached the screen, which may be after the frame
@@ -339,8 +340,7 @@ const reportLighthouse = (say, { missing, report }) => {
     const say = sayFor(dir);
     const assetDir = path.join(dir, 'assets');
     const assets = fs.readdirSync(assetDir).map((f) => path.join(assetDir, f));
-    const scripts = ['carwash.js', 'page.js', 'gate.js', 'words.js', 'decoded_pictures.js', 'picture_decoder.js', 'sw.js']
-      .map((f) => path.join(dir, f)).filter((f) => fs.existsSync(f));
+    const scripts = fs.readdirSync(dir).filter((f) => f.endsWith('.js')).sort().map((f) => path.join(dir, f));
     const rows = [
       ['wasm (carwash.wasm)', sizes([path.join(dir, 'carwash.wasm')])],
       [`JavaScript (${scripts.map((f) => path.basename(f)).join(', ')})`, sizes(scripts)],
@@ -396,7 +396,8 @@ const reportLighthouse = (say, { missing, report }) => {
         for (const [k, b] of builds.entries()) {
           b.say(`first visit's first frame ${where}: ${firsts[k].map((v) => seconds(v.first)).join(', ')}` +
                 ` (from navigation; the game's code in at ${firsts[k].map((v) => seconds(v.wasm)).join(', ')};` +
-                ` ${firsts[k].map((v) => size(v.before)).join(', ')} on the wire by then)`);
+                ` ${firsts[k].map((v) => size(v.before)).join(', ')} on the wire by then;` +
+                ` ${firsts[k].map((v) => v.requests).join(', ')} requests asked for by then)`);
         }
       }
       for (const b of builds) {
@@ -425,7 +426,8 @@ const reportLighthouse = (say, { missing, report }) => {
               `${v.map((x) => seconds(x.first)).join(', ')}; the whole pack in at ${seconds(last.lastFile)}, ` +
               `the loading screen's end at ${seconds(last.end)}`);
         b.say(`  first contentful paint ${v.map((x) => seconds(x.fcp)).join(', ')}; the game's code in at ` +
-              `${v.map((x) => seconds(x.wasm)).join(', ')}`);
+              `${v.map((x) => seconds(x.wasm)).join(', ')}; requests before the first frame ` +
+              `${v.map((x) => x.requests).join(', ')}`);
         b.say(`  the title (scene entered MainScreen) at ${seconds(last.title)}, ` +
               `${seconds(last.title - v[v.length - 1].first)} after the first frame; ` +
               `the longest task of the page's thread before it ${last.longest.toFixed(0)} ms`);
