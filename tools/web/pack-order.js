@@ -49,8 +49,8 @@ const path = require('path');
 const zlib = require('zlib');
 
 const BUNDLE_MAGIC = 'carwash-bundle 1\n';
-// About what comes on a slow phone network while a request waits for its answer (as web/page.js
-// asks for the next bundle).
+// About what comes on a slow phone network while a request waits for its answer (as
+// web/page_pack.js asks for the next bundle).
 const AHEAD_BYTES = 100 * 1024;
 // Plays of the Node program at once: the build's own share of the machine.
 const PLAYS_AT_ONCE = 4;
