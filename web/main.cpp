@@ -2,7 +2,7 @@
 // browser's store and probe, stepped at the fixed 1/60 s as real time allows, once the browser
 // asks for a frame.
 //
-// What the page's script (web/page.js) hands over before main runs: the query's parameters,
+// What the page's script (web/page_*.js) hands over before main runs: the query's parameters,
 // the text of the `script` option when there is one, and the asset pack's state
 // (Module.carwashPack: whether the next frame's files, and those of each scene it could
 // build, have come, and which files are still on their way).
@@ -53,157 +53,60 @@
 #include "web/page_window.h"
 #include "web/pictures_ahead.h"
 
-namespace {
-
-// clang-format off
+// What the game asks of the page: web/main_library.js, linked with --js-library. A text the
+// page hands over is the caller's, to free.
+extern "C" {
 // The query's parameters, decoded, as "NAME\nVALUE\n" pairs; the caller frees the text.
-EM_JS(char*, carwash_page_parameters, (), {
-    // (No backslash escapes in here: this Emscripten passes them on unescaped.)
-    var NL = String.fromCharCode(10);
-    var text = "";
-    new URLSearchParams(location.search).forEach(function(value, name) {
-        text += name.split(NL).join(" ") + NL + value.split(NL).join(" ") + NL;
-    });
-    var size = lengthBytesUTF8(text) + 1;
-    var p = _malloc(size);
-    stringToUTF8(text, p, size);
-    return p;
-});
-
+char* carwash_page_parameters();
 // The `script` option's text as the page fetched it, or null for none; the caller frees it.
 // Its length in bytes goes to `length`: the text may hold a NUL, which must not cut it short.
-EM_JS(char*, carwash_page_script, (int* length), {
-    var text = Module.carwashScript;
-    if (typeof text !== "string") return 0;
-    var size = lengthBytesUTF8(text) + 1;
-    var p = _malloc(size);
-    stringToUTF8(text, p, size);
-    HEAP32[length >> 2] = size - 1;
-    return p;
-});
-
+char* carwash_page_script(int* length);
 // Where the probe address `value` goes, read as the browser reads it: its whole address when
 // that is on this page's own server or on this machine, else nothing (`why` says what is
 // wrong). The caller frees both texts.
-EM_JS(char*, carwash_page_probe_place, (const char* value, char** why), {
-    var text = function(s) {
-        var size = lengthBytesUTF8(s) + 1;
-        var p = _malloc(size);
-        stringToUTF8(s, p, size);
-        return p;
-    };
-    var url;
-    try {
-        url = new URL(UTF8ToString(value), location.href);
-    } catch (e) {
-        HEAP32[why >> 2] = text("is no address");
-        return 0;
-    }
-    if (url.protocol !== "http:" && url.protocol !== "https:") {
-        HEAP32[why >> 2] = text("wants an http or https address");
-        return 0;
-    }
-    var host = url.hostname;
-    var loopback = host === "localhost" || host === "[::1]" || /^127[.][0-9]+[.][0-9]+[.][0-9]+$/.test(host);
-    if (url.origin !== location.origin && !loopback) {
-        HEAP32[why >> 2] = text("goes only to this page's own server or to this machine " +
-                                "(127.0.0.1, [::1] or localhost)");
-        return 0;
-    }
-    return text(url.href);
-});
-
+char* carwash_page_probe_place(const char* value, char** why);
 // Whether the game may step to frame `frame` now, in the scene `running` and, during a change,
 // with `incoming` coming in (null otherwise), playing car `car`: not while files that frame
 // may open, or those of a scene it could build, are still on their way.
-EM_JS(int, carwash_page_pack_lets_step,
-      (double frame, const char* running, const char* incoming, int car), {
-    var pack = Module.carwashPack;
-    if (!pack || !pack.letsStep) return 1;
-    var coming = incoming ? UTF8ToString(incoming) : "";
-    return pack.letsStep(frame, UTF8ToString(running), coming, car) ? 1 : 0;
-});
-
+int carwash_page_pack_lets_step(double frame, const char* running, const char* incoming, int car);
 // Whether the page is still fetching the pack's file `name`.
-EM_JS(int, carwash_page_on_its_way, (const char* name), {
-    var pack = Module.carwashPack;
-    return pack && pack.states.get(UTF8ToString(name)) === "pending" ? 1 : 0;
-});
-
+int carwash_page_on_its_way(const char* name);
 // The size of the picture `name` that the page decoded ahead (web/decoded_pictures.js), or 0.
-EM_JS(int, carwash_page_decoded_size, (const char* name, int* width, int* height), {
-    var size = window.carwashPictures ? window.carwashPictures.size(UTF8ToString(name)) : null;
-    if (!size) return 0;
-    HEAP32[width >> 2] = size[0];
-    HEAP32[height >> 2] = size[1];
-    return 1;
-});
-
+int carwash_page_decoded_size(const char* name, int* width, int* height);
 // Copies that picture's pixels to `rgba`; 0 when the page no longer holds them.
-EM_JS(int, carwash_page_copy_decoded, (const char* name, unsigned char* rgba), {
-    return window.carwashPictures.copyInto(UTF8ToString(name), HEAPU8, rgba) ? 1 : 0;
-});
-
+int carwash_page_copy_decoded(const char* name, unsigned char* rgba);
 // The pictures the next screens may show, in the order they are wanted, or with `sounds` the
 // sound effects they may play, as "NAME\n" lines (web/decoded_pictures.js); the caller frees
 // the text. They, or what of them has come, change when `version` does.
-EM_JS(int, carwash_page_ahead_version, (), {
-    return window.carwashPictures ? window.carwashPictures.version() : 0;
-});
-EM_JS(char*, carwash_page_ahead_list, (int sounds), {
-    var pictures = window.carwashPictures;
-    var names = pictures ? (sounds ? pictures.wantedSounds() : pictures.wanted()) : [];
-    var text = names.join(String.fromCharCode(10));
-    var size = lengthBytesUTF8(text) + 1;
-    var p = _malloc(size);
-    stringToUTF8(text, p, size);
-    return p;
-});
+int carwash_page_ahead_version();
+char* carwash_page_ahead_list(int sounds);
 // The game keeps the picture now: the page need not hold its pixels.
-EM_JS(void, carwash_page_ahead_kept, (const char* name), {
-    window.carwashPictures.kept(UTF8ToString(name));
-});
-
-EM_JS(void, carwash_page_warn, (const char* text), { console.warn(UTF8ToString(text)); });
-EM_JS(void, carwash_page_log, (const char* text), { console.log(UTF8ToString(text)); });
-EM_JS(void, carwash_page_frame, (double frame), { window.carwash.frame = frame; });
-EM_JS(void, carwash_page_ready, (), {
-    if (window.carwash.ready) return;
-    window.carwash.ready = true;
-    window.carwash.firstFrameMs = performance.now();
-    if (Module.carwashOnReady) Module.carwashOnReady();
-});
-EM_JS(void, carwash_page_done, (), { window.carwash.done = true; });
+void carwash_page_ahead_kept(const char* name);
+void carwash_page_warn(const char* text);
+void carwash_page_log(const char* text);
+void carwash_page_frame(double frame);
+void carwash_page_ready();
+void carwash_page_done();
 // `kept`: how many of the most recent lines stay, 0 for all. The oldest go a twentieth at a
 // time, so that a full trace is not moved at every line.
-EM_JS(void, carwash_page_trace, (const char* line, double kept), {
-    var trace = window.carwash.trace;
-    if (kept > 0 && trace.length >= kept) trace.splice(0, Math.max(1, Math.floor(kept / 20)));
-    trace.push(UTF8ToString(line));
-});
+void carwash_page_trace(const char* line, double kept);
 // The title's language, 1 to 11 as the title pictures are numbered: the page's own words
 // follow it (web/words.js).
-EM_JS(void, carwash_page_language, (int title_number), {
-    if (window.carwashWords) window.carwashWords.useTitle(title_number);
-});
+void carwash_page_language(int title_number);
 // The page's script runs the frames from here on, with `page` for the exports.
-EM_JS(void, carwash_page_started, (void* page), { Module.carwashStarted(page); });
+void carwash_page_started(void* page);
 // A scene came in: the page keeps the screen awake through a wash.
-EM_JS(void, carwash_page_scene_entered, (const char* screen_class), {
-    Module.carwashHost.sceneEntered(UTF8ToString(screen_class));
-});
+void carwash_page_scene_entered(const char* screen_class);
 // The game found an asset missing: the page says so when it was one it was still fetching.
-EM_JS(void, carwash_page_asset_missing, (const char* name), {
-    Module.carwashHost.assetMissing(UTF8ToString(name));
-});
+void carwash_page_asset_missing(const char* name);
 // A host call the page answers by showing something (web/page_host.h); `address` may be null.
-EM_JS(void, carwash_page_outward, (const char* method, int answer, const char* address), {
-    Module.carwashHost.outward(UTF8ToString(method), answer, address ? UTF8ToString(address) : "");
-});
-EM_JS(void, carwash_page_exit_dialog, (), { Module.carwashHost.exitDialog(); });
+void carwash_page_outward(const char* method, int answer, const char* address);
+void carwash_page_exit_dialog();
 // The browser keeps nothing the game writes: the page tells the grown-up.
-EM_JS(void, carwash_page_storage_keeps_nothing, (), { Module.carwashHost.storageKeepsNothing(); });
-// clang-format on
+void carwash_page_storage_keeps_nothing();
+}  // extern "C"
+
+namespace {
 
 std::string take_text(char* text) {
     std::string s = text ? text : "";
@@ -249,7 +152,7 @@ double seconds_now() {
     return emscripten_get_now() / 1000.0;
 }
 
-// Where the page puts the asset pack it fetches, in the game's file system (web/page.js).
+// Where the page puts the asset pack it fetches, in the game's file system (web/page_pack.js).
 constexpr const char* kPackFolder = "/assets";
 
 // How many steps may run back to back when real time has run ahead, and how far ahead it may

@@ -109,7 +109,7 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
                 page.trace = on;
             }
         } else if (name == "script") {
-            // Fetched by the page before the game starts (web/page.js): nothing to keep here.
+            // Fetched before the game starts (web/page_script.js): nothing to keep here.
         } else {
             warnings->push_back("unknown page option " + runner::quoted_excerpt(name) +
                                 "; ignored");

@@ -18,7 +18,7 @@ const MOST_SIDE = 8192;
 
 const readU32 = (b, at) => ((b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]) >>> 0;
 
-function chunks(bytes) {
+const chunks = (bytes) => {
   for (let i = 0; i < SIGNATURE.length; ++i)
     if (bytes[i] !== SIGNATURE[i]) throw new Error('not a PNG');
   const found = { header: null, palette: null, transparency: null, data: [] };
@@ -36,9 +36,9 @@ function chunks(bytes) {
     at += 12 + length;
   }
   throw new Error('cut short');
-}
+};
 
-function header(body) {
+const header = (body) => {
   if (!body || body.length < 13) throw new Error('no header');
   const h = {
     width: readU32(body, 0), height: readU32(body, 4), depth: body[8], colour: body[9],
@@ -51,21 +51,21 @@ function header(body) {
   if (!(truecolour || palette) || h.compression !== 0 || h.filter !== 0 || h.interlace !== 0)
     throw new Error(`colour type ${h.colour} of depth ${h.depth}, interlace ${h.interlace}: not read here`);
   return h;
-}
+};
 
 // Both decoders must agree on every pixel, so a transparent colour key on a truecolour
 // picture, which this one does not apply, is left to the game's.
-function readHere(h, found) {
+const readHere = (h, found) => {
   if (found.transparency && h.colour !== 3) throw new Error('a transparent colour key: not read here');
-}
+};
 
-async function inflate(parts) {
+const inflate = async (parts) => {
   const stream = new Blob(parts).stream().pipeThrough(new DecompressionStream('deflate'));
   return new Uint8Array(await new Response(stream).arrayBuffer());
-}
+};
 
 // Undoes each row's filter in place; `raw` holds a filter byte before each row.
-function unfilter(raw, rowBytes, height, bpp) {
+const unfilter = (raw, rowBytes, height, bpp) => {
   const out = new Uint8Array(rowBytes * height);
   for (let y = 0; y < height; ++y) {
     const from = y * (rowBytes + 1);
@@ -94,9 +94,9 @@ function unfilter(raw, rowBytes, height, bpp) {
     }
   }
   return out;
-}
+};
 
-function toRgba(h, rows, found) {
+const toRgba = (h, rows, found) => {
   const { width, height } = h;
   const rgba = new Uint8Array(width * height * 4);
   if (h.colour === 6) {
@@ -127,9 +127,9 @@ function toRgba(h, rows, found) {
     }
   }
   return rgba;
-}
+};
 
-async function decode(bytes) {
+const decode = async (bytes) => {
   const found = chunks(bytes);
   const h = header(found.header);
   readHere(h, found);
@@ -139,7 +139,7 @@ async function decode(bytes) {
   if (raw.length < (rowBytes + 1) * h.height) throw new Error('its pixels are cut short');
   const rows = unfilter(raw, rowBytes, h.height, Math.max(1, (channels * h.depth) >> 3));
   return { width: h.width, height: h.height, rgba: toRgba(h, rows, found) };
-}
+};
 
 // Node's tests read the decoder itself.
 if (typeof module === 'object' && module.exports) {

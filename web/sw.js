@@ -5,38 +5,36 @@
 // no page of the old build is open any more, or at once when a page of the old build could not
 // start; then the old build's cache goes. It only ever answers with the files of its list,
 // from its own cache or checked against the list; anything else goes to the network untouched.
-"use strict";
+'use strict';
 
-const VERSION = "@CARWASH_OFFLINE_VERSION@";
+const VERSION = '@CARWASH_OFFLINE_VERSION@';
 // [path relative to this file, SHA-256 in hex, content type]
 const FILES = @CARWASH_OFFLINE_FILES@;
-const CACHE = "carwash-" + VERSION;
+const CACHE = 'carwash-' + VERSION;
 const PARALLEL = 8;
 
 const scope = new URL(self.registration.scope);
 const kept = new Map(FILES.map(([path, sha256, type]) => [new URL(path, scope).href, { sha256, type }]));
 
-function hex(buffer) {
-  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
-}
+const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 
 // One file of the list, as the list says it is, kept in `cache` (if any) and answered: first
 // from the browser's cache, where the page's own fetch left it, else from the network;
 // anything else fails.
-async function keep(cache, url, { sha256, type }) {
-  for (const mode of ["force-cache", "reload"]) {
-    const response = await fetch(url, { cache: mode, credentials: "same-origin" });
+const keep = async (cache, url, { sha256, type }) => {
+  for (const mode of ['force-cache', 'reload']) {
+    const response = await fetch(url, { cache: mode, credentials: 'same-origin' });
     if (!response.ok) continue;
     const body = await response.arrayBuffer();
-    if (hex(await crypto.subtle.digest("SHA-256", body)) !== sha256) continue;
-    const file = new Response(body, { headers: { "Content-Type": type } });
+    if (hex(await crypto.subtle.digest('SHA-256', body)) !== sha256) continue;
+    const file = new Response(body, { headers: { 'Content-Type': type } });
     if (cache) await cache.put(url, file.clone());
     return file;
   }
   throw new Error(`${url} is not the file of build ${VERSION}`);
-}
+};
 
-async function keepAll() {
+const keepAll = async () => {
   const cache = await caches.open(CACHE);
   const urls = Array.from(kept.keys());
   let next = 0;
@@ -47,9 +45,9 @@ async function keepAll() {
     }
   };
   await Promise.all(Array.from({ length: PARALLEL }, worker));
-}
+};
 
-self.addEventListener("install", (event) => {
+self.addEventListener('install', (event) => {
   event.waitUntil(keepAll().catch(async (e) => {
     // Half a build is no build: what was kept goes, and the next visit tries again.
     await caches.delete(CACHE);
@@ -57,27 +55,27 @@ self.addEventListener("install", (event) => {
   }));
 });
 
-self.addEventListener("activate", (event) => {
+self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys())
-      if (name.startsWith("carwash-") && name !== CACHE) await caches.delete(name);
+      if (name.startsWith('carwash-') && name !== CACHE) await caches.delete(name);
     await self.clients.claim();
   })());
 });
 
 // The page itself, whatever its query says; every other file of the list as it is.
-function keptUrl(request) {
+const keptUrl = (request) => {
   const url = new URL(request.url);
   if (url.origin !== scope.origin) return null;
-  if (request.mode === "navigate" && (url.pathname === scope.pathname || url.pathname === scope.pathname + "index.html"))
-    return new URL("index.html", scope).href;
-  url.search = "";
-  url.hash = "";
+  if (request.mode === 'navigate' && (url.pathname === scope.pathname || url.pathname === scope.pathname + 'index.html'))
+    return new URL('index.html', scope).href;
+  url.search = '';
+  url.hash = '';
   return kept.has(url.href) ? url.href : null;
-}
+};
 
-self.addEventListener("fetch", (event) => {
-  if (event.request.method !== "GET") return;
+self.addEventListener('fetch', (event) => {
+  if (event.request.method !== 'GET') return;
   const url = keptUrl(event.request);
   if (!url) return;
   event.respondWith((async () => {
@@ -97,6 +95,6 @@ self.addEventListener("fetch", (event) => {
 
 // A page of this build that could not start asks the build waiting beside it to take over at
 // once: no window of a build that cannot start is worth waiting for.
-self.addEventListener("message", (event) => {
-  if (event.data === "carwash-take-over") self.skipWaiting();
+self.addEventListener('message', (event) => {
+  if (event.data === 'carwash-take-over') self.skipWaiting();
 });

@@ -20,7 +20,7 @@ if (!fs.existsSync(nativeProgram)) {
 }
 
 // Runs one program on a script in a fresh folder; returns the folder.
-function play(command, args, script, dir) {
+const play = (command, args, script, dir) => {
   fs.mkdirSync(path.join(dir, 'shots'), { recursive: true });
   execFileSync(command, [...args, '--headless', '--script', script, '--trace',
                          path.join(dir, 'trace.txt'), '--store', path.join(dir, 'store.sqlite'),
@@ -28,7 +28,7 @@ function play(command, args, script, dir) {
                          '--probe-url', 'http://127.0.0.1:9/'],
                { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'], timeout: 600000 });
   return dir;
-}
+};
 
 for (const script of scripts) {
   test(`the Node program plays ${path.basename(script)} as the native one does`, () => {

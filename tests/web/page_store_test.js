@@ -21,7 +21,7 @@ const TO_SELECTION = 'wait 11\ntap 564 247\nwait 1.1\n';
 // The three tools dragged over the whole car in rows, so every spot of any car is covered
 // without knowing where its spots are: the hit area (100 units across) is never more than 30
 // from a point of the grid, and the grid reaches past the car by the tools' own offsets.
-function washAnyCar() {
+const washAnyCar = () => {
   const homes = [[47, 647], [49, 553], [46, 435]];
   let s = '';
   for (const [x0, y0] of homes) {
@@ -35,7 +35,7 @@ function washAnyCar() {
     s += 'up 140 590\n';
   }
   return s;
-}
+};
 
 // From car selection with the car on the page shown: start it, ride in, wash, drive off and
 // come back.

@@ -8,20 +8,18 @@ const path = require('path');
 
 const BUNDLE_MAGIC = 'carwash-bundle 1\n';
 
-function bundleList(pageDir) {
-  return JSON.parse(fs.readFileSync(path.join(pageDir, 'assets', 'bundles.json'), 'utf8'));
-}
+const bundleList = (pageDir) => JSON.parse(fs.readFileSync(path.join(pageDir, 'assets', 'bundles.json'), 'utf8'));
 
 // The address path of the bundle that brings the pack's file `name`.
-function bundleOf(pageDir, name) {
+const bundleOf = (pageDir, name) => {
   const bundle = bundleList(pageDir).bundles.find((b) => b.names.includes(name));
   if (!bundle) throw new Error(`no bundle brings ${name}`);
   return `/assets/${bundle.file}`;
-}
+};
 
 // A copy of the page folder `pageDir` at `into` whose bundles lack the files `names`, as a
 // server that lost them would serve it: the list still names them.
-function pageWithout(pageDir, names, into) {
+const pageWithout = (pageDir, names, into) => {
   fs.cpSync(pageDir, into, { recursive: true });
   for (const bundle of bundleList(into).bundles) {
     if (!bundle.names.some((n) => names.includes(n))) continue;
@@ -38,25 +36,19 @@ function pageWithout(pageDir, names, into) {
     fs.writeFileSync(file, Buffer.concat(kept));
   }
   return into;
-}
+};
 
-function traceOf(page) {
-  return page.eval('window.carwash.trace || []');
-}
+const traceOf = (page) => page.eval('window.carwash.trace || []');
 
 // The payloads of the trace lines of one kind.
-function events(trace, kind) {
-  return trace.map((l) => l.split(' ')).filter((w) => w[1] === kind).map((w) => w.slice(2).join(' '));
-}
+const events = (trace, kind) => trace.map((l) => l.split(' ')).filter((w) => w[1] === kind).map((w) => w.slice(2).join(' '));
 
 // Design units (1024 × 768, bottom-left origin) to the page's CSS pixels.
-function toPage(viewport) {
-  return ([x, y]) => [x * viewport.width / 1024, (768 - y) * viewport.height / 768];
-}
+const toPage = (viewport) => ([x, y]) => [x * viewport.width / 1024, (768 - y) * viewport.height / 768];
 
 // Plays a script's touches as real touch events, each when the game has stepped to the
 // frame the script gives it (never earlier), counting from `startFrame`.
-async function playWithTouches(page, text, viewport, startFrame = 0) {
+const playWithTouches = async (page, text, viewport, startFrame = 0) => {
   const at = toPage(viewport);
   let frame = startFrame;
   const touch = async (type, point, frames = 1) => {
@@ -84,6 +76,6 @@ async function playWithTouches(page, text, viewport, startFrame = 0) {
   }
   await page.waitForFrame(frame);
   return frame;
-}
+};
 
 module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout };

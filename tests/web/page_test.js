@@ -56,8 +56,8 @@ const NUL_SCRIPT = 'wait 0.5\n\0tap 512 384\n';
 
 // A computer with a mouse, which headless Chromium has no way to report.
 const FINE_POINTER = `
-  (function () {
-    var matchMedia = window.matchMedia;
+  (() => {
+    const matchMedia = window.matchMedia;
     window.matchMedia = function (query) {
       if (query !== '(any-pointer: fine)') return matchMedia.call(window, query);
       return { matches: true, media: query, addEventListener() {}, removeEventListener() {},
@@ -75,7 +75,7 @@ const STUBS = `
   window.__awake = [];
   Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: { request: function (type) {
     window.__awake.push('request ' + type);
-    var lock = new EventTarget();
+    const lock = new EventTarget();
     lock.release = function () { window.__awake.push('release'); lock.dispatchEvent(new Event('release')); return Promise.resolve(); };
     return Promise.resolve(lock); } } });
 `;
@@ -127,7 +127,7 @@ test.after(async () => {
 });
 
 // The native program on the same script, with the store as the page left it.
-function native(script, dir, args) {
+const native = (script, dir, args) => {
   fs.mkdirSync(dir, { recursive: true });
   const file = path.join(dir, 'script');
   fs.writeFileSync(file, script);
@@ -136,16 +136,16 @@ function native(script, dir, args) {
                                '--assets', assets, '--lang', 'en', ...args],
                { stdio: ['ignore', 'ignore', 'pipe'], timeout: 300000 });
   return dir;
-}
+};
 
 // The native program on `script` from a pack without the file `name`, as the page plays from
 // a server that lacks it, in `work`.
-function nativeWithout(name, script, work) {
+const nativeWithout = (name, script, work) => {
   const pack = path.join(work, 'pack');
   fs.cpSync(assets, pack, { recursive: true });
   fs.rmSync(path.join(pack, name));
   return native(script, path.join(work, 'run'), ['--assets', pack, '--probe-url', 'http://127.0.0.1:9/']);
-}
+};
 
 const GATE_SHOWN = `!document.getElementById('gate').hidden`;
 const GATE_GONE = `document.getElementById('gate').hidden`;
@@ -497,7 +497,7 @@ test('a new build replaces the kept one whole, and a page of the old build is ne
 });
 
 // Seeded, so that a failure plays again the same.
-function randomPoints(seed) {
+const randomPoints = (seed) => {
   let s = seed >>> 0;
   return () => {
     s = (s + 0x6d2b79f5) >>> 0;
@@ -505,7 +505,7 @@ function randomPoints(seed) {
     t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
-}
+};
 
 test('the grown-up gate stops a single tap and a random burst, lets the adult\'s hold through, and the game\'s own calls open nothing', async () => {
   const page = await browser.newPage({ width: 1024, height: 768 });

@@ -18,7 +18,7 @@ const { decode } = require(path.resolve(decoderFile));
 const sha = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex');
 
 // A PNG of the given header, extra chunks and raw rows (a filter byte before each).
-function png(width, height, depth, colour, rows, extra = []) {
+const png = (width, height, depth, colour, rows, extra = []) => {
   const chunk = (type, body) => {
     const out = Buffer.alloc(12 + body.length);
     out.writeUInt32BE(body.length, 0);
@@ -35,16 +35,16 @@ function png(width, height, depth, colour, rows, extra = []) {
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
                         chunk('IHDR', header), ...extra.map(([t, b]) => chunk(t, b)),
                         chunk('IDAT', zlib.deflateSync(Buffer.from(rows))), chunk('IEND', Buffer.alloc(0))]);
-}
+};
 
-async function refused(bytes) {
+const refused = async (bytes) => {
   try {
     await decode(new Uint8Array(bytes));
   } catch (e) {
     return e.message;
   }
   return null;
-}
+};
 
 (async () => {
   // Every picture of the pack, against the pack's own reader.

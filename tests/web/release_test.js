@@ -26,7 +26,7 @@ let browser, work;
 const builds = {};
 
 // The page's build with `file` cut to half its length and the worker's list made again.
-function cutBuild(file) {
+const cutBuild = (file) => {
   const folder = path.join(work, `cut-${file}`);
   fs.cpSync(pageDir, folder, { recursive: true });
   const whole = fs.readFileSync(path.join(folder, file));
@@ -34,7 +34,7 @@ function cutBuild(file) {
   execFileSync(cmake, [`-DDIR=${folder}`, `-DTEMPLATE=${path.join(__dirname, '../../web/sw.js')}`, '-P',
                        path.join(__dirname, '../../web/offline-files.cmake')]);
   return { [file]: fs.readFileSync(path.join(folder, file)), 'sw.js': fs.readFileSync(path.join(folder, 'sw.js')) };
-}
+};
 
 test.before(async () => {
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-release-'));
@@ -54,7 +54,7 @@ test.after(async () => {
 
 // A site of its own, serving a copy of the page's build; put() changes the build it serves,
 // and `delays` may hold a path's answer back.
-async function site(name) {
+const site = async (name) => {
   const folder = path.join(work, name);
   fs.cpSync(pageDir, folder, { recursive: true });
   const delays = {};
@@ -75,10 +75,10 @@ async function site(name) {
       server.close();
     },
   };
-}
+};
 
 // The addresses a tab's main frame went to, reloads included, as they happen.
-async function tracked() {
+const tracked = async () => {
   const page = await browser.newPage();
   page.navigations = [];
   browser.on((m) => {
@@ -86,7 +86,7 @@ async function tracked() {
       page.navigations.push(m.params.frame.url);
   });
   return page;
-}
+};
 
 const WORKER_SETTLED = `navigator.serviceWorker.getRegistration().then((r) => !!r && !!r.active &&
   r.active.state === 'activated' && !r.waiting && !r.installing)`;
@@ -95,7 +95,7 @@ const KEPT_BUILDS = `caches.keys().then((names) => names.filter((n) => n.startsW
 // The good build kept, then `build` kept beside it, then in its place once no window of the
 // good build is open: what a player's browser holds after a broken release. Leaves the site's
 // blank page open, a window of the broken build's worker that is no page of the game.
-async function keepBroken(s, build) {
+const keepBroken = async (s, build) => {
   s.put('good');
   const first = await browser.newPage();
   await first.goto(s.base);
@@ -116,7 +116,7 @@ async function keepBroken(s, build) {
     await blank.close();
     if (tries === 20) throw new Error('the broken build never took the good one\'s place');
   }
-}
+};
 
 const CANNOT_START = `(document.getElementById('cannot-start') || {}).textContent`;
 

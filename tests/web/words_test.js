@@ -14,7 +14,7 @@ const [wordsFile, picturesFile, titleFile] = process.argv.slice(2);
 
 // words.js as a page runs it, with as much of a document as it touches.
 // `page`: the address's query, the browser's languages and the storage's items it starts with.
-function loadWords({ search = '', languages = ['en-US'], items = {} } = {}) {
+const loadWords = ({ search = '', languages = ['en-US'], items = {} } = {}) => {
   const root = { setAttribute() {}, lang: '', dir: '' };
   const window = {};
   const document = { documentElement: root, querySelectorAll: () => [] };
@@ -24,7 +24,7 @@ function loadWords({ search = '', languages = ['en-US'], items = {} } = {}) {
   vm.runInNewContext(fs.readFileSync(wordsFile, 'utf8'),
                      { window, document, console, location, navigator, localStorage, URLSearchParams });
   return { words: window.carwashWords, root };
-}
+};
 
 test('the eleven languages are the title pictures\', in their order', () => {
   // assets/ui.py: LANGUAGES = ((("Français",), "Lavage Auto", "French"), ...), picture k = row k.

@@ -31,13 +31,12 @@ const { execFile } = require('child_process');
 const { Browser, sleep } = require('./cdp.js');
 const { serve } = require('./serve.js');
 
-function option(name, fallback) {
+const option = (name, fallback) => {
   const i = process.argv.indexOf(name);
   return i > 0 ? process.argv[i + 1] : fallback;
-}
-function options(name) {
-  return process.argv.flatMap((arg, i) => (arg === name && i + 1 < process.argv.length ? [process.argv[i + 1]] : []));
-}
+};
+const options = (name) =>
+  process.argv.flatMap((arg, i) => (arg === name && i + 1 < process.argv.length ? [process.argv[i + 1]] : []));
 const root = path.resolve(__dirname, '../..');
 const dirs = [...options('--before'), ...options('--dir')];
 if (dirs.length === 0) dirs.push(path.join(root, 'build-web/web'));
@@ -62,7 +61,7 @@ const mb = (n) => `${(n / 1048576).toFixed(2)} MB`;
 const size = (n) => (n > 1048576 ? mb(n) : kb(n));
 const seconds = (ms) => (ms === null || ms === undefined ? 'n/a' : `${(ms / 1000).toFixed(2)} s`);
 
-function sizes(files) {
+const sizes = (files) => {
   let raw = 0, gzip = 0;
   for (const f of files) {
     const data = fs.readFileSync(f);
@@ -70,55 +69,57 @@ function sizes(files) {
     gzip += zlib.gzipSync(data, { level: 9 }).length;
   }
   return { raw, gzip };
-}
+};
 
 // At the start of each document: frame stamps at each of the browser's refreshes, room for
 // every file's timing, the page's long tasks, and, where the page tells it, its textures at
 // each scene (the most seen while the scene ran).
 const RECORDER = `
+  'use strict';
   performance.setResourceTimingBufferSize(4000);
   window.carwashBench = [];
   window.carwashBenchTasks = [];
   window.carwashBenchTextures = {};
   try {
-    new PerformanceObserver(function (list) {
-      list.getEntries().forEach(function (e) { window.carwashBenchTasks.push([e.startTime, e.duration]); });
+    new PerformanceObserver((list) => {
+      list.getEntries().forEach((e) => { window.carwashBenchTasks.push([e.startTime, e.duration]); });
     }).observe({ type: 'longtask', buffered: true });
   } catch (e) { /* no long tasks told here */ }
-  (function () {
-    var scene = '', read = 0, refreshes = 0;
-    var amount = function (value, key) {
+  (() => {
+    let scene = '', read = 0, refreshes = 0;
+    const amount = (value, key) => {
       if (typeof value === 'number') return key === 'bytes' ? value : null;
       return value && typeof value[key] === 'number' ? value[key] : null;
     };
-    var textures = function () {
-      var trace = window.carwash.trace || [];
-      var changed = false;
+    const textures = () => {
+      const trace = window.carwash.trace || [];
+      let changed = false;
       for (; read < trace.length; ++read) {
-        var m = / scene entered (\\S+)$/.exec(trace[read]);
+        const m = / scene entered (\\S+)$/.exec(trace[read]);
         if (m) { scene = m[1]; changed = true; }
       }
       if (!scene || (!changed && ++refreshes % 30 !== 0)) return;
-      var value = window.carwash.textures;
-      var kept = window.carwashBenchTextures[scene] || (window.carwashBenchTextures[scene] = { bytes: null, count: null });
-      ['bytes', 'count'].forEach(function (key) {
-        var n = amount(value, key);
+      const value = window.carwash.textures;
+      const kept = window.carwashBenchTextures[scene] || (window.carwashBenchTextures[scene] = { bytes: null, count: null });
+      ['bytes', 'count'].forEach((key) => {
+        const n = amount(value, key);
         if (n !== null && (kept[key] === null || n > kept[key])) kept[key] = n;
       });
     };
-    (function record(now) {
+    const record = (now) => {
       if (window.carwash) {
         window.carwashBench.push([now, window.carwash.frame]);
         if (window.carwash.textures !== undefined) textures();
       }
       requestAnimationFrame(record);
-    })(performance.now());
+    };
+    record(performance.now());
   })();
 `;
 
 // `mbit` 0: the loopback as it is; `slow`: the slow tablet's network and CPU instead; `cpu`:
 // the slow tablet's CPU on the loopback.
-async function openPage(browser, { mbit = 0, offline = false, slow = false, cpu = false } = {}) {
+const openPage = async (browser, { mbit = 0, offline = false, slow = false, cpu = false } = {}) => {
   const page = await browser.newPage();
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
   await page.send('Network.enable');
@@ -128,12 +129,12 @@ async function openPage(browser, { mbit = 0, offline = false, slow = false, cpu 
     : { offline, latency: mbit ? LATENCY_MS : 0, downloadThroughput: bytes, uploadThroughput: bytes });
   if (slow || cpu) await page.send('Emulation.setCPUThrottlingRate', { rate: SLOW_CPU });
   return page;
-}
+};
 
 // A first visit in a running browser, as a tablet's is: nothing of the page cached, kept or
 // stored from before. When the first frame came, what had come by then, when the game's code
 // had, and the first contentful paint.
-async function firstVisit(browser, base, mbit, store, slow = false) {
+const firstVisit = async (browser, base, mbit, store, slow = false) => {
   const page = await openPage(browser, { mbit, slow });
   await page.send('Storage.clearDataForOrigin', { origin: new URL(base).origin, storageTypes: 'all' });
   await page.send('Network.clearBrowserCache');
@@ -144,6 +145,7 @@ async function firstVisit(browser, base, mbit, store, slow = false) {
     const all = performance.getEntriesByType('resource').concat(performance.getEntriesByType('navigation'));
     const wasm = all.find((e) => e.name.endsWith('/carwash.wasm'));
     return { before: all.filter((e) => e.responseEnd <= ${first}).reduce((n, e) => n + e.transferSize, 0),
+             requests: all.filter((e) => e.startTime <= ${first}).length,
              wasm: wasm ? wasm.responseEnd : null };
   })()`);
   // The browser tells a paint only once it reached the screen, which may be after the frame
@@ -151,12 +153,12 @@ async function firstVisit(browser, base, mbit, store, slow = false) {
   const fcp = await page.waitFor(`(performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint') || {}).startTime`,
                                  5, 'the first contentful paint').catch(() => null);
   return { page, first, fcp, ...timing };
-}
+};
 
 // The loading screen's end, and when every file of the pack had come: once the page says the
 // whole pack is in (window.carwash.loaded) or, for a build that does not, once every file of
 // the assets folder was fetched.
-async function wholePack(page, dir) {
+const wholePack = async (page, dir) => {
   await page.waitFor('window.carwashBench.some(([, frame]) => frame >= 600)', 180, 'the loading screen\'s end');
   // Every file of the assets folder: the pack and the list of it the page reads first.
   const count = fs.readdirSync(path.join(dir, 'assets')).length;
@@ -166,19 +168,19 @@ async function wholePack(page, dir) {
     lastFile: Math.max(...${assetEntries}.map((e) => e.responseEnd)),
     end: window.carwashBench.find(([, frame]) => frame >= 600)[0],
   })`);
-}
+};
 
 // When the frame that wrote the trace's first line matching `pattern` came, from navigation.
-async function timeOfTraceLine(page, pattern, seconds, what) {
+const timeOfTraceLine = async (page, pattern, seconds, what) => {
   const line = await page.waitFor(`(window.carwash.trace || []).find((l) => ${pattern}.test(l))`, seconds, what);
   const frame = Math.round(parseFloat(line) * 60);
   // The refresh that shows that frame may come after the trace has it.
   return page.waitFor(`(window.carwashBench.find(([, frame]) => frame >= ${frame}) || [null])[0]`, 10, `frame ${frame}`);
-}
+};
 
 // On the slow tablet, from a first visit's tab: the title's arrival, the longest task before
 // it, and when everything the page fetches had come against what the bandwidth allows.
-async function slowVisitOn(page, dir) {
+const slowVisitOn = async (page, dir) => {
   const title = await timeOfTraceLine(page, '/ scene entered MainScreen$/', 240, 'the title');
   const longest = await page.eval(`window.carwashBenchTasks.filter(([start]) => start < ${title})
                                      .reduce((worst, [, d]) => Math.max(worst, d), 0)`);
@@ -191,17 +193,17 @@ async function slowVisitOn(page, dir) {
              last: Math.max(...all.map((e) => e.responseEnd)) };
   })()`);
   return { title, longest, ...pack, fetched };
-}
+};
 
-function percentiles(values) {
+const percentiles = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (p) => sorted[Math.max(0, Math.ceil(p * sorted.length) - 1)];
   return { p50: at(0.5), p95: at(0.95), p99: at(0.99), worst: sorted[sorted.length - 1] };
-}
+};
 const ms = (p) => `p50 ${p.p50.toFixed(1)}, p95 ${p.p95.toFixed(1)}, p99 ${p.p99.toFixed(1)}, worst ${p.worst.toFixed(1)} ms`;
 
 // The intervals between frames shown from frame 1 on, transitions included.
-function shownFromFrameOne(stamps) {
+const shownFromFrameOne = (stamps) => {
   const all = stamps.filter(([, frame]) => frame >= 1);
   const shown = [];
   for (let i = 1, last = all[0][0]; i < all.length; ++i) {
@@ -210,10 +212,10 @@ function shownFromFrameOne(stamps) {
     last = all[i][0];
   }
   return shown;
-}
+};
 
 // The demo script played to its end from a fresh tab, at full speed or at 4× CPU.
-async function playDemo(base, store, cpu) {
+const playDemo = async (base, store, cpu) => {
   const browser = await Browser.launch();
   try {
     const page = await openPage(browser, { cpu });
@@ -229,9 +231,9 @@ async function playDemo(base, store, cpu) {
   } finally {
     await browser.close();
   }
-}
+};
 
-function reportWash(say, { stamps, trace, stats, heap }) {
+const reportWash = (say, { stamps, trace, stats, heap }) => {
   // The wash: from the wash scene's arrival to Next.
   const at = (pattern) => parseFloat(trace.filter((l) => pattern.test(l)).pop());
   const from = Math.round(60 * at(/scene entered Dress_up/));
@@ -258,9 +260,9 @@ function reportWash(say, { stamps, trace, stats, heap }) {
   if (stats)
     say(`  window.carwash.stats at the end (${stats.seconds} s): ${ms(stats)}; the page's work a frame ${ms(stats.work)}`);
   say(`  JavaScript heap in use: ${mb(heap.usedSize)}`);
-}
+};
 
-function reportSlowDemo(say, { stamps, textures }) {
+const reportSlowDemo = (say, { stamps, textures }) => {
   const p = percentiles(shownFromFrameOne(stamps));
   say(`the whole script at ${SLOW_CPU}× CPU (with the page's host), frame intervals from frame 1: ` +
       `median ${p.p50.toFixed(1)} ms, worst ${p.worst.toFixed(1)} ms (${(p.worst / p.p50).toFixed(1)}× the median); ${ms(p)}`);
@@ -271,14 +273,14 @@ function reportSlowDemo(say, { stamps, textures }) {
   const scenes = Object.entries(textures);
   say(`  texture memory per scene (the most while it ran): ${scenes.length ? scenes.map(([scene, t]) =>
     `${scene} ${t.bytes === null ? 'n/a' : mb(t.bytes)}${t.count === null ? '' : ` (${t.count} textures)`}`).join(', ') : 'n/a'}`);
-}
+};
 
 // Lighthouse from build-web (npm ci of tools/web/package.json) on Debian's chromium with the
 // flags that make its WebGL draw, its mobile profile (a slow phone's network and CPU,
 // simulated), the page opened as a visitor opens it: its probe then fails here, where nothing
 // but loopback is reached.
 const LIGHTHOUSE_CATEGORIES = ['performance', 'accessibility', 'best-practices', 'seo'];
-function lighthouse(url) {
+const lighthouse = (url) => {
   const cli = path.join(lighthouseDir, 'node_modules/lighthouse/cli/index.js');
   if (!fs.existsSync(cli)) return Promise.resolve({ missing: cli });
   const flags = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
@@ -300,9 +302,9 @@ function lighthouse(url) {
                }
              });
   });
-}
+};
 
-function reportLighthouse(say, { missing, report }) {
+const reportLighthouse = (say, { missing, report }) => {
   if (missing) {
     say(`Lighthouse: n/a (not installed: ${missing}; make web-bench installs it)`);
     return;
@@ -328,7 +330,7 @@ function reportLighthouse(say, { missing, report }) {
       }
     }
   }
-}
+};
 
 (async () => {
   // Each build's lines carry its folder when there are several.
@@ -338,8 +340,7 @@ function reportLighthouse(say, { missing, report }) {
     const say = sayFor(dir);
     const assetDir = path.join(dir, 'assets');
     const assets = fs.readdirSync(assetDir).map((f) => path.join(assetDir, f));
-    const scripts = ['carwash.js', 'page.js', 'gate.js', 'words.js', 'decoded_pictures.js', 'picture_decoder.js', 'sw.js']
-      .map((f) => path.join(dir, f)).filter((f) => fs.existsSync(f));
+    const scripts = fs.readdirSync(dir).filter((f) => f.endsWith('.js')).sort().map((f) => path.join(dir, f));
     const rows = [
       ['wasm (carwash.wasm)', sizes([path.join(dir, 'carwash.wasm')])],
       [`JavaScript (${scripts.map((f) => path.basename(f)).join(', ')})`, sizes(scripts)],
@@ -395,7 +396,8 @@ function reportLighthouse(say, { missing, report }) {
         for (const [k, b] of builds.entries()) {
           b.say(`first visit's first frame ${where}: ${firsts[k].map((v) => seconds(v.first)).join(', ')}` +
                 ` (from navigation; the game's code in at ${firsts[k].map((v) => seconds(v.wasm)).join(', ')};` +
-                ` ${firsts[k].map((v) => size(v.before)).join(', ')} on the wire by then)`);
+                ` ${firsts[k].map((v) => size(v.before)).join(', ')} on the wire by then;` +
+                ` ${firsts[k].map((v) => v.requests).join(', ')} requests asked for by then)`);
         }
       }
       for (const b of builds) {
@@ -424,7 +426,8 @@ function reportLighthouse(say, { missing, report }) {
               `${v.map((x) => seconds(x.first)).join(', ')}; the whole pack in at ${seconds(last.lastFile)}, ` +
               `the loading screen's end at ${seconds(last.end)}`);
         b.say(`  first contentful paint ${v.map((x) => seconds(x.fcp)).join(', ')}; the game's code in at ` +
-              `${v.map((x) => seconds(x.wasm)).join(', ')}`);
+              `${v.map((x) => seconds(x.wasm)).join(', ')}; requests before the first frame ` +
+              `${v.map((x) => x.requests).join(', ')}`);
         b.say(`  the title (scene entered MainScreen) at ${seconds(last.title)}, ` +
               `${seconds(last.title - v[v.length - 1].first)} after the first frame; ` +
               `the longest task of the page's thread before it ${last.longest.toFixed(0)} ms`);

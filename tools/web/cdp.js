@@ -10,7 +10,7 @@ const path = require('path');
 const CHROMIUM = process.env.CARWASH_CHROMIUM || '/usr/bin/chromium';
 
 // Flags that make headless WebGL draw and keep a closed network quiet.
-function chromiumFlags(userDataDir) {
+const chromiumFlags = (userDataDir) => {
   const flags = [
     '--headless=new',
     '--remote-debugging-pipe',
@@ -37,7 +37,7 @@ function chromiumFlags(userDataDir) {
   // Chromium's sandbox refuses to run as root; elsewhere it stays on.
   if (typeof process.getuid === 'function' && process.getuid() === 0) flags.unshift('--no-sandbox');
   return flags;
-}
+};
 
 class Browser {
   static async launch() {
@@ -119,7 +119,7 @@ class Browser {
       } catch (e) { /* gone already */ }
       if (!this.closed) this.child.kill('SIGKILL');
     }
-    await new Promise((r) => (this.closed ? r() : this.child.once("exit", r)));
+    await new Promise((r) => (this.closed ? r() : this.child.once('exit', r)));
     // Chromium's helpers may still be writing into the profile for a moment after the browser
     // is gone; a profile left in /tmp is no reason to fail a run.
     try {
@@ -210,8 +210,6 @@ class Page {
   }
 }
 
-function sleep(ms) {
-  return new Promise((resolve) => setTimeout(resolve, ms));
-}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 module.exports = { Browser, sleep };

@@ -18,23 +18,23 @@ const png = require('./png.js');
 // needs, not a close look.
 const QUALITY = 70;
 
-function fail(message) {
+const fail = (message) => {
   console.error(`first-picture: ${message}`);
   process.exit(1);
-}
+};
 
 // Frame 0 as the game draws it: its loading screen, in the program's own language.
-function frameZero(program, packDir, work) {
+const frameZero = (program, packDir, work) => {
   execFileSync(process.execPath,
                ['--no-experimental-fetch', program, '--headless', '--script', '-',
                 '--shots', work, '--assets', packDir, '--store', path.join(work, 's.sqlite'),
                 '--lang', 'en', '--probe-url', 'http://127.0.0.1:9/'],
                { input: 'shot first\n', stdio: ['pipe', 'ignore', 'pipe'], timeout: 120000 });
   return png.read(path.join(work, 'first.png'));
-}
+};
 
 // cjpeg reads no PNG: the frame goes to it as a plain PPM.
-function toPpm({ width, height, rgba }) {
+const toPpm = ({ width, height, rgba }) => {
   const header = Buffer.from(`P6\n${width} ${height}\n255\n`, 'latin1');
   const rgb = Buffer.alloc(width * height * 3);
   for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
@@ -43,9 +43,9 @@ function toPpm({ width, height, rgba }) {
     rgb[i + 2] = rgba[j + 2];
   }
   return Buffer.concat([header, rgb]);
-}
+};
 
-function main() {
+const main = () => {
   const [program, packDir, cjpeg, outFile] = process.argv.slice(2);
   if (!outFile) fail('usage: first-picture.js NODE_CARWASH_JS PACK_DIR CJPEG OUT_JPG');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-first-picture-'));
@@ -64,6 +64,6 @@ function main() {
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
-}
+};
 
 main();

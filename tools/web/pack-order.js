@@ -49,8 +49,8 @@ const path = require('path');
 const zlib = require('zlib');
 
 const BUNDLE_MAGIC = 'carwash-bundle 1\n';
-// About what comes on a slow phone network while a request waits for its answer (as web/page.js
-// asks for the next bundle).
+// About what comes on a slow phone network while a request waits for its answer (as
+// web/page_pack.js asks for the next bundle).
 const AHEAD_BYTES = 100 * 1024;
 // Plays of the Node program at once: the build's own share of the machine.
 const PLAYS_AT_ONCE = 4;
@@ -95,24 +95,24 @@ const settingsPanel = (at, sound) =>
   `tap ${at}\nwait 1.5\ntap ${sound}\nwait 1.1\ntap ${sound}\nwait 1.1\ntap ${at}\nwait 1.5\n`;
 // Every decoration of each drawer (tyres, stickers, paint), one after another: a pick
 // closes the drawer.
-function everyDecoration() {
+const everyDecoration = () => {
   let s = '';
   for (const drawer of ['964 641', '960 520', '975 406'])
     for (let k = 0; k < 10; ++k) s += `tap ${drawer}\ntap ${70 + 100 * k} 80\n`;
   return s + 'wait 1\n';
-}
+};
 
 // One car from car selection, with its page shown: the drive-in, the wash, every decoration,
 // the wash's settings panel, the drive-off and back to car selection.
-function washCar(car, washScript) {
+const washCar = (car, washScript) => {
   return 'tap 512 384\nwait 14.5\n' + washScript(car) + 'wait 4\n' + everyDecoration() +
          settingsPanel('800 650', '560 650') + 'tap 512 630\nwait 11.2\n';
-}
+};
 
 // From the loading screen to the wash of `car` and back, with every layer of the title and
 // car selection opened and each way back taken; `title` is the language chosen in the popup.
 // A first launch's store has cars 2 to 7 locked: `unlock` asks for car 2 first.
-function tour(car, title, washScript, { unlock = false, everyPage = false } = {}) {
+const tour = (car, title, washScript, { unlock = false, everyPage = false } = {}) => {
   const [x, y] = LANGUAGE_BUTTONS[title - 1];
   let s = 'wait 11\n' + settingsPanel('920 680', '920 400') +
           'tap 60 90\nwait 2.2\ntap 815 725\nwait 0.5\n' +   // the popup, closed
@@ -126,10 +126,10 @@ function tour(car, title, washScript, { unlock = false, everyPage = false } = {}
   // The drive-in's way back to the title.
   s += 'tap 512 384\nwait 3\nback\nwait 1.5\n';
   return s;
-}
+};
 
 // The runs: `cars` the cars each drive-in of the run carries, in order.
-function runs(washScript) {
+const runs = (washScript) => {
   const open = ['--set', `car_level=int:${LAST_CAR}`];
   for (let n = FIRST_CAR + 1; n <= LAST_LOCKABLE_CAR; ++n) open.push('--set', `carselection${n}=bool:true`);
   const all = [{ what: 'a first launch', args: [], script: tour(2, 4, washScript, { unlock: true, everyPage: true }),
@@ -141,30 +141,30 @@ function runs(washScript) {
   for (let title = 1; title <= TITLES; ++title)
     all.push({ what: `title ${title}`, args: ['--set', `set_language=int:${title}`], script: 'wait 11\n', cars: [] });
   return all;
-}
+};
 
 // ---- playing -----------------------------------------------------------------------------
 
-function fail(message) {
+const fail = (message) => {
   console.error(`pack-order: ${message}`);
   process.exit(1);
-}
+};
 
 // The pack's files, as the page's build has them.
-function packFiles(dir) {
+const packFiles = (dir) => {
   return fs.readdirSync(dir).filter((name) => /\.(png|mp3|plist)$/.test(name) &&
                                               name !== 'contact_sheet.png' &&
                                               fs.statSync(path.join(dir, name)).isFile());
-}
+};
 
-function namesInOrder(namesTxt) {
+const namesInOrder = (namesTxt) => {
   return fs.readFileSync(namesTxt, 'utf8').split('\n').map((l) => l.trim())
     .filter((l) => l && !l.startsWith('#'));
-}
+};
 
 // The Node program's trace of `script`, from the pack `pack` (an empty one by default): with
 // `opens`, each file it opens from the pack comes as a line "#open NAME" among the trace's.
-function play(program, script, { args = [], pack = null, opens = false } = {}) {
+const play = (program, script, { args = [], pack = null, opens = false } = {}) => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-pack-order-'));
   const assets = pack || path.join(work, 'empty-pack');
   if (!pack) fs.mkdirSync(assets);
@@ -192,10 +192,10 @@ function play(program, script, { args = [], pack = null, opens = false } = {}) {
       resolve(Buffer.concat(out).toString('utf8').split('\n').filter(Boolean));
     });
   });
-}
+};
 
 // Each of `items` through `fn`, `at once` of them at a time, in their order.
-async function eachAtOnce(items, atOnce, fn) {
+const eachAtOnce = async (items, atOnce, fn) => {
   const results = new Array(items.length);
   let next = 0;
   const worker = async () => {
@@ -206,27 +206,25 @@ async function eachAtOnce(items, atOnce, fn) {
   };
   await Promise.all(Array.from({ length: Math.min(atOnce, items.length) }, worker));
   return results;
-}
+};
 
 const frameOf = (line) => Math.round(parseFloat(line) * 60);
 const fields = (line) => line.split(' ');
 const isOpen = (line) => line.startsWith('#open ');
 
 // What a trace line asks of the pack: a file, or null.
-function askedFile(line) {
+const askedFile = (line) => {
   if (isOpen(line)) return line.slice('#open '.length);
   const [, kind, what, file] = fields(line);
   if (kind === 'asset-missing') return what;
   if (kind === 'audio' && (what === 'music' || what === 'effect')) return file;
   return null;
-}
+};
 
-function musicOf(trace) {
-  return trace.filter((l) => fields(l)[1] === 'audio' && fields(l)[2] === 'music').map((l) => fields(l)[3]);
-}
+const musicOf = (trace) => trace.filter((l) => fields(l)[1] === 'audio' && fields(l)[2] === 'music').map((l) => fields(l)[3]);
 
 // The first scene's change frame, and what it asks for before it: [name, frame] in order.
-function askedBeforeTheChange(trace) {
+const askedBeforeTheChange = (trace) => {
   const change = trace.find((l) => fields(l)[1] === 'scene' && fields(l)[2] === 'replace');
   if (!change) fail('the first scene never asked for the next one');
   const waitFrame = frameOf(change);
@@ -237,11 +235,11 @@ function askedBeforeTheChange(trace) {
     if (file && !asked.some(([name]) => name === file)) asked.push([file, frameOf(line)]);
   }
   return { waitFrame, asked, music: [...new Set(musicOf(trace))] };
-}
+};
 
 // The frames a script command runs (the runner's table), and how one is cut after `n` of
 // them, where it can be.
-function commandFrames(line) {
+const commandFrames = (line) => {
   const [command, ...args] = line.replace(/#.*/, '').trim().split(/\s+/);
   switch (command) {
     case '': case 'host-scale': case 'shot': case 'dump': return 0;
@@ -251,18 +249,18 @@ function commandFrames(line) {
     case 'drag': return 2 + Math.max(1, Math.round(60 * Number(args[0])));
     default: return 1;
   }
-}
-function cutCommand(line, n, what) {
+};
+const cutCommand = (line, n, what) => {
   const [command, ...args] = line.trim().split(/\s+/);
   const all = commandFrames(line);
   if (command === 'wait' || command === 'frames') return [`frames ${n}`, `frames ${all - n}`];
   if (command === 'tap' && n === 1) return [`down ${args.join(' ')}`, `up ${args.join(' ')}`];
   fail(`playing ${what}, a change of scene comes in the middle of "${line}": give it a command of its own`);
-}
+};
 
 // `script` with a `dump` after each of `frames` frames (in order): its node lines mark where
 // the frame after it starts among the trace's lines.
-function withMarks(script, frames, what) {
+const withMarks = (script, frames, what) => {
   const out = [];
   let done = 0, next = 0;
   const lines = script.split('\n');
@@ -290,14 +288,14 @@ function withMarks(script, frames, what) {
     done += commandFrames(line);
   }
   return out.join('\n');
-}
+};
 
 // Each file a run asks for, with the scene it belongs to: the scene the game is in, which is
 // the incoming one from its request's frame on (its build comes before the `replace` line of
 // that frame). The run is played once for its changes of scene and again with a mark before
 // each, from the whole pack, as a player's finger needs real pictures to hit. Every change
 // must be one of NEXT's.
-async function filesByScene(program, packDir, run) {
+const filesByScene = async (program, packDir, run) => {
   const first = await play(program, run.script, { args: run.args, pack: packDir });
   const changes = first.filter((l) => fields(l)[1] === 'scene' && fields(l)[2] === 'replace')
     .map((l) => ({ frame: frameOf(l), scene: fields(l)[3], line: l }));
@@ -349,10 +347,10 @@ async function filesByScene(program, packDir, run) {
   if (JSON.stringify(again) !== JSON.stringify(changes.map((c) => c.line)))
     fail(`playing ${run.what}, the marked run changed scenes in other frames`);
   return { found, music: musicOf(marked.filter((l) => !isOpen(l))) };
-}
+};
 
 // A particle file's picture is asked for only once the file is read.
-function withTheirPictures(names, packDir, files) {
+const withTheirPictures = (names, packDir, files) => {
   const all = [];
   for (const name of names) {
     all.push(name);
@@ -362,23 +360,23 @@ function withTheirPictures(names, packDir, files) {
     if (texture && files.has(texture[1])) all.push(texture[1]);
   }
   return all;
-}
+};
 
 // ---- bundles -----------------------------------------------------------------------------
 
-function writeBundle(file, names, packDir) {
+const writeBundle = (file, names, packDir) => {
   const parts = [Buffer.from(BUNDLE_MAGIC)];
   for (const name of names) {
     const data = fs.readFileSync(path.join(packDir, name));
     parts.push(Buffer.from(`${name} ${data.length}\n`), data);
   }
   fs.writeFileSync(file, Buffer.concat(parts));
-}
+};
 
 // Where in the code about AHEAD_BYTES are left on the wire: as it is, and compressed as a
 // static server compresses it (how well its parts compress differs, so counting what has come
 // tells nothing of what is left without this).
-function codeNearItsEnd(file) {
+const codeNearItsEnd = (file) => {
   const data = fs.readFileSync(file);
   const packed = (n) => zlib.gzipSync(data.subarray(0, n), { level: 6 }).length;
   const whole = packed(data.length);
@@ -390,9 +388,9 @@ function codeNearItsEnd(file) {
   }
   return { file: path.basename(file), bytes: data.length,
            nearEnd: { plain: Math.max(0, data.length - AHEAD_BYTES), compressed: high } };
-}
+};
 
-async function main() {
+const main = async () => {
   const [program, scriptsProgram, packDir, namesTxt, outDir, code] = process.argv.slice(2);
   if (!outDir) fail('usage: pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR [CODE]');
   const files = new Set(packFiles(packDir));
@@ -490,6 +488,6 @@ async function main() {
   console.log(`pack-order: ${launch.filter(([, f]) => f === 0).length} files before the first frame, ` +
               `${files.size} in ${bundles.length} bundles: ` +
               bundles.map((b) => `${b.file} ${b.names.length} (${(b.bytes / 1024).toFixed(0)} KB)`).join(', '));
-}
+};
 
 main().catch((e) => fail(e.message));

@@ -5,7 +5,7 @@
 const fs = require('fs');
 const zlib = require('zlib');
 
-function decode(data) {
+const decode = (data) => {
   if (data.readUInt32BE(0) !== 0x89504e47) throw new Error('not a PNG');
   let at = 8, width = 0, height = 0, channels = 0;
   const idat = [];
@@ -58,15 +58,13 @@ function decode(data) {
     rgba[i * 4 + 3] = channels === 4 ? rows[j + 3] : 255;
   }
   return { width, height, rgba };
-}
+};
 
-function read(path) {
-  return decode(fs.readFileSync(path));
-}
+const read = (path) => decode(fs.readFileSync(path));
 
 // How far apart two pictures are: the largest difference of one channel, the mean difference
 // of the colour channels, and the share of pixels whose colour differs by more than `near`.
-function compare(a, b, near = 16) {
+const compare = (a, b, near = 16) => {
   if (a.width !== b.width || a.height !== b.height)
     return { sameSize: false, largest: 255, mean: 255, farShare: 1 };
   let largest = 0, sum = 0, far = 0;
@@ -83,11 +81,11 @@ function compare(a, b, near = 16) {
   }
   const pixels = a.width * a.height;
   return { sameSize: true, largest, mean: sum / (pixels * 3), farShare: far / pixels };
-}
+};
 
 // As compare, but a pixel may match any pixel of the other picture up to `radius` pixels
 // away: two renderers may place an edge one pixel apart, which is no difference to the eye.
-function compareShifted(a, b, radius = 1, near = 16) {
+const compareShifted = (a, b, radius = 1, near = 16) => {
   if (a.width !== b.width || a.height !== b.height)
     return { sameSize: false, largest: 255, mean: 255, farShare: 1 };
   let largest = 0, sum = 0, far = 0;
@@ -113,6 +111,6 @@ function compareShifted(a, b, radius = 1, near = 16) {
   }
   const pixels = width * height;
   return { sameSize: true, largest, mean: sum / pixels, farShare: far / pixels };
-}
+};
 
 module.exports = { decode, read, compare, compareShifted };

@@ -34,7 +34,7 @@ const COMPRESSED = new Set(['.html', '.js', '.css', '.wasm', '.plist', '.txt', '
 // loopback address unless the caller says otherwise. For tests: `extra` maps paths to contents
 // served besides the folder's files, `hidden` lists paths answered as missing, and `delays`
 // maps paths to the milliseconds their answer waits.
-function serve(dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [], delays = {} } = {}) {
+const serve = (dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [], delays = {} } = {}) => {
   const root = fs.realpathSync(dir);
   // Gzipped files by path, each made once (a file that changes has another size or time).
   const gzipped = new Map();
@@ -63,7 +63,7 @@ function serve(dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [], del
     if (delay) setTimeout(() => answer(req, res, pathname), delay);
     else answer(req, res, pathname);
   });
-  function answer(req, res, pathname) {
+  const answer = (req, res, pathname) => {
     let file;
     try {
       if (pathname === null) throw new Error('not a path');
@@ -104,12 +104,12 @@ function serve(dir, port = 0, host = '127.0.0.1', { extra = {}, hidden = [], del
       if (req.method === 'HEAD') return res.end();
       fs.createReadStream(file).pipe(res);
     });
-  }
+  };
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, host, () => resolve(server));
   });
-}
+};
 
 module.exports = { serve };
 

@@ -1,0 +1,172 @@
+// What web/main.cpp asks of the page, linked into carwash.js with --js-library: each function
+// is declared, with what it does, in main.cpp's extern "C" block. They reach the page's own
+// parts through Module (carwashPack, carwashHost, carwashScript, carwashStarted,
+// carwashOnReady: web/page_game.js), window.carwash, window.carwashPictures and
+// window.carwashWords.
+//
+// A text crosses between the page and the game one way each: carwashText reads the game's C
+// string, carwashNewText gives the game a C string of its own, which it frees.
+//
+// Emscripten takes each entry by its source and names it, so each is written `function`; and
+// it runs them as the runtime around them runs ('use strict' holds where it reads this file).
+'use strict';
+
+mergeInto(LibraryManager.library, {
+  // The game's text at `pointer`, a NUL-ended UTF-8 C string; "" for a null pointer.
+  $carwashText: function (pointer) {
+    return pointer ? UTF8ToString(pointer) : '';
+  },
+
+  // `text` as a C string in the game's memory, malloc'd: the game frees it.
+  $carwashNewText__deps: ['$stringToNewUTF8'],
+  $carwashNewText: function (text) {
+    return stringToNewUTF8(text);
+  },
+
+  carwash_page_parameters__deps: ['$carwashNewText'],
+  carwash_page_parameters: function () {
+    const NL = '\n';
+    let text = '';
+    new URLSearchParams(location.search).forEach((value, name) => {
+      text += name.split(NL).join(' ') + NL + value.split(NL).join(' ') + NL;
+    });
+    return carwashNewText(text);
+  },
+
+  carwash_page_script__deps: ['$carwashNewText'],
+  carwash_page_script: function (length) {
+    const text = Module.carwashScript;
+    if (typeof text !== 'string') return 0;
+    HEAP32[length >> 2] = lengthBytesUTF8(text);
+    return carwashNewText(text);
+  },
+
+  carwash_page_probe_place__deps: ['$carwashText', '$carwashNewText'],
+  carwash_page_probe_place: function (value, why) {
+    let url;
+    try {
+      url = new URL(carwashText(value), location.href);
+    } catch (e) {
+      HEAP32[why >> 2] = carwashNewText('is no address');
+      return 0;
+    }
+    if (url.protocol !== 'http:' && url.protocol !== 'https:') {
+      HEAP32[why >> 2] = carwashNewText('wants an http or https address');
+      return 0;
+    }
+    const host = url.hostname;
+    const loopback = host === 'localhost' || host === '[::1]' || /^127[.][0-9]+[.][0-9]+[.][0-9]+$/.test(host);
+    if (url.origin !== location.origin && !loopback) {
+      HEAP32[why >> 2] = carwashNewText('goes only to this page\'s own server or to this machine ' +
+                                        '(127.0.0.1, [::1] or localhost)');
+      return 0;
+    }
+    return carwashNewText(url.href);
+  },
+
+  carwash_page_pack_lets_step__deps: ['$carwashText'],
+  carwash_page_pack_lets_step: function (frame, running, incoming, car) {
+    const pack = Module.carwashPack;
+    if (!pack || !pack.letsStep) return 1;
+    return pack.letsStep(frame, carwashText(running), carwashText(incoming), car) ? 1 : 0;
+  },
+
+  carwash_page_on_its_way__deps: ['$carwashText'],
+  carwash_page_on_its_way: function (name) {
+    const pack = Module.carwashPack;
+    return pack && pack.states.get(carwashText(name)) === 'pending' ? 1 : 0;
+  },
+
+  carwash_page_decoded_size__deps: ['$carwashText'],
+  carwash_page_decoded_size: function (name, width, height) {
+    const size = window.carwashPictures ? window.carwashPictures.size(carwashText(name)) : null;
+    if (!size) return 0;
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+    return 1;
+  },
+
+  carwash_page_copy_decoded__deps: ['$carwashText'],
+  carwash_page_copy_decoded: function (name, rgba) {
+    return window.carwashPictures.copyInto(carwashText(name), HEAPU8, rgba) ? 1 : 0;
+  },
+
+  carwash_page_ahead_version: function () {
+    return window.carwashPictures ? window.carwashPictures.version() : 0;
+  },
+
+  carwash_page_ahead_list__deps: ['$carwashNewText'],
+  carwash_page_ahead_list: function (sounds) {
+    const pictures = window.carwashPictures;
+    const names = pictures ? (sounds ? pictures.wantedSounds() : pictures.wanted()) : [];
+    return carwashNewText(names.join('\n'));
+  },
+
+  carwash_page_ahead_kept__deps: ['$carwashText'],
+  carwash_page_ahead_kept: function (name) {
+    window.carwashPictures.kept(carwashText(name));
+  },
+
+  carwash_page_warn__deps: ['$carwashText'],
+  carwash_page_warn: function (text) {
+    console.warn(carwashText(text));
+  },
+
+  carwash_page_log__deps: ['$carwashText'],
+  carwash_page_log: function (text) {
+    console.log(carwashText(text));
+  },
+
+  carwash_page_frame: function (frame) {
+    window.carwash.frame = frame;
+  },
+
+  carwash_page_ready: function () {
+    if (window.carwash.ready) return;
+    window.carwash.ready = true;
+    window.carwash.firstFrameMs = performance.now();
+    if (Module.carwashOnReady) Module.carwashOnReady();
+  },
+
+  carwash_page_done: function () {
+    window.carwash.done = true;
+  },
+
+  carwash_page_trace__deps: ['$carwashText'],
+  carwash_page_trace: function (line, kept) {
+    const trace = window.carwash.trace;
+    if (kept > 0 && trace.length >= kept) trace.splice(0, Math.max(1, Math.floor(kept / 20)));
+    trace.push(carwashText(line));
+  },
+
+  carwash_page_language: function (titleNumber) {
+    if (window.carwashWords) window.carwashWords.useTitle(titleNumber);
+  },
+
+  carwash_page_started: function (page) {
+    Module.carwashStarted(page);
+  },
+
+  carwash_page_scene_entered__deps: ['$carwashText'],
+  carwash_page_scene_entered: function (screenClass) {
+    Module.carwashHost.sceneEntered(carwashText(screenClass));
+  },
+
+  carwash_page_asset_missing__deps: ['$carwashText'],
+  carwash_page_asset_missing: function (name) {
+    Module.carwashHost.assetMissing(carwashText(name));
+  },
+
+  carwash_page_outward__deps: ['$carwashText'],
+  carwash_page_outward: function (method, answer, address) {
+    Module.carwashHost.outward(carwashText(method), answer, carwashText(address));
+  },
+
+  carwash_page_exit_dialog: function () {
+    Module.carwashHost.exitDialog();
+  },
+
+  carwash_page_storage_keeps_nothing: function () {
+    Module.carwashHost.storageKeepsNothing();
+  },
+});

@@ -1,0 +1,184 @@
+// The game itself, the last part of the page: it loads carwash.js once the first picture is on
+// the screen, hands the game what the other parts hold (the pack, the host's answers, the
+// script), and runs the game's frames at the browser's refreshes from its main on.
+'use strict';
+
+(() => {
+  const page = window.carwashPage;
+  const {
+    carwash, warn, pack, firstFrameSettled, packSettled, watchCode, codeNearlyIn, codeRunning, showLoadingSign,
+    scriptText, awaitFirstFrame, firstFrameCame, startFailed, host, keepPhoneHabits, showSoundHint,
+  } = page;
+
+  const canvas = document.getElementById('canvas');
+  // A lost WebGL context is not to be handled by a reload behind the player's back.
+  canvas.addEventListener('webglcontextlost', (e) => {
+    warn('the browser took the drawing away (WebGL context lost)');
+    e.preventDefault();
+  }, false);
+
+  // The frames from the game's main on: one refresh a frame of the browser's, at its time.
+  const started = (game) => {
+    page.game = game;
+    Object.defineProperty(carwash, 'stats', {
+      enumerable: true,
+      get() { return JSON.parse(window.Module.UTF8ToString(window.Module._carwash_page_stats(game))); },
+    });
+    Object.defineProperty(carwash, 'textures', {
+      enumerable: true,
+      get() { return JSON.parse(window.Module.UTF8ToString(window.Module._carwash_page_textures(game))); },
+    });
+    keepPhoneHabits();
+    const refresh = (now) => {
+      window.Module._carwash_page_refresh(game, now);
+      showLoadingSign();
+      requestAnimationFrame(refresh);
+    };
+    // The game starts a part a task, one right after the other, then runs at the refreshes.
+    const startPart = () => {
+      const left = window.Module._carwash_page_start_part(game);
+      if (left > 0) setTimeout(startPart, 0);
+      else if (left === 0) requestAnimationFrame(refresh);
+    };
+    setTimeout(startPart, 0);
+    // Heard after SDL's own listener (registered in main), so the game's input already holds
+    // the tab's new state. A tab hidden while the game waited for the pack is told once the
+    // pack is in.
+    const visibility = () => { window.Module._carwash_page_visibility(game, document.hidden ? 1 : 0); };
+    document.addEventListener('visibilitychange', visibility);
+    packSettled.then(() => { if (document.hidden) visibility(); });
+  };
+
+  // The game's code, fetched as the runtime would fetch it (so that the page's early request
+  // for it serves), and watched as it comes, for the pack's next bundle (web/page_pack.js).
+  const fetchCode = (imports, receive) => {
+    fetch('carwash.wasm', { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) throw new Error('status ' + response.status);
+      if (!WebAssembly.instantiateStreaming || !response.body || typeof TransformStream !== 'function') {
+        return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      }
+      const watched = new Response(watchCode(response), { headers: { 'Content-Type': 'application/wasm' } });
+      return WebAssembly.instantiateStreaming(watched, imports);
+    }).then((made) => {
+      codeNearlyIn();
+      receive(made.instance, made.module);
+    }, (e) => {
+      // As the runtime says it when it fetches the code itself.
+      startFailed('its code stopped: ' + e.message);
+    });
+    return {};
+  };
+
+  // The game's drawing and sound need the browser's WebGL and audio contexts, which take a slow
+  // tablet a tenth of a second each to make: made here, each in a task of its own while the
+  // code is on its way, they are not part of the game's start, which finds them made.
+  // The WebGL context is asked for as SDL's renderer asks for it (a canvas gives every later
+  // caller the context it made first): opaque, no antialiasing, a depth buffer, no stencil.
+  const makeDrawingAhead = () => {
+    setTimeout(() => {
+      try {
+        canvas.getContext('webgl', { alpha: false, antialias: false, depth: true, stencil: false,
+                                     premultipliedAlpha: true, preserveDrawingBuffer: false });
+      } catch (e) {
+        /* the game says so when it asks for it itself */
+      }
+    }, 0);
+  };
+
+  // The browser lets the sound play from the first touch or key on.
+  const makeSoundAhead = () => {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    setTimeout(() => {
+      if (window.Module.SDL2 && window.Module.SDL2.audioContext) return;
+      let context;
+      try {
+        context = new Context();
+      } catch (e) {
+        return;
+      }
+      window.Module.SDL2 = window.Module.SDL2 || {};
+      window.Module.SDL2.audioContext = context;
+      const gestures = ['keydown', 'mousedown', 'touchstart', 'pointerdown'];
+      const resume = () => {
+        if (context.state !== 'suspended') {
+          gestures.forEach((type) => { document.removeEventListener(type, resume, true); });
+          return;
+        }
+        context.resume().catch(() => { /* asked again at the next touch */ });
+      };
+      gestures.forEach((type) => { document.addEventListener(type, resume, true); });
+    }, 0);
+  };
+
+  window.Module = {
+    canvas,
+    // SDL_image and SDL_mixer decode, as on the desktop; the browser does not.
+    noImageDecoding: true,
+    noAudioDecoding: true,
+    carwashPack: pack,
+    carwashHost: host,
+    carwashStarted: started,
+    print(text) { console.log(text); },
+    printErr(text) { console.warn(text); },
+    instantiateWasm: fetchCode,
+    // The game starts once the script, if any, and the first frame's files are there.
+    preRun: [() => {
+      const module = window.Module;
+      codeRunning(module.FS);
+      module.addRunDependency('carwash-launch');
+      Promise.all([scriptText, firstFrameSettled]).then((both) => {
+        module.carwashScript = both[0];
+        // Main runs within, and may throw: the wait is armed first.
+        awaitFirstFrame();
+        module.removeRunDependency('carwash-launch');
+      });
+    }],
+    // The code failed to compile or instantiate, or stopped; only before the first frame is
+    // that a build that cannot start.
+    onAbort(what) { startFailed('its code stopped: ' + what); },
+    carwashOnReady() {
+      firstFrameCame();
+      showSoundHint();
+    },
+  };
+
+  // The game's code runs once the first picture is on the screen, or soon regardless: its
+  // start is one long task, which would otherwise hold back the picture's first paint even on
+  // a fast network. Its files are fetched meanwhile (index.html preloads them).
+  const FIRST_PICTURE_WAIT_MS = 1000;
+  const firstPictureShown = () => {
+    const picture = document.querySelector('#first-picture img');
+    let painted;
+    if (picture && window.PerformanceObserver && PerformanceObserver.supportedEntryTypes &&
+        PerformanceObserver.supportedEntryTypes.indexOf('largest-contentful-paint') >= 0) {
+      // The browser says when the picture reached the screen, not only when it was drawn.
+      painted = new Promise((resolve) => {
+        new PerformanceObserver((list, observer) => {
+          observer.disconnect();
+          resolve();
+        }).observe({ type: 'largest-contentful-paint', buffered: true });
+      });
+    } else {
+      const decoded = picture && picture.decode ? picture.decode().catch(() => {}) : Promise.resolve();
+      painted = decoded.then(() => new Promise((resolve) => {
+        requestAnimationFrame(() => { setTimeout(resolve, 0); });
+      }));
+    }
+    return Promise.race([painted, new Promise((resolve) => { setTimeout(resolve, FIRST_PICTURE_WAIT_MS); })]);
+  };
+  const code = document.createElement('script');
+  code.src = 'carwash.js';
+  code.onerror = () => { startFailed('carwash.js could not be loaded'); };
+  // Its last statements name the runtime's run: a file cut short never gets there.
+  code.onload = () => {
+    if (typeof window.Module.run !== 'function') startFailed('carwash.js did not run to its end');
+  };
+  // The drawing and sound contexts too wait for the picture: each is a task of its own, but a
+  // long one on a slow tablet.
+  firstPictureShown().then(() => {
+    makeDrawingAhead();
+    makeSoundAhead();
+    document.body.appendChild(code);
+  });
+})();

@@ -1,0 +1,102 @@
+// The host's calls that show something, as the game's main passes them on (web/main.cpp; what
+// each call answers is web/page_host.cpp's): what would take the player out of the game waits
+// behind the grown-up gate (web/gate.js), the goodbye page, the screen kept awake through a
+// wash, and the notes for a grown-up.
+//
+// Offers: host (Module.carwashHost), one method a call.
+'use strict';
+
+(() => {
+  const { warn, cover, showUntilTouched, onItsWay, washing, releaseWakeLock } = window.carwashPage;
+
+  // What the leaving calls ask of the grown-up (web/page_host.cpp: OpenLink, Share), as the
+  // names of the page's words (web/words.js).
+  const QUESTIONS = {
+    rateUs: 'askRate',
+    moreGames: 'askMoreGames',
+    shareApp: 'askShare',
+    game1_link: 'askOtherGame',
+    game2_link: 'askOtherGame',
+    game3_link: 'askOtherGame',
+    game4_link: 'askOtherGame',
+  };
+  // web/page_host.h: PageAnswer.
+  const OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
+
+  // An address of the build's settings, opened in a tab of its own.
+  const openAddress = (address) => {
+    let url;
+    try {
+      url = new URL(address);
+    } catch (e) {
+      url = null;
+    }
+    if (!url || (url.protocol !== 'https:' && url.protocol !== 'http:')) {
+      warn(`the build's address "${address}" is not a web address; nothing opened`);
+      return;
+    }
+    window.open(url.href, '_blank', 'noopener');
+  };
+
+  const share = (address) => {
+    if (navigator.share) {
+      navigator.share({ title: document.title, url: address }).catch(() => { /* the grown-up chose not to */ });
+    } else {
+      openAddress(address);
+    }
+  };
+
+  const behindTheGate = (question, onPass) => {
+    if (!window.carwashGate.ask({
+      question,
+      onPass() { cover('gate', false); onPass(); },
+      onStay() { cover('gate', false); },
+    })) return;
+    cover('gate', true);
+  };
+
+  const sayGoodbye = () => {
+    cover('goodbye', true);
+    releaseWakeLock();
+    window.carwashGate.goodbye(() => { location.reload(); });
+  };
+
+  // A browser that keeps nothing (storage full, refused, switched off) is said once a visit,
+  // where a grown-up sees it: the child plays on regardless.
+  let storageNoticeShown = false;
+  const showStorageNotice = () => {
+    const notice = document.getElementById('storage-notice');
+    if (!notice || storageNoticeShown) return;
+    storageNoticeShown = true;
+    showUntilTouched(notice);
+  };
+
+  const host = {
+    // A call that leaves the game (OPEN_LINK, SHARE), or says a car is open (CAR_READY).
+    outward(method, answer, address) {
+      if (answer === CAR_READY) {
+        window.carwashGate.carReady();
+        return;
+      }
+      const question = QUESTIONS[method] || 'askElsewhere';
+      behindTheGate(question, () => {
+        if (answer === SHARE) share(address);
+        else openAddress(address);
+      });
+    },
+    exitDialog() {
+      behindTheGate('askLeave', sayGoodbye);
+    },
+    sceneEntered(screenClass) {
+      washing(screenClass === 'Dress_up');
+    },
+    storageKeepsNothing() {
+      showStorageNotice();
+    },
+    assetMissing(name) {
+      if (onItsWay(name)) warn('the game asked for ' + name + ' before it arrived');
+    },
+  };
+
+  window.carwashPage.host = host;
+})();
