@@ -37,7 +37,7 @@ test('the eleven languages are the title pictures\', in their order', () => {
 });
 
 test('each device language the game gives a title names the same language for the page\'s words', () => {
-  // screens/front/main_screen.cpp, title_number_for_language: {"fr", 4}, ...
+  // state/title_language.cpp, title_number_for_language: {"fr", 4}, ...
   const rows = [...fs.readFileSync(titleFile, 'utf8').matchAll(/\{"([a-z]{2})", (\d+)\}/g)];
   assert.ok(rows.length >= 9, `${titleFile} has the device languages' table`);
   const { languages } = loadWords().words;
