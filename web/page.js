@@ -706,17 +706,7 @@
     }
   }
 
-  // What the leaving calls ask of the grown-up (web/page_host.cpp: OpenLink, Share), as the
-  // names of the page's words (web/words.js).
-  var QUESTIONS = {
-    rateUs: "askRate",
-    moreGames: "askMoreGames",
-    shareApp: "askShare",
-    game1_link: "askOtherGame",
-    game2_link: "askOtherGame",
-    game3_link: "askOtherGame",
-    game4_link: "askOtherGame",
-  };
+  // The answers of web/page_host.h's PageAnswer that the page shows.
   var OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
 
   function behindTheGate(question, onPass) {
@@ -734,15 +724,16 @@
     window.carwashGate.goodbye(function () { location.reload(); });
   }
 
-  // The host's calls that show something, as the game's main passes them on.
+  // The host's calls that show something, as the game's main passes them on. A leaving call's
+  // question is the name of one of the page's words (web/words.js), chosen by
+  // web/page_host.cpp.
   var host = {
-    outward: function (method, answer, address) {
+    outward: function (question, answer, address) {
       if (answer === CAR_READY) {
         window.carwashGate.carReady();
         return;
       }
-      var question = QUESTIONS[method] || "askElsewhere";
-      behindTheGate(question, function () {
+      behindTheGate(question || "askElsewhere", function () {
         if (answer === SHARE) share(address);
         else openAddress(address);
       });
