@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "bridge/host_methods.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/host.h"
@@ -13,47 +14,56 @@ bool AdmobHelper::isAdShowing = true;
 
 namespace {
 
+using bridge::Operation;
+
 // Looks the method up in the host class and calls it; `found` says whether it was there.
-eng::HostResult call_host(const char* method, const char* signature,
-                          std::optional<std::int64_t> argument = std::nullopt) {
+eng::HostResult call_host(const bridge::HostMethod& method, std::optional<std::int64_t> argument) {
     eng::Engine* engine = eng::Engine::current();
     if (!engine) return {};
-    return engine->host().call_static({AppActivityClassName, method, signature, argument});
+    return engine->host().call_static(
+        {AppActivityClassName, method.name, method.signature, argument});
 }
 
-void call_void(const char* method) {
-    call_host(method, "()V");
+// Calls the operation's host method, then writes the operation's log line, if it has one.
+eng::HostResult run(Operation operation, std::optional<std::int64_t> argument = std::nullopt) {
+    const bridge::OperationRow& row = bridge::operation_row(operation);
+    const eng::HostResult result = call_host(bridge::host_method(row.method), argument);
+    if (row.log_line) eng::log("%s", row.log_line);
+    return result;
 }
 
 }  // namespace
 
 void AdmobHelper::isDataConnection() {
-    call_void("isDataConnection");
+    run(Operation::isDataConnection);
 }
+
 void AdmobHelper::game1_link() {
-    call_void("game1_link");
+    run(Operation::game1_link);
 }
+
 void AdmobHelper::game2_link() {
-    call_void("game2_link");
+    run(Operation::game2_link);
 }
+
 void AdmobHelper::game3_link() {
-    call_void("game3_link");
+    run(Operation::game3_link);
 }
+
 void AdmobHelper::game4_link() {
-    call_void("game4_link");
+    run(Operation::game4_link);
 }
 
 void AdmobHelper::hideAd() {
-    if (call_host("hideAd", "()V").found) isAdShowing = false;
+    if (run(Operation::hideAd).found) isAdShowing = false;
 }
 
 void AdmobHelper::showAd() {
-    if (call_host("showAd", "()V").found) isAdShowing = true;
+    if (run(Operation::showAd).found) isAdShowing = true;
 }
 
 void AdmobHelper::showAdFullScreen() {
-    call_void("showFullAd");
-    eng::log("Android full screen called");
+    run(Operation::showAdFullScreen);
 }
 
 namespace {
@@ -69,7 +79,7 @@ void AdmobHelper::getScale_View() {
 }
 
 void AdmobHelper::getScale_View(IgnoredViewScale* ignored) {
-    const eng::HostResult answer = call_host("getScaleLevel", "()F");
+    const eng::HostResult answer = run(Operation::getScale_View);
     if (!answer.found) return;
     const float scale = answer.float_result;
     if (!usable_view_scale(scale)) {
@@ -87,145 +97,127 @@ void AdmobHelper::getScale_View(IgnoredViewScale* ignored) {
 }
 
 void AdmobHelper::hint_enable() {
-    call_void("setHintEnable");
-    eng::log("Android setHintEnable");
+    run(Operation::hint_enable);
 }
 
 void AdmobHelper::hint_rewarded() {
-    call_void("callRewardedVideo");
-    eng::log("Android callRewardedVideo");
+    run(Operation::hint_rewarded);
 }
 
 void AdmobHelper::Prealod_fullad() {
-    call_void("Prealod_fullad");
+    run(Operation::Prealod_fullad);
 }
+
 void AdmobHelper::shareApp() {
-    call_void("shareApp");
+    run(Operation::shareApp);
 }
+
 void AdmobHelper::rateUs() {
-    call_void("rateUs");
+    run(Operation::rateUs);
 }
+
 void AdmobHelper::moreGames() {
-    call_void("moreGames");
+    run(Operation::moreGames);
 }
+
 void AdmobHelper::game_desc() {
-    call_void("game_desc");
+    run(Operation::game_desc);
 }
+
 void AdmobHelper::playphone_showLederBoard() {
-    call_void("playphone_showLederBoard");
+    run(Operation::playphone_showLederBoard);
 }
+
 void AdmobHelper::playphone_submitscore() {
-    call_void("playphone_submitscore");
+    run(Operation::playphone_submitscore);
 }
-// The host spells its exit dialog this way.
+
 void AdmobHelper::exitDialog() {
-    call_void("extiDialog");
+    run(Operation::exitDialog);
 }
 
 void AdmobHelper::SHOW_CHARTBOOST_FULLSCREEN() {
-    call_void("showChartboost_FULLAD");
-    eng::log("CHARTBOOST FULLAD CALLED");
+    run(Operation::SHOW_CHARTBOOST_FULLSCREEN);
 }
 
 void AdmobHelper::SHOW_SHARTBOOST_MOREAPP() {
-    call_void("showChartboost_MOREAPP");
-    eng::log("CHARTBOOST MOREAPP CALLED");
+    run(Operation::SHOW_SHARTBOOST_MOREAPP);
 }
 
-// Shares the more-apps method of the host: there is no video method of that name.
 void AdmobHelper::SHOW_SHARTBOOST_VIDEO_ADD() {
-    call_void("showChartboost_MOREAPP");
-    eng::log("CHARTBOOST VIDEO_ADD CALLED");
+    run(Operation::SHOW_SHARTBOOST_VIDEO_ADD);
 }
 
 void AdmobHelper::SHOW_SHARTBOOST_REWARDED_VIDEO() {
-    call_void("showChartboost_VIDEOADD");
-    eng::log("CHARTBOOST REWARDED_VIDEO CALLED");
+    run(Operation::SHOW_SHARTBOOST_REWARDED_VIDEO);
 }
 
 void AdmobHelper::SHOW_ADCOLONY_REWARDED_VIDEO() {
-    call_void("Adcolony_V4V_Video");
-    eng::log("ADCOLONY REWARDED_VIDEO CALLED");
+    run(Operation::SHOW_ADCOLONY_REWARDED_VIDEO);
 }
 
 void AdmobHelper::APPNEXT_VIDEO_AD() {
-    call_void("APPNEXT_VIDEO_AD");
-    eng::log("APPNEXT_VIDEO_AD CALLED");
+    run(Operation::APPNEXT_VIDEO_AD);
 }
 
 void AdmobHelper::AppLovin_FullAd() {
-    call_void("AppLovin_FullAd");
-    eng::log("AppLovin_FullAd CALLED");
+    run(Operation::AppLovin_FullAd);
 }
 
 void AdmobHelper::LeaderBoard() {
-    call_void("viewBoard");
-    eng::log("LeaderBoard CALLED");
+    run(Operation::LeaderBoard);
 }
 
 void AdmobHelper::showVideo() {
-    call_void("displayVideoAds");
-    eng::log("showVideo");
+    run(Operation::showVideo);
 }
 
 void AdmobHelper::viewBoard() {
-    call_void("showLeaderBoard");
-    eng::log("showLeaderBoard");
+    run(Operation::viewBoard);
 }
 
 void AdmobHelper::shareTwitter() {
-    call_void("shareTwitter");
-    eng::log("shareTwitter");
+    run(Operation::shareTwitter);
 }
 
 void AdmobHelper::ShareFb() {
-    call_void("shareFb");
-    eng::log("ShareFb");
+    run(Operation::ShareFb);
 }
 
 bool AdmobHelper::isSignedIn() {
-    call_void("isSignedIn");
-    eng::log("isSignedIn");
+    run(Operation::isSignedIn);
     return false;
 }
 
 void AdmobHelper::signIn() {
-    call_void("gameServicesSignIn");
-    eng::log("signIn leaderboard");
+    run(Operation::signIn);
 }
 
 void AdmobHelper::signOut() {
-    call_void("gameServicesSignOut");
-    eng::log("gameServicesSignOut leaderboard");
+    run(Operation::signOut);
 }
 
 void AdmobHelper::submitScore(long score) {
-    call_host("Submit_Score", "(J)V", static_cast<std::int64_t>(score));
-    eng::log("Submit_Score leaderboard");
+    run(Operation::submitScore, static_cast<std::int64_t>(score));
 }
 
 // The host's achievement methods take no arguments; the ids stay on this side.
 void AdmobHelper::unlockAchievement(char const*) {
-    call_void("unlockAchievement");
-    eng::log("unlockAchievement leaderboard");
+    run(Operation::unlockAchievement);
 }
 
 void AdmobHelper::incrementAchievement(char const*, int) {
-    call_void("incrementAchievement");
-    eng::log("incrementAchievement leaderboard");
+    run(Operation::incrementAchievement);
 }
 
 void AdmobHelper::showAchievements() {
-    call_void("showAchievements");
-    eng::log("showAchievements leaderboard");
+    run(Operation::showAchievements);
 }
 
 void AdmobHelper::showLeaderboards() {
-    call_void("showLeaderBoard");
-    eng::log("showLeaderBoard leaderboard");
+    run(Operation::showLeaderboards);
 }
 
 void AdmobHelper::showLeaderboard(char const*) {
-    call_void("showLeaderboard");
-    eng::log("showLeaderboard leaderboard");
+    run(Operation::showLeaderboard);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The calls from the game to the host activity: each looks up one static method of the host
-// class by name and signature and calls it. A method that cannot be found is skipped (the
-// host-call layer has logged it); the operation's own log line is still written.
+// class by name and signature and calls it, as its row in bridge/host_methods.h says. A method
+// that cannot be found is skipped (the host-call layer has logged it); the operation's own log
+// line is still written.
 
 // The host's last answer that was ignored, so that one repeated every frame is logged once.
 struct IgnoredViewScale {

@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in for the phone's host activity wherever the game runs without one (the desktop,
-// Node, the page): it answers the host's method names and signatures in-process, as a
+// Node, the page): it answers the host's methods (bridge/host_methods.h) in-process, as a
 // phone's activity would.
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/host_methods.h"
 #include "engine/clock.h"
 #include "engine/services/host.h"
 
@@ -32,14 +33,18 @@ class StandInHost final : public eng::HostCalls {
     // What the exit dialog does; empty: nothing to show (headless).
     void set_exit_dialog(std::function<void()> show) { exit_dialog_ = std::move(show); }
     // What a call that a phone would answer by showing something does instead of a line on
-    // stderr; told the method's name and what a phone would show. Empty: the line on stderr.
-    using WouldOpen = std::function<void(const std::string& method, const char* what)>;
+    // stderr; told the method's row, which says what a phone would show. Empty: the line on
+    // stderr.
+    using WouldOpen = std::function<void(const bridge::HostMethod& method)>;
     void set_would_open(WouldOpen show) { would_open_ = std::move(show); }
 
     // Frames between asking for an advert and its reward: a second of game time.
     static constexpr int kRewardDelayFrames = eng::kFramesPerSecond;
 
   private:
+    // The row of the method `call` names in this host's class; null: the host has none.
+    const bridge::HostMethod* method_of(const eng::HostCall& call) const;
+
     std::string class_path_;
     std::atomic<float> scale_{1.0f};
     std::int64_t frame_ = 0;

@@ -99,8 +99,9 @@ void carwash_page_started(void* page);
 void carwash_page_scene_entered(const char* screen_class);
 // The game found an asset missing: the page says so when it was one it was still fetching.
 void carwash_page_asset_missing(const char* name);
-// A host call the page answers by showing something (web/page_host.h); `address` may be null.
-void carwash_page_outward(const char* method, int answer, const char* address);
+// A host call the page answers by showing something (web/page_host.h); `address` and
+// `question` may be null.
+void carwash_page_outward(const char* question, int answer, const char* address);
 void carwash_page_exit_dialog();
 // The browser keeps nothing the game writes: the page tells the grown-up.
 void carwash_page_storage_keeps_nothing();
@@ -470,18 +471,18 @@ bool Page::launch() {
 
 void Page::answer_host_calls(runner::StandInHost& host) {
     eng::Engine& engine = runner_->app().engine();
-    host.set_would_open([&engine](const std::string& method, const char* what) {
+    host.set_would_open([&engine](const bridge::HostMethod& method) {
         const bool by_tap = engine.dispatcher().delivering_input();
         const web::OutwardCall call = web::page_answer(method, by_tap);
         if (call.answer == web::PageAnswer::Log) {
             carwash_page_log(eng::format("carwash: host: a phone would open %s; a page opens "
                                          "nothing %s",
-                                         what,
+                                         method.would_open,
                                          by_tap ? "like it" : "that the game asks for by itself")
                                  .c_str());
             return;
         }
-        carwash_page_outward(method.c_str(), static_cast<int>(call.answer), call.address);
+        carwash_page_outward(call.question, static_cast<int>(call.answer), call.address);
     });
     host.set_exit_dialog([] { carwash_page_exit_dialog(); });
 }

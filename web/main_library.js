@@ -158,8 +158,8 @@ mergeInto(LibraryManager.library, {
   },
 
   carwash_page_outward__deps: ['$carwashText'],
-  carwash_page_outward: function (method, answer, address) {
-    Module.carwashHost.outward(carwashText(method), answer, carwashText(address));
+  carwash_page_outward: function (question, answer, address) {
+    Module.carwashHost.outward(carwashText(question), answer, carwashText(address));
   },
 
   carwash_page_exit_dialog: function () {

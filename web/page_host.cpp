@@ -11,33 +11,33 @@ namespace web {
 
 namespace {
 
+using bridge::HostMethodId;
+
 struct LeavingCall {
-    const char* method;
+    HostMethodId method;
     PageAnswer answer;
     const char* address;
+    const char* question;
 };
 
-// The calls that take the player out of the game, and where each goes.
+// The calls that take the player out of the game, where each goes and what the gate asks.
 constexpr LeavingCall kLeavingCalls[] = {
-    {"rateUs", PageAnswer::OpenLink, CARWASH_WEB_RATE_URL},
-    {"moreGames", PageAnswer::OpenLink, CARWASH_WEB_MORE_GAMES_URL},
-    {"shareApp", PageAnswer::Share, CARWASH_WEB_SHARE_URL},
-    {"game1_link", PageAnswer::OpenLink, CARWASH_WEB_GAME1_URL},
-    {"game2_link", PageAnswer::OpenLink, CARWASH_WEB_GAME2_URL},
-    {"game3_link", PageAnswer::OpenLink, CARWASH_WEB_GAME3_URL},
-    {"game4_link", PageAnswer::OpenLink, CARWASH_WEB_GAME4_URL},
+    {HostMethodId::rateUs, PageAnswer::OpenLink, CARWASH_WEB_RATE_URL, "askRate"},
+    {HostMethodId::moreGames, PageAnswer::OpenLink, CARWASH_WEB_MORE_GAMES_URL, "askMoreGames"},
+    {HostMethodId::shareApp, PageAnswer::Share, CARWASH_WEB_SHARE_URL, "askShare"},
+    {HostMethodId::game1_link, PageAnswer::OpenLink, CARWASH_WEB_GAME1_URL, "askOtherGame"},
+    {HostMethodId::game2_link, PageAnswer::OpenLink, CARWASH_WEB_GAME2_URL, "askOtherGame"},
+    {HostMethodId::game3_link, PageAnswer::OpenLink, CARWASH_WEB_GAME3_URL, "askOtherGame"},
+    {HostMethodId::game4_link, PageAnswer::OpenLink, CARWASH_WEB_GAME4_URL, "askOtherGame"},
 };
-
-// The adverts whose reward unlocks a car; the host stand-in grants it a second later.
-constexpr const char* kRewardedAdverts[] = {"displayVideoAds", "AppLovin_FullAd"};
 
 }  // namespace
 
-OutwardCall page_answer(const std::string& method, bool by_tap) {
-    for (const char* advert : kRewardedAdverts)
-        if (method == advert) return {PageAnswer::CarReady, nullptr};
+OutwardCall page_answer(const bridge::HostMethod& method, bool by_tap) {
+    // The host stand-in grants an advert's reward a second after it.
+    if (method.grants_reward) return {PageAnswer::CarReady, nullptr, nullptr};
     for (const LeavingCall& call : kLeavingCalls)
-        if (method == call.method && by_tap) return {call.answer, call.address};
+        if (method.id == call.method && by_tap) return {call.answer, call.address, call.question};
     return {};
 }
 

@@ -5,7 +5,7 @@
 // setting of the build, or the share sheet. The same calls made by the game itself open
 // nothing, and neither does any advert: a rewarded one says the car is ready instead.
 
-#include <string>
+#include "bridge/host_methods.h"
 
 namespace web {
 
@@ -19,10 +19,13 @@ enum class PageAnswer {
 struct OutwardCall {
     PageAnswer answer = PageAnswer::Log;
     const char* address = nullptr;  // OpenLink and Share: the build's setting
+    // OpenLink and Share: what the gate asks the grown-up, as the name of one of the page's
+    // words (web/words.js).
+    const char* question = nullptr;
 };
 
 // The page's answer to the host method `method`; `by_tap`: a tap asked for it, not one of the
 // game's own schedules.
-OutwardCall page_answer(const std::string& method, bool by_tap);
+OutwardCall page_answer(const bridge::HostMethod& method, bool by_tap);
 
 }  // namespace web

@@ -9,17 +9,6 @@
 (() => {
   const { warn, cover, showUntilTouched, onItsWay, washing, releaseWakeLock } = window.carwashPage;
 
-  // What the leaving calls ask of the grown-up (web/page_host.cpp: OpenLink, Share), as the
-  // names of the page's words (web/words.js).
-  const QUESTIONS = {
-    rateUs: 'askRate',
-    moreGames: 'askMoreGames',
-    shareApp: 'askShare',
-    game1_link: 'askOtherGame',
-    game2_link: 'askOtherGame',
-    game3_link: 'askOtherGame',
-    game4_link: 'askOtherGame',
-  };
   // web/page_host.h: PageAnswer.
   const OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
 
@@ -72,14 +61,15 @@
   };
 
   const host = {
-    // A call that leaves the game (OPEN_LINK, SHARE), or says a car is open (CAR_READY).
-    outward(method, answer, address) {
+    // A call that leaves the game (OPEN_LINK, SHARE), or says a car is open (CAR_READY). A
+    // leaving call's question is the name of one of the page's words (web/words.js), chosen
+    // by web/page_host.cpp.
+    outward(question, answer, address) {
       if (answer === CAR_READY) {
         window.carwashGate.carReady();
         return;
       }
-      const question = QUESTIONS[method] || 'askElsewhere';
-      behindTheGate(question, () => {
+      behindTheGate(question || 'askElsewhere', () => {
         if (answer === SHARE) share(address);
         else openAddress(address);
       });

@@ -7,10 +7,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "bridge/admob_helper.h"
+#include "bridge/host_methods.h"
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
@@ -18,6 +20,7 @@
 #include "engine/log.h"
 #include "engine/services/host.h"
 #include "engine/services/store.h"
+#include "engine/trace.h"
 #include "state/game_state.h"
 
 namespace {
@@ -91,11 +94,21 @@ class ThreadNotingStore final : public eng::KeyValueStore {
     std::map<std::string, int> values_;
 };
 
+// The engine's trace, one "KIND PAYLOAD" line an event.
+class LinesTrace final : public eng::TraceSink {
+  public:
+    void event(std::string_view kind, std::string_view payload) override {
+        lines.push_back(std::string(kind) + " " + std::string(payload));
+    }
+    std::vector<std::string> lines;
+};
+
 class JniBridge : public testing::Test {
   protected:
     void SetUp() override {
         reset_game_state();
         app_ = std::make_unique<eng::Application>();
+        app_->engine().set_trace(&trace_);
         app_->engine().set_host(eng::make_jni_host(g_vm));
         auto store = std::make_unique<ThreadNotingStore>();
         store_ = store.get();
@@ -114,65 +127,80 @@ class JniBridge : public testing::Test {
         app_->engine().director().step(1.0f / 60);
     }
 
+    LinesTrace trace_;  // outlives the application that writes to it
     std::unique_ptr<eng::Application> app_;
     ThreadNotingStore* store_ = nullptr;
     std::vector<std::string> platform_lines_;
 };
 
-TEST_F(JniBridge, EveryOperationCallsItsHostMethodOnceInOrder) {
+TEST_F(JniBridge, EveryOperationCallsItsHostMethodOnceInOrderThenLogsItsLine) {
+    // What the Java class records, and the game's log line that follows; the trace has both.
     struct Case {
         void (*operation)();
         const char* arrives;
+        const char* logs;  // null: no line
     };
     const Case cases[] = {
-        {AdmobHelper::isDataConnection, "isDataConnection ()V"},
-        {AdmobHelper::game1_link, "game1_link ()V"},
-        {AdmobHelper::game2_link, "game2_link ()V"},
-        {AdmobHelper::game3_link, "game3_link ()V"},
-        {AdmobHelper::game4_link, "game4_link ()V"},
-        {AdmobHelper::hideAd, "hideAd ()V"},
-        {AdmobHelper::showAd, "showAd ()V"},
-        {AdmobHelper::showAdFullScreen, "showFullAd ()V"},
-        {AdmobHelper::getScale_View, "getScaleLevel ()F"},
-        {AdmobHelper::hint_enable, "setHintEnable ()V"},
-        {AdmobHelper::hint_rewarded, "callRewardedVideo ()V"},
-        {AdmobHelper::Prealod_fullad, "Prealod_fullad ()V"},
-        {AdmobHelper::shareApp, "shareApp ()V"},
-        {AdmobHelper::rateUs, "rateUs ()V"},
-        {AdmobHelper::moreGames, "moreGames ()V"},
-        {AdmobHelper::game_desc, "game_desc ()V"},
-        {AdmobHelper::playphone_showLederBoard, "playphone_showLederBoard ()V"},
-        {AdmobHelper::playphone_submitscore, "playphone_submitscore ()V"},
-        {AdmobHelper::exitDialog, "extiDialog ()V"},
-        {AdmobHelper::SHOW_CHARTBOOST_FULLSCREEN, "showChartboost_FULLAD ()V"},
-        {AdmobHelper::SHOW_SHARTBOOST_MOREAPP, "showChartboost_MOREAPP ()V"},
-        {AdmobHelper::SHOW_SHARTBOOST_VIDEO_ADD, "showChartboost_MOREAPP ()V"},
-        {AdmobHelper::SHOW_SHARTBOOST_REWARDED_VIDEO, "showChartboost_VIDEOADD ()V"},
-        {AdmobHelper::SHOW_ADCOLONY_REWARDED_VIDEO, "Adcolony_V4V_Video ()V"},
-        {AdmobHelper::APPNEXT_VIDEO_AD, "APPNEXT_VIDEO_AD ()V"},
-        {AdmobHelper::AppLovin_FullAd, "AppLovin_FullAd ()V"},
-        {AdmobHelper::LeaderBoard, "viewBoard ()V"},
-        {AdmobHelper::showVideo, "displayVideoAds ()V"},
-        {AdmobHelper::viewBoard, "showLeaderBoard ()V"},
-        {AdmobHelper::shareTwitter, "shareTwitter ()V"},
-        {AdmobHelper::ShareFb, "shareFb ()V"},
-        {[] { EXPECT_FALSE(AdmobHelper::isSignedIn()); }, "isSignedIn ()V"},
-        {AdmobHelper::signIn, "gameServicesSignIn ()V"},
-        {AdmobHelper::signOut, "gameServicesSignOut ()V"},
-        {[] { AdmobHelper::submitScore(1234567); }, "Submit_Score (J)V 1234567"},
-        {[] { AdmobHelper::unlockAchievement("first"); }, "unlockAchievement ()V"},
-        {[] { AdmobHelper::incrementAchievement("first", 3); }, "incrementAchievement ()V"},
-        {AdmobHelper::showAchievements, "showAchievements ()V"},
-        {AdmobHelper::showLeaderboards, "showLeaderBoard ()V"},
-        {[] { AdmobHelper::showLeaderboard("board"); }, "showLeaderboard ()V"},
+        {AdmobHelper::isDataConnection, "isDataConnection ()V", nullptr},
+        {AdmobHelper::game1_link, "game1_link ()V", nullptr},
+        {AdmobHelper::game2_link, "game2_link ()V", nullptr},
+        {AdmobHelper::game3_link, "game3_link ()V", nullptr},
+        {AdmobHelper::game4_link, "game4_link ()V", nullptr},
+        {AdmobHelper::hideAd, "hideAd ()V", nullptr},
+        {AdmobHelper::showAd, "showAd ()V", nullptr},
+        {AdmobHelper::showAdFullScreen, "showFullAd ()V", "Android full screen called"},
+        {AdmobHelper::getScale_View, "getScaleLevel ()F", "Get Scale Height 1.000000"},
+        {AdmobHelper::hint_enable, "setHintEnable ()V", "Android setHintEnable"},
+        {AdmobHelper::hint_rewarded, "callRewardedVideo ()V", "Android callRewardedVideo"},
+        {AdmobHelper::Prealod_fullad, "Prealod_fullad ()V", nullptr},
+        {AdmobHelper::shareApp, "shareApp ()V", nullptr},
+        {AdmobHelper::rateUs, "rateUs ()V", nullptr},
+        {AdmobHelper::moreGames, "moreGames ()V", nullptr},
+        {AdmobHelper::game_desc, "game_desc ()V", nullptr},
+        {AdmobHelper::playphone_showLederBoard, "playphone_showLederBoard ()V", nullptr},
+        {AdmobHelper::playphone_submitscore, "playphone_submitscore ()V", nullptr},
+        {AdmobHelper::exitDialog, "extiDialog ()V", nullptr},
+        {AdmobHelper::SHOW_CHARTBOOST_FULLSCREEN, "showChartboost_FULLAD ()V",
+         "CHARTBOOST FULLAD CALLED"},
+        {AdmobHelper::SHOW_SHARTBOOST_MOREAPP, "showChartboost_MOREAPP ()V",
+         "CHARTBOOST MOREAPP CALLED"},
+        {AdmobHelper::SHOW_SHARTBOOST_VIDEO_ADD, "showChartboost_MOREAPP ()V",
+         "CHARTBOOST VIDEO_ADD CALLED"},
+        {AdmobHelper::SHOW_SHARTBOOST_REWARDED_VIDEO, "showChartboost_VIDEOADD ()V",
+         "CHARTBOOST REWARDED_VIDEO CALLED"},
+        {AdmobHelper::SHOW_ADCOLONY_REWARDED_VIDEO, "Adcolony_V4V_Video ()V",
+         "ADCOLONY REWARDED_VIDEO CALLED"},
+        {AdmobHelper::APPNEXT_VIDEO_AD, "APPNEXT_VIDEO_AD ()V", "APPNEXT_VIDEO_AD CALLED"},
+        {AdmobHelper::AppLovin_FullAd, "AppLovin_FullAd ()V", "AppLovin_FullAd CALLED"},
+        {AdmobHelper::LeaderBoard, "viewBoard ()V", "LeaderBoard CALLED"},
+        {AdmobHelper::showVideo, "displayVideoAds ()V", "showVideo"},
+        {AdmobHelper::viewBoard, "showLeaderBoard ()V", "showLeaderBoard"},
+        {AdmobHelper::shareTwitter, "shareTwitter ()V", "shareTwitter"},
+        {AdmobHelper::ShareFb, "shareFb ()V", "ShareFb"},
+        {[] { EXPECT_FALSE(AdmobHelper::isSignedIn()); }, "isSignedIn ()V", "isSignedIn"},
+        {AdmobHelper::signIn, "gameServicesSignIn ()V", "signIn leaderboard"},
+        {AdmobHelper::signOut, "gameServicesSignOut ()V", "gameServicesSignOut leaderboard"},
+        {[] { AdmobHelper::submitScore(1234567); }, "Submit_Score (J)V 1234567",
+         "Submit_Score leaderboard"},
+        {[] { AdmobHelper::unlockAchievement("first"); }, "unlockAchievement ()V",
+         "unlockAchievement leaderboard"},
+        {[] { AdmobHelper::incrementAchievement("first", 3); }, "incrementAchievement ()V",
+         "incrementAchievement leaderboard"},
+        {AdmobHelper::showAchievements, "showAchievements ()V", "showAchievements leaderboard"},
+        {AdmobHelper::showLeaderboards, "showLeaderBoard ()V", "showLeaderBoard leaderboard"},
+        {[] { AdmobHelper::showLeaderboard("board"); }, "showLeaderboard ()V",
+         "showLeaderboard leaderboard"},
     };
-    ASSERT_EQ(std::size(cases), 40u);
-    std::vector<std::string> expected;
+    ASSERT_EQ(std::size(cases), std::size(bridge::kOperations)) << "a case for each operation";
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrives);
+        trace_.lines.clear();
         c.operation();
-        expected.push_back(c.arrives);
+        EXPECT_EQ(take_host_calls(), std::vector<std::string>{c.arrives});
+        std::vector<std::string> traced = {std::string("host ") + c.arrives};
+        if (c.logs) traced.push_back(std::string("log ") + c.logs);
+        EXPECT_EQ(trace_.lines, traced);
     }
-    EXPECT_EQ(take_host_calls(), expected);
     EXPECT_TRUE(AdmobHelper::isAdShowing);
     EXPECT_TRUE(platform_lines_.empty()) << platform_lines_.front();
 }
