@@ -45,7 +45,7 @@
 #include "runner/runner.h"
 #include "runner/script.h"
 #include "runner/trace_writer.h"
-#include "screens/front/main_screen.h"
+#include "screens/front/title_view.h"
 #include "state/game_state.h"
 #include "web/arriving_music.h"
 #include "web/page_host.h"

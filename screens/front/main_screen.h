@@ -3,13 +3,13 @@
 // the language button and the settings panel.
 
 #include <memory>
-#include <string>
 
 #include "app/screen.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "screens/front/title_view.h"
 
-class MainScreen : public Screen {
+class MainScreen : public Screen, public title::TitleView {
   public:
     static std::unique_ptr<MainScreen> create() { return create_screen<MainScreen>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<MainScreen>(); }
@@ -26,6 +26,9 @@ class MainScreen : public Screen {
     void on_touch_moved(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
 
+    // What the screen shows to a reader outside it (title_view.h).
+    eng::Vec2 play_on_screen() const override;
+
     eng::Sprite* background = nullptr;
     eng::Sprite* character = nullptr;
     eng::Sprite* title = nullptr;
@@ -41,15 +44,3 @@ class MainScreen : public Screen {
     std::unique_ptr<eng::Sprite> new_title_;
     void build_language_button();
 };
-
-// The title picture's number for a device language: ar zh en fr de ja ko ru es map to
-// 1 2 3 4 5 8 9 10 11; anything else to 3.
-int title_number_for_language(const std::string& code);
-
-// Whether a stored "set_language" names a title picture: the popup's choice, which wins over
-// the device language.
-bool is_chosen_title(int stored_language);
-
-// The title's language as the title screen picks it: the chosen one, else the device's. The
-// page's own words follow it.
-int title_number(int stored_language, const std::string& device_language);

@@ -5,6 +5,7 @@
 
 #include "engine/math.h"
 #include "screens/shared/car_table.h"
+#include "screens/wash/wash_view.h"
 
 namespace wash {
 
@@ -17,11 +18,7 @@ constexpr int kCategories = 3;
 // The items of each category's drawer, numbered 1..kItems; an item's tag is its number.
 constexpr int kItems = 10;
 
-// The wash tools, as `current_tool` numbers them, in the order they are used.
-constexpr int kNoTool = 0;
-constexpr int kSoap = 1;
-constexpr int kShower = 2;
-constexpr int kDryer = 3;
+// The wash tools (kSoap, kShower, kDryer) are numbered in wash_view.h.
 
 // The six buttons on stands, as `dress_button`, `stand` and (for the tools) `tool_hit_area`
 // number them: the categories' buttons first, at the right edge, then the tools', at the left.
