@@ -84,9 +84,9 @@ std::string tap_at(eng::Vec2 at) {
 
 // Where the soak's finger goes to put the tool on a spot. The soap's goes to the spot's point
 // on the screen; the shower's and the dryer's to their point in the layer, taken as a point on
-// the screen. That is the same point at view scale 1; under another the two tools miss spots
-// (the screen's own point, `on_screen`, would not), and the soak aims so that every seed plays
-// the run it always played.
+// the screen. The two are the same at view scale 1; under another, those two tools miss spots
+// that their point on the screen (`on_screen`) would reach, and such a wash seldom completes.
+// The aim is kept so that every seed plays the run it has always played.
 eng::Vec2 finger_for(const wash::ToolTurn& turn, const wash::ToolTurn::Aim& aim) {
     return turn.tool == wash::kSoap ? aim.on_screen : aim.in_layer;
 }

@@ -20,8 +20,7 @@ class SelectionView;
 }
 namespace wash {
 class WashView;
-struct ToolTurn;
-}  // namespace wash
+}
 
 namespace soak {
 
