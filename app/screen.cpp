@@ -68,6 +68,11 @@ void Screen::log_touch_point() const {
     eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
 }
 
+eng::Vec2 Screen::centre_on_screen(const eng::Node& node) {
+    const eng::Size size = node.content_size();
+    return node.convert_to_world_space({size.width / 2, size.height / 2});
+}
+
 void Screen::start_view_scale_polling(double first_delay, double scale_seconds) {
     view_scale_seconds_ = scale_seconds;
     schedule_once(

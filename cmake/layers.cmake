@@ -4,7 +4,8 @@
 # libraries it links (public include folders travel with linking), and nothing else: with one
 # include folder for the whole tree, the engine could include the game and still compile.
 
-# carwash_headers(TARGET HEADER...): TARGET, and whoever links it, see these headers.
+# carwash_headers(TARGET HEADER...): TARGET, and whoever links it, see these headers. A header-only
+# (INTERFACE) library passes them on to whoever links it.
 function(carwash_headers target)
     set(folder ${CMAKE_BINARY_DIR}/include/${target})
     # Made afresh at every configure, so a header removed from the tree is gone here too.
@@ -15,7 +16,12 @@ function(carwash_headers target)
         file(MAKE_DIRECTORY ${dir})
         file(CREATE_LINK ${header} ${folder}/${path} SYMBOLIC)
     endforeach()
-    target_include_directories(${target} PUBLIC ${folder})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        target_include_directories(${target} INTERFACE ${folder})
+    else()
+        target_include_directories(${target} PUBLIC ${folder})
+    endif()
 endfunction()
 
 # carwash_sources(VAR FOLDER...): the .cpp and .h files directly in each folder, in VAR_CPP

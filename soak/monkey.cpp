@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "app/design.h"
 #include "engine/director.h"
@@ -16,11 +18,9 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/services/store.h"
-#include "screens/front/main_screen.h"
-#include "screens/selection/level_screen.h"
-#include "screens/shared/car_table.h"
-#include "screens/wash/dress_up.h"
-#include "screens/wash/wash_tables.h"
+#include "screens/front/title_view.h"
+#include "screens/selection/selection_view.h"
+#include "screens/wash/wash_view.h"
 #include "state/game_state.h"
 
 namespace soak {
@@ -75,42 +75,20 @@ void collect_targets(const eng::Node& node, std::vector<eng::Vec2>* out) {
     for (const eng::Node* child : node.children_in_draw_order()) collect_targets(*child, out);
 }
 
-// A button that a finger can find: at its live opacity and grown into view.
-bool live(const eng::Node* node) {
-    return node && node->opacity() == 255 && node->scale_x() > 0;
+// A tap where a screen's view says something is; a point outside the design space is one no
+// finger reaches.
+std::string tap_at(eng::Vec2 at) {
+    if (!inside_design_space(at)) return kLetTimePass;
+    return "tap " + point_text(at);
 }
 
-// The wash scene shows `car_level`, or car 1 when that is no car.
-const cars::SpotList& spots_of_car_shown() {
-    return cars::kRows[is_car(car_level) ? car_level : kFirstCar].spots;
-}
-
-// Whether spot i still waits for `tool`: a bubble not yet soaped (255), a bubble soaped and
-// not yet rinsed (254), a drop not yet dried (255).
-bool spot_waits_for(const Dress_up& screen, int tool, int i) {
-    switch (tool) {
-        case wash::kSoap:
-            return screen.bubble[i]->opacity() == 255;
-        case wash::kShower:
-            return screen.bubble[i]->opacity() == 254;
-        default:
-            return screen.water_drop[i]->opacity() == 255;
-    }
-}
-
-// Where the finger goes for `tool` to cover spot i. The soap sits under the finger in the
-// screen's own space; the shower and the dryer blow from where the finger is on the glass,
-// beside it, whatever the screen's view scale.
-eng::Vec2 finger_for_spot(const Dress_up& screen, int tool, int i) {
-    const eng::Vec2 spot = screen.water_drop[i]->position();
-    switch (tool) {
-        case 1:
-            return screen.convert_to_world_space(spot);
-        case 2:
-            return spot + eng::Vec2{35, -25};
-        default:
-            return spot + eng::Vec2{75, 0};
-    }
+// Where the soak's finger goes to put the tool on a spot. The soap's goes to the spot's point
+// on the screen; the shower's and the dryer's to their point in the layer, taken as a point on
+// the screen. The two are the same at view scale 1; under another, those two tools miss spots
+// that their point on the screen (`on_screen`) would reach, and such a wash seldom completes.
+// The aim is kept so that every seed plays the run it has always played.
+eng::Vec2 finger_for(const wash::ToolTurn& turn, const wash::ToolTurn::Aim& aim) {
+    return turn.tool == wash::kSoap ? aim.on_screen : aim.in_layer;
 }
 
 double length_of(const std::vector<eng::Vec2>& path) {
@@ -118,6 +96,19 @@ double length_of(const std::vector<eng::Vec2>& path) {
     for (size_t i = 1; i < path.size(); ++i)
         total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
     return total;
+}
+
+// One drag that picks the tool up where it rests and takes it over every spot still waiting
+// for it, in the order of the car's spots.
+std::string wash_stroke(const wash::ToolTurn& turn) {
+    std::vector<eng::Vec2> path = {turn.pick_up};
+    for (const wash::ToolTurn::Aim& aim : turn.spots) path.push_back(finger_for(turn, aim));
+    if (path.size() < 2) path.push_back(path.front());
+    // A drag of S seconds makes round(60 S) moves; S is written to a hundredth.
+    const double moves = std::max(1.0, std::ceil(length_of(path) / kStrokeStep));
+    std::string line = eng::format("drag %.2f", std::ceil(moves * 100 / 60) / 100);
+    for (const eng::Vec2& p : path) line += " " + point_text(p);
+    return line;
 }
 
 bool write_text_file(const std::string& path, const std::string& text, std::string* why) {
@@ -230,83 +221,55 @@ std::string Monkey::random_event() {
     return "frames " + std::to_string(1 + random_.below(120));
 }
 
-std::string Monkey::tap_on(const eng::Node* node) {
-    if (!node) return kLetTimePass;
-    const eng::Vec2 at = centre_of(*node);
-    if (!inside_design_space(at)) return kLetTimePass;
-    return "tap " + point_text(at);
-}
-
 std::string Monkey::purposeful_event() {
     eng::Engine& engine = runner_.app().engine();
     const eng::Director& director = engine.director();
     if (director.transition_active() || !engine.dispatcher().enabled()) return kLetTimePass;
+    // Each screen the player plays offers a view of what it shows.
     const eng::Node* screen = screen_of(director.running_scene());
-    if (const auto* title = dynamic_cast<const MainScreen*>(screen)) return tap_on(title->play);
-    if (const auto* selection = dynamic_cast<const LevelScreen*>(screen))
-        return play_car_selection(*selection);
-    if (const auto* wash = dynamic_cast<const Dress_up*>(screen)) return play_wash(*wash);
+    if (const auto* title_view = dynamic_cast<const title::TitleView*>(screen))
+        return tap_at(title_view->play_on_screen());
+    if (const auto* selection_view = dynamic_cast<const selection::SelectionView*>(screen))
+        return play_car_selection(*selection_view);
+    if (const auto* wash_view = dynamic_cast<const wash::WashView*>(screen))
+        return play_wash(*wash_view);
     // The loading screen and the drive-in move on by themselves.
     return kLetTimePass;
 }
 
-std::string Monkey::play_car_selection(const LevelScreen& screen) {
-    // A car is starting: the drive-in comes within the second.
-    if (screen.is_scheduled("trsnsition")) return kLetTimePass;
+std::string Monkey::play_car_selection(const selection::SelectionView& screen) {
+    if (screen.car_starting()) return kLetTimePass;
     if (wanted_car_chosen_at_ != scenes_entered_) {
         // Half the visits go for the furthest car reached, so the game moves on; the others
         // for any car reached, so early cars are washed again too.
-        std::vector<int> reached;
-        for (int car = kFirstCar; car <= kLastCar; ++car)
-            if (screen.car_pic[car] && screen.car_pic[car]->opacity() == 255)
-                reached.push_back(car);
+        const std::vector<int> reached = screen.reached_cars();
         if (reached.empty()) return kLetTimePass;
         wanted_car_ =
             random_.below(2) == 0 ? reached.back() : reached[random_.below(reached.size())];
         wanted_car_chosen_at_ = scenes_entered_;
     }
-    // Car n stands on page n - 1.
-    const int page = wanted_car_ - 1;
-    if (screen.page_index < page) return tap_on(screen.next_btn);
-    if (screen.page_index > page) return tap_on(screen.prev_btn);
+    const int page = selection::page_of_car(wanted_car_);
+    if (screen.page() < page) return tap_at(screen.next_arrow());
+    if (screen.page() > page) return tap_at(screen.previous_arrow());
     // Wait for the strip to settle: the finger goes where the car stands still. A locked car
     // takes two taps: the first asks for the advert and unlocks it.
-    if (screen.car_strip && screen.car_strip->running_action_count() > 0) return "frames 10";
-    return tap_on(screen.car_pic[wanted_car_]);
+    if (screen.sliding()) return "frames 10";
+    return tap_at(screen.car_on_screen(wanted_car_));
 }
 
-std::string Monkey::play_wash(const Dress_up& screen) {
-    if (screen.is_scheduled("walk_car") || screen.is_scheduled("moveto_levelscreen"))
-        return kLetTimePass;
-    for (int tool = 1; tool <= 3; ++tool)
-        if (live(screen.dress_button[wash::tool_button(tool)])) return wash_stroke(screen, tool);
+std::string Monkey::play_wash(const wash::WashView& screen) {
+    if (screen.leaving()) return kLetTimePass;
+    if (const std::optional<wash::ToolTurn> turn = screen.tool_turn()) return wash_stroke(*turn);
     // Washed: now and then a decoration, else Next.
-    if (screen.decor_drawer && screen.decor_drawer->scale_x() >= 1 &&
-        screen.current_category >= 1 && screen.current_category <= 3)
-        return tap_on(screen.decor_item[screen.current_category][1 + random_.below(10)]);
+    const std::vector<eng::Vec2> items = screen.drawer_items();
+    if (!items.empty()) return tap_at(items[random_.below(items.size())]);
     if (random_.below(4) == 0) {
-        const eng::Node* category = screen.dress_button[1 + random_.below(3)];
-        if (category && category->scale_x() >= 1) return tap_on(category);
-        return kLetTimePass;
+        const std::vector<std::optional<eng::Vec2>> categories = screen.category_buttons();
+        const std::optional<eng::Vec2>& category = categories[random_.below(categories.size())];
+        return category ? tap_at(*category) : kLetTimePass;
     }
-    if (live(screen.next_button)) return tap_on(screen.next_button);
+    if (const std::optional<eng::Vec2> next = screen.next_on_screen()) return tap_at(*next);
     return kLetTimePass;
-}
-
-// One drag that picks the tool up where it stands and takes it over every spot still waiting
-// for it, in the order of the car's spot list.
-std::string Monkey::wash_stroke(const Dress_up& screen, int tool) {
-    const eng::Node* button = screen.dress_button[wash::tool_button(tool)];
-    std::vector<eng::Vec2> path = {centre_of(*button)};
-    const cars::SpotList& spots = spots_of_car_shown();
-    for (int i = 1; i <= spots.count; ++i)
-        if (spot_waits_for(screen, tool, i)) path.push_back(finger_for_spot(screen, tool, i));
-    if (path.size() < 2) path.push_back(path.front());
-    // A drag of S seconds makes round(60 S) moves; S is written to a hundredth.
-    const double moves = std::max(1.0, std::ceil(length_of(path) / kStrokeStep));
-    std::string line = eng::format("drag %.2f", std::ceil(moves * 100 / 60) / 100);
-    for (const eng::Vec2& p : path) line += " " + point_text(p);
-    return line;
 }
 
 MonkeyReport Monkey::run(long events) {
@@ -374,7 +337,7 @@ void Monkey::observe(std::string_view kind, std::string_view payload) {
     // The wash writes the progress key when it completes; nothing else writes it after launch.
     if (kind == "store" && payload.rfind("set car_level ", 0) == 0) {
         const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
-        if (!dynamic_cast<const Dress_up*>(screen)) return;
+        if (!dynamic_cast<const wash::WashView*>(screen)) return;
         if (washed_in_this_scene_) return fail("one wash completed twice");
         washed_in_this_scene_ = true;
         ++coverage_.washes_completed;
@@ -382,9 +345,9 @@ void Monkey::observe(std::string_view kind, std::string_view payload) {
 }
 
 void Monkey::count_drive_off() {
-    const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
-    const bool driving_off = screen && dynamic_cast<const Dress_up*>(screen) &&
-                             screen->is_scheduled("moveto_levelscreen");
+    const auto* wash_view = dynamic_cast<const wash::WashView*>(
+        screen_of(runner_.app().engine().director().running_scene()));
+    const bool driving_off = wash_view && wash_view->driving_off();
     if (driving_off && !driving_off_) ++coverage_.drive_offs;
     driving_off_ = driving_off;
 }
@@ -402,7 +365,8 @@ void Monkey::check_frame() {
     eng::KeyValueStore& store = engine.raw_store();
     // As car selection reads it: a store whose first launch was cut short still reaches car 1.
     const int reached = reached_car_level(store);
-    if (reached < 1 || reached > 9) return fail(eng::format("\"car_level\" is %d", reached));
+    if (reached < kFirstCar || reached > wash::kMostProgress)
+        return fail(eng::format("\"car_level\" is %d", reached));
     if (reached < last_car_level_)
         return fail(eng::format("\"car_level\" went down from %d to %d", last_car_level_, reached));
     last_car_level_ = reached;

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "runner/runner.h"
+#include "state/game_state.h"
 
-class Dress_up;
-class LevelScreen;
-
-namespace eng {
-class Node;
+namespace selection {
+class SelectionView;
+}
+namespace wash {
+class WashView;
 }
 
 namespace soak {
@@ -84,12 +85,10 @@ class Monkey {
     std::string aimed_point();
     std::vector<eng::Vec2> visible_targets() const;
 
-    // What a player who knows the game does next on the screen shown.
+    // What a player who knows the game does next on the screen shown, as its view tells.
     std::string purposeful_event();
-    std::string play_car_selection(const LevelScreen& screen);
-    std::string play_wash(const Dress_up& screen);
-    std::string wash_stroke(const Dress_up& screen, int tool);
-    std::string tap_on(const eng::Node* node);
+    std::string play_car_selection(const selection::SelectionView& screen);
+    std::string play_wash(const wash::WashView& screen);
 
     void observe(std::string_view kind, std::string_view payload);
     void count_entered(const std::string& scene_class);
@@ -105,7 +104,7 @@ class Monkey {
     bool violated_ = false;
     std::string violation_;
     int last_car_level_ = 0;
-    bool unlocked_[8] = {};
+    bool unlocked_[kLastLockableCar + 1] = {};
 
     MonkeyCoverage coverage_;
     long scenes_entered_ = 0;

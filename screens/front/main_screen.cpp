@@ -108,3 +108,7 @@ void MainScreen::on_key_released(eng::KeyCode key) {
     eng::log("You pressed back button");
     AdmobHelper::exitDialog();
 }
+
+eng::Vec2 MainScreen::play_on_screen() const {
+    return centre_on_screen(*play);
+}

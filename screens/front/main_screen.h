@@ -3,13 +3,13 @@
 // the language button and the settings panel.
 
 #include <memory>
-#include <string>
 
 #include "app/screen.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "screens/front/title_view.h"
 
-class MainScreen : public Screen {
+class MainScreen : public Screen, public title::TitleView {
   public:
     static std::unique_ptr<MainScreen> create() { return create_screen<MainScreen>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<MainScreen>(); }
@@ -25,6 +25,9 @@ class MainScreen : public Screen {
     bool on_touch_began(const eng::Touch& touch) override;
     void on_touch_moved(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
+
+    // What the screen shows to a reader outside it (title_view.h).
+    eng::Vec2 play_on_screen() const override;
 
     eng::Sprite* background = nullptr;
     eng::Sprite* character = nullptr;

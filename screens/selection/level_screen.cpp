@@ -67,7 +67,7 @@ const PromoPage kPromoPages[kPromos + 1] = {
 };
 
 // Pages are numbered from 0: one a car, then the promotions.
-constexpr int kLastPage = (kLastCar - kFirstCar) + kPromos;
+constexpr int kLastPage = selection::page_of_car(kLastCar) + kPromos;
 constexpr int kDimmed = 150;
 // Where an unlocked car's badge is put away.
 constexpr eng::Vec2 kBadgeAway{2000, 2000};
@@ -246,8 +246,7 @@ void LevelScreen::slide(int pages) {
 
 void LevelScreen::test_strip(eng::Vec2 strip_point) {
     for (int n = kFirstCar; n <= kLastCar; ++n) {
-        if (car_pic[n]->opacity() != 255 || !car_pic[n]->bounding_box().contains_point(strip_point))
-            continue;
+        if (!shows_reached(n) || !car_pic[n]->bounding_box().contains_point(strip_point)) continue;
         car_level = n;
         if (n != kFirstCar && is_car_locked(n)) {
             request_unlock(*this, n);
@@ -282,4 +281,41 @@ void LevelScreen::on_key_released(eng::KeyCode key) {
     set_input_enabled(false);
     eng::Engine::require().director().replace_scene(&MainScreen::createScene, eng::Transition::Fade,
                                                     1.0);
+}
+
+// ---- what the screen shows -------------------------------------------------------------------
+
+bool LevelScreen::shows_reached(int car) const {
+    return car_pic[car]->opacity() == 255;
+}
+
+bool LevelScreen::car_starting() const {
+    return is_scheduled("trsnsition");
+}
+
+std::vector<int> LevelScreen::reached_cars() const {
+    std::vector<int> reached;
+    for (int n = kFirstCar; n <= kLastCar; ++n)
+        if (shows_reached(n)) reached.push_back(n);
+    return reached;
+}
+
+int LevelScreen::page() const {
+    return page_index;
+}
+
+bool LevelScreen::sliding() const {
+    return car_strip->running_action_count() > 0;
+}
+
+eng::Vec2 LevelScreen::car_on_screen(int car) const {
+    return centre_on_screen(*car_pic[car]);
+}
+
+eng::Vec2 LevelScreen::next_arrow() const {
+    return centre_on_screen(*next_btn);
+}
+
+eng::Vec2 LevelScreen::previous_arrow() const {
+    return centre_on_screen(*prev_btn);
 }

@@ -3,13 +3,15 @@
 // arrows; reached cars can be started, locked ones unlocked with an advert.
 
 #include <memory>
+#include <vector>
 
 #include "app/screen.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "screens/selection/selection_view.h"
 #include "state/game_state.h"
 
-class LevelScreen : public Screen {
+class LevelScreen : public Screen, public selection::SelectionView {
   public:
     static std::unique_ptr<LevelScreen> create() { return create_screen<LevelScreen>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<LevelScreen>(); }
@@ -24,6 +26,15 @@ class LevelScreen : public Screen {
     void trsnsition(float dt);
     // Hides the badge of the first unlocked car, every frame.
     void lock_open(float dt);
+
+    // What the screen shows to a reader outside it (selection_view.h).
+    bool car_starting() const override;
+    std::vector<int> reached_cars() const override;
+    int page() const override;
+    bool sliding() const override;
+    eng::Vec2 car_on_screen(int car) const override;
+    eng::Vec2 next_arrow() const override;
+    eng::Vec2 previous_arrow() const override;
 
     // Indexed by car; index 0 stays empty.
     eng::Sprite* car_pic[kLastCar + 1] = {};
@@ -49,6 +60,8 @@ class LevelScreen : public Screen {
     // An unlocked car's badge goes out of the way, unseen.
     void put_badge_away(int car);
     bool try_arrows();
+    // A reached car is shown lit; the others are dimmed.
+    bool shows_reached(int car) const;
     void test_strip(eng::Vec2 strip_point);
     void start_car();
     void slide(int pages);

@@ -35,7 +35,6 @@ constexpr int kDiamondsZ = 250;
 constexpr int kNextZ = 500;
 
 constexpr eng::Vec2 kBackgroundPos{512, 384};
-constexpr eng::Vec2 kNextPos{512, 630};
 // Spare bubbles wait here, too small to see, when the car has fewer spots than the most.
 constexpr eng::Vec2 kBubbleParking{90, 107};
 constexpr const char* kFirstSticker = "carstiker_1_btn_2_decorate_1.png";
@@ -84,7 +83,7 @@ bool Dress_up::init() {
     wire_touch();
     background = add_sprite(*this, "level_screen_bg.png", kBackgroundPos, 1, 0);
     // At scale 0 Next can be neither seen nor hit until the wash is complete.
-    next_button = add_sprite(*this, "Next-Button.png", kNextPos, 0, kNextZ);
+    next_button = add_sprite(*this, "Next-Button.png", wash::kNextPos, 0, kNextZ);
     next_button->set_opacity(kActive);
     build_car();
     build_bubbles_and_drops();
@@ -345,7 +344,7 @@ void Dress_up::store_progress() {
     eng::KeyValueStore& store = eng::Engine::require().store();
     // Never down: washing an early car again must not take reached cars away, nor may a
     // copy of the game that read the key before another copy raised it.
-    store.raise_int(keys::kCarLevel, car_ + 1);
+    store.raise_int(keys::kCarLevel, wash::progress_after_washing(car_));
     store.flush();
 }
 
@@ -481,4 +480,71 @@ eng::Sprite* Dress_up::add_wheel(eng::Vec2 start) {
 
 void Dress_up::moveto_levelscreen(float) {
     go_to_car_selection();
+}
+
+// ---- what the scene shows --------------------------------------------------------------------
+
+bool Dress_up::is_live(const eng::Node& node) {
+    return node.opacity() == kActive && node.scale_x() > 0;
+}
+
+bool Dress_up::spot_waits_for(int tool, int i) const {
+    switch (tool) {
+        case wash::kSoap:  // not soaped yet
+            return bubble[i]->opacity() == kActive;
+        case wash::kShower:  // soaped, not rinsed yet
+            return bubble[i]->opacity() == kMarked;
+        default:  // not dried yet
+            return water_drop[i]->opacity() == kActive;
+    }
+}
+
+bool Dress_up::leaving() const {
+    return is_scheduled("walk_car") || driving_off();
+}
+
+bool Dress_up::driving_off() const {
+    return is_scheduled("moveto_levelscreen");
+}
+
+std::optional<wash::ToolTurn> Dress_up::tool_turn() const {
+    for (int tool = wash::kSoap; tool <= wash::kDryer; ++tool) {
+        const eng::Sprite& button = *dress_button[wash::tool_button(tool)];
+        if (!is_live(button)) continue;
+        wash::ToolTurn turn;
+        turn.tool = tool;
+        turn.pick_up = centre_on_screen(button);
+        for (int i = 1; i <= car().spots.count; ++i) {
+            if (!spot_waits_for(tool, i)) continue;
+            const eng::Vec2 finger = wash::finger_over(tool, water_drop[i]->position());
+            turn.spots.push_back({finger, convert_to_world_space(finger)});
+        }
+        return turn;
+    }
+    return std::nullopt;
+}
+
+std::vector<eng::Vec2> Dress_up::drawer_items() const {
+    std::vector<eng::Vec2> items;
+    const bool open = decor_drawer->scale_x() >= 1 && current_category >= wash::kTyres &&
+                      current_category <= wash::kColours;
+    if (!open) return items;
+    for (int k = 1; k <= wash::kItems; ++k)
+        items.push_back(centre_on_screen(*decor_item[current_category][k]));
+    return items;
+}
+
+std::vector<std::optional<eng::Vec2>> Dress_up::category_buttons() const {
+    std::vector<std::optional<eng::Vec2>> buttons;
+    for (int c = wash::kTyres; c <= wash::kColours; ++c) {
+        const eng::Sprite& button = *dress_button[wash::category_button(c)];
+        buttons.push_back(button.scale_x() >= 1 ? std::optional(centre_on_screen(button))
+                                                : std::nullopt);
+    }
+    return buttons;
+}
+
+std::optional<eng::Vec2> Dress_up::next_on_screen() const {
+    if (!is_live(*next_button)) return std::nullopt;
+    return centre_on_screen(*next_button);
 }

@@ -4,6 +4,8 @@
 // from a drawer, and drives off along the road back to car selection.
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/screen.h"
 #include "engine/layer.h"
@@ -11,9 +13,10 @@
 #include "engine/particles.h"
 #include "engine/sprite.h"
 #include "screens/wash/wash_tables.h"
+#include "screens/wash/wash_view.h"
 #include "state/game_state.h"
 
-class Dress_up : public Screen {
+class Dress_up : public Screen, public wash::WashView {
   public:
     static std::unique_ptr<Dress_up> create() { return create_screen<Dress_up>(); }
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<Dress_up>(); }
@@ -26,19 +29,18 @@ class Dress_up : public Screen {
     void on_touch_ended(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
 
-    // The callback of the thirty drawer items; the sender's tag is the item number.
-    void object_clicked(eng::Node* sender);
-    // The drawer's close button; the sender is not used.
-    void close_clicked(eng::Node* sender);
-    // Starts the drive-off; the float is the scheduler's and ignored.
-    void walk_car(float dt);
-    // Back to car selection once the car has driven off; the float is ignored.
-    void moveto_levelscreen(float dt);
+    // What the scene shows to a reader outside it (wash_view.h).
+    bool leaving() const override;
+    bool driving_off() const override;
+    std::optional<wash::ToolTurn> tool_turn() const override;
+    std::vector<eng::Vec2> drawer_items() const override;
+    std::vector<std::optional<eng::Vec2>> category_buttons() const override;
+    std::optional<eng::Vec2> next_on_screen() const override;
 
-    // Node handles never own: the scene graph does. Tables are indexed from 1.
+    // The scene's own state, which its tests look into. Node handles never own: the scene
+    // graph does. Tables are indexed from 1.
     eng::Sprite* background = nullptr;
     eng::Sprite* car_body = nullptr;
-    eng::Sprite* bubble[cars::kMostSpots + 1] = {};
     eng::Sprite* water_drop[cars::kMostSpots + 1] = {};
     // By button (wash_tables.h); the tools' buttons only.
     eng::Sprite* tool_hit_area[wash::kButtons + 1] = {};
@@ -55,22 +57,27 @@ class Dress_up : public Screen {
     eng::Sprite* front_wheel = nullptr;
     int selected_tyre = 1;
     eng::ColorLayer* decor_drawer = nullptr;
-    eng::ImageButton* drawer_close_item = nullptr;
-    eng::Menu* drawer_close_menu = nullptr;
     // [category][item]
-    eng::ImageButton* decor_item[wash::kCategories + 1][wash::kItems + 1] = {};
     eng::Menu* decor_menu[wash::kCategories + 1][wash::kItems + 1] = {};
     eng::ParticleSystem* shower_particle = nullptr;
     eng::ParticleSystem* dryer_particle = nullptr;
-    eng::ParticleSystem* diamonds_particle = nullptr;
     // The category whose drawer was opened last; 0 before any.
     int current_category = 0;
-    // The tool last picked (wash_tables.h); none before the first pick.
+    // The tool last picked (wash_view.h); none before the first pick.
     int current_tool = wash::kNoTool;
     int wash_count = 0;
     int spot_count = 0;
 
   private:
+    // The callback of the thirty drawer items; the sender's tag is the item number.
+    void object_clicked(eng::Node* sender);
+    // The drawer's close button; the sender is not used.
+    void close_clicked(eng::Node* sender);
+    // Starts the drive-off; the float is the scheduler's and ignored.
+    void walk_car(float dt);
+    // Back to car selection once the car has driven off; the float is ignored.
+    void moveto_levelscreen(float dt);
+
     // The row of the car being washed.
     const cars::CarRow& car() const { return cars::row(car_); }
 
@@ -97,6 +104,19 @@ class Dress_up : public Screen {
     void send_tools_home();
 
     eng::Sprite* add_wheel(eng::Vec2 start);
+
+    // Whether spot i still waits for `tool`.
+    bool spot_waits_for(int tool, int i) const;
+    // At the live opacity and grown into view: a finger can find it.
+    static bool is_live(const eng::Node& node);
+
+    // Node handles, as above.
+    eng::Sprite* bubble[cars::kMostSpots + 1] = {};
+    eng::ImageButton* drawer_close_item = nullptr;
+    eng::Menu* drawer_close_menu = nullptr;
+    // [category][item]
+    eng::ImageButton* decor_item[wash::kCategories + 1][wash::kItems + 1] = {};
+    eng::ParticleSystem* diamonds_particle = nullptr;
 
     // The car shown: `car_level`, or the first car when that is not a car.
     int car_ = kFirstCar;

@@ -7,6 +7,7 @@
 #include "engine/math.h"
 #include "layout/layout.h"
 #include "screens/shared/car_table.h"
+#include "screens/wash/wash_view.h"
 
 namespace wash {
 
@@ -19,19 +20,12 @@ constexpr int kCategories = 3;
 // The items of each category's drawer, numbered 1..kItems; an item's tag is its number.
 constexpr int kItems = 10;
 
-// The drawer shows a category's items in one row along the bottom of the stage.
-constexpr eng::Vec2 drawer_item_pos(int item) {
-    return {layout::kDrawerFirstX + layout::kDrawerSpacing * (item - 1), layout::kDrawerRowY};
-}
 constexpr double drawer_item_scale(int category) {
     return layout::kCategoryPlaces[category].item_scale;
 }
 
-// The wash tools, as `current_tool` numbers them, in the order they are used.
-constexpr int kNoTool = 0;
-constexpr int kSoap = 1;
-constexpr int kShower = 2;
-constexpr int kDryer = 3;
+// The wash tools (kSoap, kShower, kDryer) and where the drawer's items stand are in
+// wash_view.h, which readers outside the scene see too.
 
 // The six buttons on stands, as `dress_button`, `stand` and (for the tools) `tool_hit_area`
 // number them: the categories' buttons first, at the right edge, then the tools', at the left.

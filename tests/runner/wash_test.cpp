@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/services/store.h"
 #include "screens/selection/setting_playarea.h"
 #include "screens/wash/dress_up.h"
+#include "screens/wash/wash_view.h"
 #include "state/game_state.h"
 #include "tests/engine/test_support.h"
 #include "tests/runner/run_support.h"
@@ -35,13 +37,13 @@ namespace {
 
 using eng::Vec2;
 
-using play::finger_for;
-using play::kNext;
-using play::kToolHome;
+using play::tool_home;
 using play::wash_script;
+using wash::finger_over;
 using wash::kColours;
 using wash::kDryer;
 using wash::kDryerButton;
+using wash::kNextPos;
 using wash::kShower;
 using wash::kShowerButton;
 using wash::kSoap;
@@ -122,9 +124,9 @@ class WashScene : public ::testing::Test {
 
     // Picks `tool` on its stand and drags it over `spots` of the washed car, one move each.
     void drag_tool(int tool, const std::vector<Vec2>& spots) {
-        down(kToolHome[tool]);
-        for (Vec2 s : spots) move(finger_for(tool, s));
-        up(spots.empty() ? kToolHome[tool] : finger_for(tool, spots.back()));
+        down(tool_home(tool));
+        for (Vec2 s : spots) move(finger_over(tool, s));
+        up(spots.empty() ? tool_home(tool) : finger_over(tool, spots.back()));
     }
     static std::vector<Vec2> spots_of(int car, int from = 1, int to = 37) {
         const cars::SpotList& list = cars::row(car).spots;
@@ -203,7 +205,7 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
         EXPECT_EQ(count_in_dump("Sprite Water_Drop.png", "pos=0.00,0.00 scale=0.00"), 37 - c.spots);
 
         // Next sits at scale 0 until the wash is done: not even its exact centre finds it.
-        tap(kNext);
+        tap(kNextPos);
         step(10);
         EXPECT_EQ(d.background->picture_name(), "level_screen_bg.png");
 
@@ -214,16 +216,21 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
         EXPECT_EQ(d.dress_button[kSoapButton]->opacity(), 254);
         EXPECT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
         EXPECT_EQ(d.wash_count, 0);
-        for (int i = 1; i <= c.spots; ++i) EXPECT_EQ(d.bubble[i]->opacity(), 254) << i;
+        // Every spot is soaped and waits for the shower.
+        const std::optional<wash::ToolTurn> rinse =
+            static_cast<const wash::WashView&>(d).tool_turn();
+        ASSERT_TRUE(rinse.has_value());
+        EXPECT_EQ(rinse->tool, kShower);
+        EXPECT_EQ(static_cast<int>(rinse->spots.size()), c.spots);
 
         // The dust goes all at once, at the first rinsed spot.
-        down(kToolHome[kShower]);
+        down(tool_home(kShower));
         EXPECT_TRUE(d.dust[c.car]->visible());
-        move(finger_for(kShower, spots[0]));
+        move(finger_over(kShower, spots[0]));
         EXPECT_FALSE(d.dust[c.car]->visible());
         EXPECT_GE(d.wash_count, 1);
-        for (Vec2 s : spots) move(finger_for(kShower, s));
-        up(finger_for(kShower, spots.back()));
+        for (Vec2 s : spots) move(finger_over(kShower, s));
+        up(finger_over(kShower, spots.back()));
         EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 2);
         EXPECT_EQ(d.dress_button[kShowerButton]->opacity(), 254);
         EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 255);
@@ -246,7 +253,7 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
         const Vec2 sticker_on_colour =
             d.decor_layer[kStickers]->position() - d.decor_layer[kColours]->position();
 
-        tap(kNext);
+        tap(kNextPos);
         const int64_t tapped = frame() - 1;
         step(5);
         EXPECT_EQ(d.background->picture_name(), "road.png");
@@ -307,8 +314,8 @@ TEST_F(WashScene, TheWashCompletesOnceWhenTheLastDropsMoveGoesOnOverDriedDrops) 
         step(60);  // the drops have grown to full size
         std::vector<Vec2> others = spots_of(c.car);
         others.erase(others.begin() + (c.last - 1));
-        down(kToolHome[kDryer]);
-        for (Vec2 s : others) move(finger_for(kDryer, s));
+        down(tool_home(kDryer));
+        for (Vec2 s : others) move(finger_over(kDryer, s));
 
         // The premise: the last drop is still wet, and the last move's hit area also covers
         // dried drops numbered after it.
@@ -326,7 +333,7 @@ TEST_F(WashScene, TheWashCompletesOnceWhenTheLastDropsMoveGoesOnOverDriedDrops) 
         ASSERT_GE(dried_after, 2);
 
         trace_.clear();
-        move(finger_for(kDryer, c.caught_at));
+        move(finger_over(kDryer, c.caught_at));
         EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 254);
         EXPECT_EQ(lines("audio effect"),
                   std::vector<std::string>{"audio effect Particle_sound.mp3"});
@@ -339,7 +346,7 @@ TEST_F(WashScene, TheWashCompletesOnceWhenTheLastDropsMoveGoesOnOverDriedDrops) 
             EXPECT_EQ(d.dress_button[j]->running_action_count(), 1) << "button " << j;
             EXPECT_EQ(d.stand[j]->running_action_count(), 1) << "stand " << j;
         }
-        up(finger_for(kDryer, c.caught_at));
+        up(finger_over(kDryer, c.caught_at));
     }
 }
 
@@ -358,7 +365,7 @@ TEST_F(WashScene, NothingOnTheStandsGrowsBackDuringTheDriveOff) {
         Dress_up& d = start(3);
         wash_whole_car(3);
         step(c.frames_after_wash);
-        tap(kNext);
+        tap(kNextPos);
         step(5);
         ASSERT_EQ(d.background->picture_name(), "road.png");
         step(600);
@@ -377,7 +384,7 @@ TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
     const std::vector<Vec2> first = spots_of(1, 2, 4);
     drag_tool(kSoap, first);
     EXPECT_EQ(d.wash_count, 3);
-    EXPECT_EQ(d.dress_button[kSoapButton]->position(), kToolHome[kSoap])
+    EXPECT_EQ(d.dress_button[kSoapButton]->position(), tool_home(kSoap))
         << "home at the end of the touch";
     EXPECT_EQ(d.tool_hit_area[kSoapButton]->position(), Vec2(48, 650));
 
@@ -392,15 +399,15 @@ TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
     up(fifth);
 
     // The shower and dryer wait at 254: touching them picks nothing.
-    down(kToolHome[kShower]);
+    down(tool_home(kShower));
     move({300, 300});
     up({300, 300});
-    down(kToolHome[kDryer]);
-    up(kToolHome[kDryer]);
+    down(tool_home(kDryer));
+    up(tool_home(kDryer));
     EXPECT_EQ(d.current_tool, kSoap);
     EXPECT_EQ(d.shower_particle, nullptr);
     EXPECT_EQ(d.dryer_particle, nullptr);
-    EXPECT_EQ(d.dress_button[kShowerButton]->position(), kToolHome[kShower]);
+    EXPECT_EQ(d.dress_button[kShowerButton]->position(), tool_home(kShower));
 
     // A car with 37 spots needs every one of them.
     Dress_up& seven = start(7);
@@ -414,18 +421,18 @@ TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
 TEST_F(WashScene, PhaseEndingMidDragLeavesTheToolInactiveUnderTheFinger) {
     Dress_up& d = start(6);
     const std::vector<Vec2> spots = spots_of(6);
-    down(kToolHome[kSoap]);
+    down(tool_home(kSoap));
     for (Vec2 s : spots) move(s);
     EXPECT_EQ(d.dress_button[kSoapButton]->opacity(), 254);
     move({700, 700});
     move({100, 100});
     EXPECT_EQ(d.dress_button[kSoapButton]->position(), spots.back())
         << "the finished soap stays put";
-    EXPECT_EQ(d.dress_button[kShowerButton]->position(), kToolHome[kShower])
+    EXPECT_EQ(d.dress_button[kShowerButton]->position(), tool_home(kShower))
         << "the shower is not picked yet";
     EXPECT_EQ(d.wash_count, 0);
     up({100, 100});
-    EXPECT_EQ(d.dress_button[kSoapButton]->position(), kToolHome[kSoap]);
+    EXPECT_EQ(d.dress_button[kSoapButton]->position(), tool_home(kSoap));
 
     // Once picked, the shower's water comes back from below the screen with the next drag.
     drag_tool(kShower, spots_of(6, 1, 2));
@@ -451,9 +458,9 @@ TEST_F(WashScene, NextStartsOneDriveOffAndTheBackKeyIsDeafDuringIt) {
     Dress_up& d = start(2);
     wash_whole_car(2);
     step(60);
-    tap(kNext);
+    tap(kNextPos);
     const int64_t tapped = frame() - 1;
-    tap(kNext);  // still within the 0.1 s before the drive-off
+    tap(kNextPos);  // still within the 0.1 s before the drive-off
     step(10);
     EXPECT_EQ(count_in_dump("Sprite car_1_btn_1_decorate_1.png"), 2) << "two wheels, not four";
     back();
@@ -535,7 +542,7 @@ TEST_F(WashScene, DecorationsGoOnTheCarAndDriveOffWithIt) {
     EXPECT_EQ(d.decor_drawer->scale_x(), 0);
     EXPECT_EQ(count_lines("audio effect Tap.mp3"), 7);
 
-    tap(kNext);
+    tap(kNextPos);
     step(5);
     EXPECT_EQ(d.rear_wheel->picture_name(), "car_1_btn_1_decorate_3.png");
     EXPECT_EQ(d.decor_layer[kStickers]->position(), Vec2(-473, 292));
@@ -576,25 +583,25 @@ TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
     step(3);
     ASSERT_EQ(d.scale_y(), kScale);
     const std::vector<Vec2> spots = spots_of(2);
-    down(on_screen(kToolHome[kSoap]));
+    down(on_screen(tool_home(kSoap)));
     for (Vec2 s : spots) move(on_screen(s));
     up(on_screen(spots.back()));
     ASSERT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
 
     for (const Offsets& t : tools) {
         SCOPED_TRACE("tool " + std::to_string(t.tool));
-        down(on_screen(kToolHome[t.tool]));
+        down(on_screen(tool_home(t.tool)));
         for (Vec2 s : spots) {
-            move(on_screen(finger_for(t.tool, s)));
+            move(on_screen(finger_over(t.tool, s)));
             const Vec2 button = d.dress_button[t.button]->position();
             const eng::ParticleSystem* effect =
                 t.tool == kShower ? d.shower_particle : d.dryer_particle;
             if (d.dress_button[t.button]->opacity() != 255) break;  // the phase is done
-            expect_near(button, finger_for(t.tool, s));
+            expect_near(button, finger_over(t.tool, s));
             expect_near(d.tool_hit_area[t.button]->position() - button, t.hit_area);
             expect_near(effect->position() - button, t.effect);
         }
-        const Vec2 lifted = on_screen(finger_for(t.tool, spots.back()));
+        const Vec2 lifted = on_screen(finger_over(t.tool, spots.back()));
         up(lifted);
         // The touch's own log line still gives the screen's point.
         EXPECT_EQ(lines("log").back(), eng::format("log X=%3.0f y=%3.0f", lifted.x, lifted.y));
@@ -607,6 +614,71 @@ TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
     director().touch_cancelled(1, {10, 10});
     director().step(1 / 60.f);
     EXPECT_EQ(lines("log").back(), "log touch cancelled");
+}
+
+TEST_F(WashScene, AFingerThatGoesWhereTheViewSaysWashesDecoratesAndDrivesOff) {
+    // What a reader outside the scene learns of it (the soak plays by it), at view scale 1
+    // and squeezed towards the top edge, where the layer's points are not the screen's.
+    for (const float scale : {1.0f, 0.8f}) {
+        SCOPED_TRACE("view scale " + std::to_string(scale));
+        Dress_up& d = start(5, 1, true, scale);
+        step(3);
+        ASSERT_EQ(d.scale_y(), scale);
+        const wash::WashView& view = d;
+        const std::vector<Vec2> spots = spots_of(5);
+        EXPECT_FALSE(view.leaving());
+        EXPECT_FALSE(view.next_on_screen().has_value());
+        EXPECT_TRUE(view.drawer_items().empty());
+        for (const std::optional<Vec2>& button : view.category_buttons())
+            EXPECT_FALSE(button.has_value());
+
+        // Part of the soap's turn, then the rest: only the spots left wait.
+        std::optional<wash::ToolTurn> turn = view.tool_turn();
+        ASSERT_TRUE(turn.has_value());
+        EXPECT_EQ(turn->tool, kSoap);
+        ASSERT_EQ(turn->spots.size(), spots.size());
+        down(turn->pick_up);
+        for (int i = 0; i < 3; ++i) move(turn->spots[i].on_screen);
+        up(turn->spots[2].on_screen);
+        turn = view.tool_turn();
+        ASSERT_TRUE(turn.has_value());
+        EXPECT_EQ(turn->tool, kSoap);
+        ASSERT_EQ(turn->spots.size(), spots.size() - 3);
+        EXPECT_EQ(turn->spots[0].in_layer, spots[3]);
+
+        for (int tool = kSoap; tool <= kDryer; ++tool) {
+            ASSERT_TRUE(turn.has_value()) << "tool " << tool;
+            EXPECT_EQ(turn->tool, tool);
+            EXPECT_EQ(turn->spots.front().in_layer,
+                      finger_over(tool, spots[tool == kSoap ? 3 : 0]));
+            down(turn->pick_up);
+            for (const wash::ToolTurn::Aim& aim : turn->spots) move(aim.on_screen);
+            up(turn->spots.back().on_screen);
+            turn = view.tool_turn();
+        }
+        EXPECT_FALSE(turn.has_value()) << "washed";
+        EXPECT_EQ(count_lines("store set car_level int 6"), 1);
+        ASSERT_TRUE(view.next_on_screen().has_value()) << "Next can be hit at once";
+
+        step(4 * 60);  // the category buttons grow in
+        const std::vector<std::optional<Vec2>> categories = view.category_buttons();
+        ASSERT_EQ(categories.size(), 3u);
+        for (const std::optional<Vec2>& button : categories) ASSERT_TRUE(button.has_value());
+        tap(*categories[kTyres - 1]);
+        const std::vector<Vec2> items = view.drawer_items();
+        ASSERT_EQ(items.size(), 10u);
+        tap(items[3 - 1]);
+        EXPECT_EQ(d.decor_layer[kTyres]->picture_name(), "cartire_5_btn_1_decorate_3.png");
+        step();
+        EXPECT_TRUE(view.drawer_items().empty()) << "an item closes the drawer";
+
+        tap(*view.next_on_screen());
+        EXPECT_TRUE(view.leaving());
+        EXPECT_FALSE(view.driving_off()) << "the drive-off starts 0.1 s after the tap";
+        step(6);
+        EXPECT_TRUE(view.driving_off());
+        EXPECT_EQ(d.background->picture_name(), "road.png");
+    }
 }
 
 TEST_F(WashScene, ACarNumberOutOfRangeWashesCarOne) {

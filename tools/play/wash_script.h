@@ -1,6 +1,7 @@
 #pragma once
-// How a finger washes a car, for the tests, the benchmarks and the web build: where the tools
-// rest and where the finger goes so that the tool covers a spot.
+// How a finger washes a car, for the tests, the benchmarks and the web build: where it picks up
+// each tool, and the scripts of a wash and of a whole visit. Where a finger goes to put a tool
+// on a spot, and where Next is, the wash scene says itself (screens/wash/wash_view.h).
 
 #include <string>
 
@@ -8,14 +9,9 @@
 
 namespace play {
 
-// The tools' homes, by tool 1 soap, 2 shower, 3 dryer.
-constexpr eng::Vec2 kToolHome[4] = {{}, {47, 647}, {49, 553}, {46, 435}};
-// The Next button's centre.
-constexpr eng::Vec2 kNext{512, 630};
-
-// Where a finger goes so that the tool's hit area is centred on `spot`: the shower and the
-// dryer blow beside the finger.
-eng::Vec2 finger_for(int tool, eng::Vec2 spot);
+// Where tool `tool` (wash_view.h: soap, shower, dryer) rests on its stand, for the finger to
+// pick it up.
+eng::Vec2 tool_home(int tool);
 
 // Script lines that pick each tool in turn and drag it over every spot of `car`, one frame a
 // touch phase.

@@ -1,0 +1,82 @@
+#pragma once
+// What the wash and dress-up scene shows to a reader outside it (the soak, the scripts that
+// play it): where a finger goes that never moves, and, while the scene runs, what it waits for
+// and where. The scene's own code answers, from its own state; nothing here changes it.
+
+#include <optional>
+#include <vector>
+
+#include "engine/math.h"
+#include "layout/layout.h"
+#include "state/game_state.h"
+
+namespace wash {
+
+// The wash tools, as the scene numbers them, in the order they are used.
+constexpr int kNoTool = 0;
+constexpr int kSoap = 1;
+constexpr int kShower = 2;
+constexpr int kDryer = 3;
+
+// Where, in the scene's layer, a finger holding `tool` puts the tool's hit area on `spot`. The
+// soap's hit area is under the finger; the shower and the dryer blow a little beside it, so
+// the water and the air land where the nozzle points (layout.json's hit offsets).
+constexpr eng::Vec2 finger_over(int tool, eng::Vec2 spot) {
+    return spot - layout::kToolPlaces[tool].hit_offset;
+}
+
+// Where Next stands in the layer; it can be hit only once the car is washed.
+constexpr eng::Vec2 kNextPos{512, 630};
+
+// Where item `item` (from 1) of the decoration drawer stands while its category is open: in
+// one row along the bottom of the stage.
+constexpr eng::Vec2 drawer_item_pos(int item) {
+    return {layout::kDrawerFirstX + layout::kDrawerSpacing * (item - 1), layout::kDrawerRowY};
+}
+
+// The progress the wash stores once `car` is washed: the next car is reached. After the last
+// car it is one past every car, the most "car_level" ever holds.
+constexpr int progress_after_washing(int car) {
+    return car + 1;
+}
+constexpr int kMostProgress = progress_after_washing(kLastCar);
+
+// The turn of the tool to be used now.
+struct ToolTurn {
+    // Where a finger puts the tool on a spot: in the scene's layer, and that point on the
+    // screen. They are the same point at view scale 1.
+    struct Aim {
+        eng::Vec2 in_layer;
+        eng::Vec2 on_screen;
+    };
+    int tool = kNoTool;
+    // Where the tool rests on the screen, for the finger to pick it up.
+    eng::Vec2 pick_up;
+    // One for each spot of the car still waiting for this tool, in the order of its spots.
+    std::vector<Aim> spots;
+};
+
+// Offered by the scene's layer while it runs; a reader finds it on the running scene's layer
+// without knowing the scene's class.
+class WashView {
+  public:
+    // Next was hit: the car is about to drive off, or drives off. Nothing waits for a finger.
+    virtual bool leaving() const = 0;
+    // The car drives off along the road; car selection follows.
+    virtual bool driving_off() const = 0;
+    // The tool whose turn it is; none once the car is washed.
+    virtual std::optional<ToolTurn> tool_turn() const = 0;
+    // Where the open drawer's items are on the screen, from the first; none while the drawer is
+    // closed, opening or closing.
+    virtual std::vector<eng::Vec2> drawer_items() const = 0;
+    // Where each decoration category's button is on the screen, from the first category; none
+    // for a button that has not grown in (they grow in once the car is washed).
+    virtual std::vector<std::optional<eng::Vec2>> category_buttons() const = 0;
+    // Where Next is on the screen; none until it can be hit.
+    virtual std::optional<eng::Vec2> next_on_screen() const = 0;
+
+  protected:
+    ~WashView() = default;
+};
+
+}  // namespace wash
