@@ -1,7 +1,7 @@
 # The game, in three libraries on the engine's core alone, from the bottom up; each sees only
 # those below it:
-#   carwash_state   state/: the process-wide variables, the store's keys, the game's rule for
-#                   the host's view scale
+#   carwash_state   state/: the process-wide variables, the store's keys, the game's rules for
+#                   the host's view scale and the title's language
 #   carwash_bridge  bridge/: the calls into the host activity and the host's one call in
 #   carwash_game    app/ and screens/: the application object, what every screen shares, the
 #                   screens
