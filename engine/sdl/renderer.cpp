@@ -618,17 +618,10 @@ void SdlRenderer::release_unused_textures() {
 
 std::optional<Image> SdlRenderer::capture_frame(const Director& director, int width, int height) {
     Target& target = capture_target_;
-    if (!target.texture || target.width != width || target.height != height) {
-        destroy(target.texture);
-        target.texture =
-            SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, width, height);
-        if (!target.texture) {
-            platform_log("render", "cannot make a %dx%d frame to capture: %s", width, height,
-                         SDL_GetError());
-            return std::nullopt;
-        }
-        target.width = width;
-        target.height = height;
+    if (!make_target(&target, width, height)) {
+        platform_log("render", "cannot make a %dx%d frame to capture: %s", width, height,
+                     SDL_GetError());
+        return std::nullopt;
     }
     SDL_Texture* output = SDL_GetRenderTarget(renderer_);
     if (!switch_target(target.texture)) {
