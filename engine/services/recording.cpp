@@ -119,7 +119,8 @@ class RecordingHost final : public HostCalls {
             return {};
         }
         std::string payload = what;
-        if (call.method == "Submit_Score" && call.long_argument)
+        // A call that carries an argument shows it: the engine knows no method by name.
+        if (call.long_argument)
             payload += format(" %lld", static_cast<long long>(*call.long_argument));
         engine_.trace().event("host", payload);
         return inner_.call_static(call);
