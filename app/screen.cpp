@@ -14,6 +14,11 @@ void set_input_enabled(bool enabled) {
     eng::Engine::require().dispatcher().set_enabled(enabled);
 }
 
+eng::Vec2 centre_on_screen(const eng::Node& node) {
+    const eng::Size size = node.content_size();
+    return node.convert_to_world_space({size.width / 2, size.height / 2});
+}
+
 bool Screen::init() {
     // Another copy of the game (a second window, another tab) may have moved on since this
     // one last looked: what a new screen shows starts from the store as it is now.
@@ -66,11 +71,6 @@ void Screen::on_touch_cancelled(const eng::Touch&) {
 
 void Screen::log_touch_point() const {
     eng::log("X=%3.0f y=%3.0f", touch_point.x, touch_point.y);
-}
-
-eng::Vec2 Screen::centre_on_screen(const eng::Node& node) {
-    const eng::Size size = node.content_size();
-    return node.convert_to_world_space({size.width / 2, size.height / 2});
 }
 
 void Screen::start_view_scale_polling(double first_delay, double scale_seconds) {

@@ -30,6 +30,10 @@ std::unique_ptr<eng::Scene> scene_with() {
 // The input gate: the one dispatcher switch shared by every touch and key listener.
 void set_input_enabled(bool enabled);
 
+// Where the middle of a node's picture is on the screen: what a screen's view tells a finger
+// to aim at, and where the soak's fingers find what is drawn.
+eng::Vec2 centre_on_screen(const eng::Node& node);
+
 // The base of the five full screens.
 class Screen : public eng::Layer {
   public:
@@ -54,10 +58,6 @@ class Screen : public eng::Layer {
     void store_touch_point(const eng::Touch& touch);
     // "X=%3.0f y=%3.0f" with the touch point.
     void log_touch_point() const;
-    // Where the middle of a node's picture is on the screen: what a screen's view tells a
-    // finger to aim at.
-    static eng::Vec2 centre_on_screen(const eng::Node& node);
-
     // The view-scale polling: `delay_5_second` after `first_delay` seconds, then
     // `getscale_method` every frame until the host's factor is known, then `view_scale`,
     // which scales the screen about its top edge over `scale_seconds`.

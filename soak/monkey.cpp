@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/design.h"
+#include "app/screen.h"
 #include "engine/director.h"
 #include "engine/dispatcher.h"
 #include "engine/engine.h"
@@ -54,11 +55,6 @@ const eng::Node* screen_of(const eng::Scene* scene) {
     return nullptr;
 }
 
-eng::Vec2 centre_of(const eng::Node& node) {
-    const eng::Size size = node.content_size();
-    return node.convert_to_world_space({size.width / 2, size.height / 2});
-}
-
 bool inside_design_space(eng::Vec2 p) {
     return p.x >= 0 && p.x <= kDesignSize.width && p.y >= 0 && p.y <= kDesignSize.height;
 }
@@ -69,7 +65,7 @@ void collect_targets(const eng::Node& node, std::vector<eng::Vec2>* out) {
         node.type() == eng::NodeType::Sprite || node.type() == eng::NodeType::ImageButton;
     const eng::Size size = node.content_size();
     if (pickable && size.width > 0 && size.height > 0 && node.opacity() > 0) {
-        const eng::Vec2 centre = centre_of(node);
+        const eng::Vec2 centre = centre_on_screen(node);
         if (inside_design_space(centre)) out->push_back(centre);
     }
     for (const eng::Node* child : node.children_in_draw_order()) collect_targets(*child, out);

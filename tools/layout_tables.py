@@ -65,11 +65,22 @@ def layout_header(lay):
         f"    {{{point(t.button)}, {number(t.scale)}, {number(t.pulse)}, {point(t.hit_area)}, "
         f"{point(t.stand)}, {point(t.hit_offset)}, {point(t.effect_offset)}}},  // {t.name}"
         for t in lay.tools)
+    numbers = "\n".join(
+        f"constexpr int k{item.name.capitalize()} = {item.number};"
+        for item in lay.categories + lay.tools)
     return f"""{HEADER_NOTE}#pragma once
 
 #include "engine/math.h"
 
 namespace layout {{
+
+// The decoration categories and the wash tools, numbered from 1 in layout.py's order: a
+// category's number is the one its pictures' names carry, the tools are used in this order.
+{numbers}
+constexpr int kCategories = {len(lay.categories)};
+constexpr int kTools = {len(lay.tools)};
+// The items of each category's drawer, numbered from 1.
+constexpr int kDrawerItems = {layout.DRAWER_ITEMS};
 
 constexpr eng::Vec2 kDriveInLeftOfTheWash{point(lay.drive_in_left_of_the_wash)};
 constexpr eng::Vec2 kSelectionCar{point(lay.selection_car)};
@@ -86,7 +97,7 @@ struct CategoryPlaces {{
 }};
 
 // By category number; entry 0 stays empty.
-constexpr CategoryPlaces kCategoryPlaces[{len(lay.categories) + 1}] = {{
+constexpr CategoryPlaces kCategoryPlaces[kCategories + 1] = {{
     {{}},
 {categories}
 }};
@@ -102,7 +113,7 @@ struct ToolPlaces {{
 }};
 
 // By tool number; entry 0 stays empty.
-constexpr ToolPlaces kToolPlaces[{len(lay.tools) + 1}] = {{
+constexpr ToolPlaces kToolPlaces[kTools + 1] = {{
     {{}},
 {tools}
 }};

@@ -43,10 +43,10 @@ constexpr CarPage kCarPages[kLastCar + 1] = {
     {{7680, 384}, Advert::None, BadgeGoes::Never},
 };
 
-// The strip's page n - 1 holds car n: its bottom-left corner, where the car's pictures are
+// The bottom-left corner of the strip's page that holds `car`, where the car's pictures are
 // placed from (the body at layout::kSelectionCar, the dust where the car's row says).
 constexpr eng::Vec2 page_corner(int car) {
-    return {kDesignSize.width * (car - kFirstCar), 0};
+    return {kDesignSize.width * selection::page_of_car(car), 0};
 }
 
 struct PromoPage {

@@ -12,13 +12,15 @@
 namespace wash {
 
 // The decoration categories, as `current_category` and `decor_layer` number them; the pictures
-// of a category's items carry its number too ("..._btn_%d_decorate_...").
-constexpr int kTyres = 1;
-constexpr int kStickers = 2;
-constexpr int kColours = 3;
-constexpr int kCategories = 3;
+// of a category's items carry its number too ("..._btn_%d_decorate_..."). They are the layout's
+// numbers, which its tables of places are indexed by.
+constexpr int kTyres = layout::kTyres;
+constexpr int kStickers = layout::kStickers;
+constexpr int kColours = layout::kColours;
+constexpr int kCategories = layout::kCategories;
+static_assert(kColours == kCategories, "the scene knows every category the layout places");
 // The items of each category's drawer, numbered 1..kItems; an item's tag is its number.
-constexpr int kItems = 10;
+constexpr int kItems = layout::kDrawerItems;
 
 constexpr double drawer_item_scale(int category) {
     return layout::kCategoryPlaces[category].item_scale;

@@ -12,11 +12,13 @@
 
 namespace wash {
 
-// The wash tools, as the scene numbers them, in the order they are used.
+// The wash tools, as the scene numbers them, in the order they are used: the layout's numbers,
+// which its tables of places are indexed by.
 constexpr int kNoTool = 0;
-constexpr int kSoap = 1;
-constexpr int kShower = 2;
-constexpr int kDryer = 3;
+constexpr int kSoap = layout::kSoap;
+constexpr int kShower = layout::kShower;
+constexpr int kDryer = layout::kDryer;
+static_assert(kDryer == layout::kTools, "the scene knows every tool the layout places");
 
 // Where, in the scene's layer, a finger holding `tool` puts the tool's hit area on `spot`. The
 // soap's hit area is under the finger; the shower and the dryer blow a little beside it, so
