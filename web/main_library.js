@@ -67,7 +67,7 @@ mergeInto(LibraryManager.library, {
   carwash_page_pack_lets_step__deps: ['$carwashText'],
   carwash_page_pack_lets_step: function (frame, running, incoming, car) {
     const pack = Module.carwashPack;
-    if (!pack || !pack.letsStep) return 1;
+    if (!pack) return 1;
     return pack.letsStep(frame, carwashText(running), carwashText(incoming), car) ? 1 : 0;
   },
 

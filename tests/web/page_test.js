@@ -147,6 +147,10 @@ const nativeWithout = (name, script, work) => {
   return native(script, path.join(work, 'run'), ['--assets', pack, '--probe-url', 'http://127.0.0.1:9/']);
 };
 
+// A trace line the page and the native program both have: not the probe's, whose answer comes
+// at its own time on each.
+const sharedWithNative = (l) => !/ http /.test(l) && !l.endsWith('log No internet connection');
+
 const GATE_SHOWN = `!document.getElementById('gate').hidden`;
 const GATE_GONE = `document.getElementById('gate').hidden`;
 const backPresses = (n) => `window.carwash.trace.filter((l) => l.endsWith('log You pressed back button')).length === ${n}`;
@@ -693,8 +697,7 @@ test('a file still on its way at the loading screen\'s end holds the game there,
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-late-'));
   try {
     const dir = nativeWithout('boy1.png', script, work);
-    const unlike = (l) => !/ http /.test(l) && !l.endsWith('log No internet connection');
-    const upTo = (lines) => lines.filter((l) => parseFloat(l) <= 11 && unlike(l));
+    const upTo = (lines) => lines.filter((l) => parseFloat(l) <= 11 && sharedWithNative(l));
     const nativeTrace = upTo(fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').trim().split('\n'));
     assert.deepStrictEqual(upTo(await traceOf(page)), nativeTrace);
     assert.ok(nativeTrace.some((l) => l.endsWith('asset-missing boy1.png')), 'the file that never came is missing');
@@ -728,9 +731,8 @@ test('a bundle of a later scene held back holds the game only once that scene ca
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-drive-in-late-'));
   try {
     const dir = nativeWithout('boy1.png', DRIVE_IN_LATE, work);
-    const unlike = (l) => !/ http /.test(l) && !l.endsWith('log No internet connection');
-    const nativeTrace = fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').trim().split('\n').filter(unlike);
-    assert.deepStrictEqual((await traceOf(page)).filter(unlike), nativeTrace);
+    const nativeTrace = fs.readFileSync(path.join(dir, 'trace.txt'), 'utf8').trim().split('\n').filter(sharedWithNative);
+    assert.deepStrictEqual((await traceOf(page)).filter(sharedWithNative), nativeTrace);
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
