@@ -19,6 +19,7 @@
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
+#include "engine/services/store.h"
 #include "runner/excerpt.h"
 #include "state/game_state.h"
 
@@ -62,6 +63,9 @@ std::string Runner::trace_name() const {
 std::vector<std::string> Runner::finish() {
     if (!app_) return {};
     frames_at_finish_ = frames_run();
+    // The store's last chance comes while the game is still there to own it; what it cannot
+    // keep even now is progress the player loses.
+    const std::vector<std::string> unsaved = app_->engine().raw_store().close();
     // The game goes first: its last words go into the trace too.
     app_.reset();
     closed_ = true;
@@ -74,6 +78,12 @@ std::vector<std::string> Runner::finish() {
     if (error)
         lost.push_back(eng::format("the trace could not be written to %s (%s)",
                                    trace_name().c_str(), std::strerror(error)));
+    if (!unsaved.empty()) {
+        std::string writes;
+        for (const std::string& write : unsaved) writes += (writes.empty() ? "" : ", ") + write;
+        lost.push_back(eng::format("the store %s did not keep %s: that progress is lost",
+                                   quoted_excerpt(options_.store).c_str(), writes.c_str()));
+    }
     if (shots_lost_ > 0)
         lost.push_back(eng::format("%d of %d shots could not be saved (first %s)", shots_lost_,
                                    shots_taken_, quoted_excerpt(first_lost_shot_).c_str()));

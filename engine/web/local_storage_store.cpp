@@ -204,10 +204,16 @@ bool LocalStorageStore::keep(Writes& writes, std::string* problem) {
     bool all = true;
     for (auto& [key, write] : writes) {
         Value value = write.value;
-        if (write.at_least) {
-            // Another tab may have raised it since this one read it.
+        if (write.rule != Rule::Replace) {
+            // Another tab may have written it since this one read it.
             const std::optional<Value> now = read_item(key);
-            if (now && now->type == Type::Int) value.value = std::max(value.value, now->value);
+            write.found = finds_a_value(write, now ? &*now : nullptr);
+            value = decided(write, now ? &*now : nullptr);
+            if (write.found) {
+                write.value = value;
+                write.kept = true;
+                continue;
+            }
         }
         const std::string refused =
             take_string(carwash_store_write((prefix_ + key).c_str(), value_text(value).c_str()));
