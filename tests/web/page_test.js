@@ -2,8 +2,8 @@
 // whole game is played with real touch events, a reload keeps the progress, a hidden tab
 // pauses the game, a script's last frame matches the native program's shot, and bad input
 // (options, a missing asset, a browser that keeps no storage, a script that is none) is said
-// and played through. A link's options never change the player's progress nor send the probe
-// into the home network. As a tablet's: the history's back is the back key, the game plays
+// and played through. A link's options (`set`, `script`, `trace`) never change the player's
+// progress nor send the probe into the home network. As a tablet's: the history's back is the back key, the game plays
 // after an offline reload from what the service worker kept, the manifest is valid, the
 // grown-up gate stops a child and lets an adult through (by a hold, or by a sum typed with
 // real keys, which three wrong answers pause), its words follow the title's language, an
@@ -50,6 +50,9 @@ const CHOOSE_FRENCH_SCRIPT = 'wait 11\ntap 60 90\nwait 1.5\ntap 310 510\nwait 1\
 // To car selection and a moment on it: a player who may tap a car at any frame there.
 const DRIVE_IN_LATE = 'wait 11\ntap 564 247\nwait 3\n';
 
+// To car selection, two pages on, and a tap on car 3, reached and locked: the tap unlocks it.
+const UNLOCK_CAR_3 = 'wait 11\ntap 564 247\nwait 1.1\ntap 930 406\ntap 930 406\nwait 1\ntap 512 384\nwait 1.5\n';
+
 // Scripts that are none: a NUL byte in the middle must not cut the text into a shorter
 // script that plays.
 const NUL_SCRIPT = 'wait 0.5\n\0tap 512 384\n';
@@ -91,7 +94,8 @@ test.before(async () => {
   site = await serve(lacking, 0, '127.0.0.1', {
     extra: { '/tests/reach.script': REACH_SELECTION, '/tests/gate.script': GATE_SCRIPT,
              '/tests/leave.script': LEAVE_SCRIPT, '/tests/choose-french.script': CHOOSE_FRENCH_SCRIPT,
-             '/tests/nul.script': NUL_SCRIPT, '/tests/drive-in-late.script': DRIVE_IN_LATE },
+             '/tests/nul.script': NUL_SCRIPT, '/tests/drive-in-late.script': DRIVE_IN_LATE,
+             '/tests/unlock-car-3.script': UNLOCK_CAR_3 },
   });
   base = `http://127.0.0.1:${site.address().port}/`;
   // The whole build, for the service worker, which keeps a build only whole.
@@ -204,7 +208,7 @@ test('the page loads and draws, stretched to the whole window; the mouse, the ba
 
 test('the game\'s own first picture shows before its code has come, stretched as the canvas is, and gives way to the first frame', async () => {
   const page = await browser.newPage({ width: 900, height: 500 });
-  await page.goto(`${slowCodeBase}?script=/tests/frame0.script`);
+  await page.goto(`${slowCodeBase}?store=first-picture&script=/tests/frame0.script`);
   const pictures = `[...document.querySelectorAll('#first-picture img')]`;
   await page.waitFor(`${pictures}.length === 2 && ${pictures}.every((p) => p.complete && p.naturalWidth === 1024)`,
                      30, 'the first picture');
@@ -360,6 +364,30 @@ test('a link\'s set and trace leave the player\'s progress alone, and its probe 
   assert.ok(!Object.keys(kept).some((k) => k.includes('a/b')));
   assert.strictEqual(kept['carwash/car_level'], 'int:3', 'the player\'s store is untouched');
   assert.ok(events(await traceOf(page), 'http').includes(`get ${own}`), 'the page\'s own server is a probe address');
+  await page.close();
+});
+
+test('a link\'s script plays only on a store of its own: on the player\'s it is said and ignored, and car 3 stays locked', async () => {
+  const page = await browser.newPage();
+  const car3 = (store) => page.eval(`localStorage.getItem('${store}/carselection3')`);
+  // The player has reached car 3, which is still locked.
+  await page.goto(base);
+  await page.waitForFrame(5);
+  await page.eval(`localStorage.setItem('carwash/temp', 'int:1'); localStorage.setItem('carwash/car_level', 'int:3');
+                   localStorage.setItem('carwash/carselection3', 'bool:false')`);
+  await page.goto(`${base}?trace&script=/tests/unlock-car-3.script`);
+  const scriptFrames = 660 + 2 + 66 + 4 + 60 + 2 + 90;
+  await page.waitForFrame(scriptFrames + 30, 60);
+  assert.ok(page.console.some((l) => l.startsWith('warning: carwash: ') && l.includes('script plays only on a store of its own')),
+            page.console.join(' | '));
+  assert.strictEqual(await page.eval('window.carwash.done'), false, 'the script did not play');
+  assert.strictEqual(await car3('carwash'), 'bool:false', 'car 3 is still locked');
+  // The same script on a store of its own plays, and its tap unlocks car 3 there.
+  await page.goto(`${base}?store=unlock&set=temp=int:1&set=car_level=int:3&script=/tests/unlock-car-3.script`);
+  await page.waitFor('window.carwash.done', 60, 'the script to end');
+  assert.strictEqual(await page.frame(), scriptFrames);
+  assert.strictEqual(await car3('unlock'), 'bool:true');
+  assert.strictEqual(await car3('carwash'), 'bool:false', 'the player\'s store is untouched');
   await page.close();
 });
 
