@@ -323,6 +323,12 @@
 
   const ask = (options) => {
     if (showing()) return false;
+    // Without its words the gate could tell a grown-up nothing: what waits behind it stays
+    // shut, and the game plays on.
+    if (!words) {
+      sayOnce('wordless', 'the page\'s words (words.js) did not load: the grown-up gate cannot show, and nothing opens');
+      return false;
+    }
     asked = { onPass: options.onPass || (() => {}), onStay: options.onStay || (() => {}) };
     words.say(question, options.question);
     // Other circles each time: a child who saw a grown-up through does not pass by doing the same.

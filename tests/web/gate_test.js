@@ -5,6 +5,7 @@
 // edges of a tablet or a phone never pass, nor do near misses, nor 400 random bursts of
 // fingers. On a computer a sum typed with real keys passes; three wrong sums pause it, and
 // the pause holds across a reload and in every tab, with the browser's storage full as well.
+// When the page's words did not load, the gate stays shut and the game plays on.
 //
 //   node gate_test.js PAGE_DIR
 'use strict';
@@ -44,8 +45,9 @@ let probeUrl = '';
 const servers = [];
 
 // The page on a server of its own: an origin of its own, whose storage no other test shares.
-const site = async () => {
-  const server = await serve(pageDir, 0, '127.0.0.1', { extra: { '/tests/gate.script': GATE_SCRIPT } });
+// The paths in `hidden` are answered as missing.
+const site = async (hidden = []) => {
+  const server = await serve(pageDir, 0, '127.0.0.1', { extra: { '/tests/gate.script': GATE_SCRIPT }, hidden });
   servers.push(server);
   return `http://127.0.0.1:${server.address().port}/`;
 };
@@ -161,6 +163,23 @@ test('the grown-up gate stops a single tap, lets through a grown-up who follows 
   await sleep(500);
   assert.ok(await page.frame() <= leftAt + 1, 'the game stays still behind the goodbye');
   assert.strictEqual((await opened()).length, 2, 'leaving opened nothing');
+  await page.close();
+});
+
+test('without its words file the gate stays shut, says so once, and the game plays on', async () => {
+  const base = await site(['/words.js']);
+  const page = await browser.newPage({ width: 1024, height: 768 });
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STUBS });
+  await page.goto(`${base}?trace&store=wordless&probe=${encodeURIComponent(probeUrl)}&script=/tests/gate.script`);
+  // Rate us, share and the exit dialog twice, each asked for and none shown.
+  await page.waitFor('window.carwash.done', 60, 'the script to end');
+  assert.strictEqual(await page.eval('typeof window.carwashWords'), 'undefined', 'the words never came');
+  assert.strictEqual(events(await traceOf(page), 'log').filter((l) => l === 'You pressed back button').length, 2);
+  assert.deepStrictEqual([await page.eval(GATE_GONE), await page.eval('window.__opened')], [true, []]);
+  assert.deepStrictEqual(events(await traceOf(page), 'director'), [], 'the game was never held behind a gate');
+  const said = page.console.filter((l) => l.includes('the grown-up gate cannot show'));
+  assert.strictEqual(said.length, 1, page.console.join(' | '));
+  assert.deepStrictEqual(page.console.filter((l) => l.startsWith('exception: ')), [], 'nothing threw');
   await page.close();
 });
 
