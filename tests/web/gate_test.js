@@ -281,6 +281,7 @@ test('on a phone and on a tablet, in every language, the circles cover neither t
     await followTheGate(page);
     await page.waitFor('window.__passes === 1', 5, 'the grown-up to pass');
     const seconds = (Date.now() - shown) / 1000;
+    console.log(`# ${size.width}x${size.height}: following the words passed in ${seconds.toFixed(1)} s`);
     assert.ok(seconds < 10, `following the words took ${seconds.toFixed(1)} s`);
     await page.close();
   }
