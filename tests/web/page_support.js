@@ -1,6 +1,7 @@
 // What the page's tests share: the trace a page collected, a script's touches played as real
-// touch events, each when the game has stepped to the frame the script gives it, and the page's
-// asset bundles (which bundle holds a file, a page folder whose bundles lack some).
+// touch events, each when the game has stepped to the frame the script gives it, the page's
+// asset bundles (which bundle holds a file, a page folder whose bundles lack some), stand-ins
+// for what the page opens, and the grown-up gate as a grown-up reads and follows it.
 'use strict';
 
 const fs = require('fs');
@@ -78,4 +79,57 @@ const playWithTouches = async (page, text, viewport, startFrame = 0) => {
   return frame;
 };
 
-module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout };
+// What the page opens and keeps awake, recorded instead of done.
+const STUBS = `
+  window.__opened = [];
+  window.open = function (url, target, features) { window.__opened.push(['open', url, target, features]); return null; };
+  Object.defineProperty(navigator, 'share', { configurable: true, value: function (data) {
+    window.__opened.push(['share', data.url]); return Promise.resolve(); } });
+  window.__awake = [];
+  Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: { request: function (type) {
+    window.__awake.push('request ' + type);
+    const lock = new EventTarget();
+    lock.release = function () { window.__awake.push('release'); lock.dispatchEvent(new Event('release')); return Promise.resolve(); };
+    return Promise.resolve(lock); } } });
+`;
+
+const GATE_SHOWN = `!document.getElementById('gate').hidden`;
+const GATE_GONE = `document.getElementById('gate').hidden`;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The gate's circles as drawn: each one's number, its centre and its face's radius, in the
+// page's CSS pixels.
+const gateCircles = (page) => page.eval(`[...document.querySelectorAll('#gate-spots .gate-spot')].map((spot) => {
+  const face = spot.querySelector('.gate-spot-face').getBoundingClientRect();
+  return { number: Number(spot.textContent), x: face.x + face.width / 2, y: face.y + face.height / 2, r: face.width / 2 };
+})`);
+
+// What the gate's English words ask for: the circle to tap, then the two to hold.
+const gateAsks = async (page) => {
+  const how = await page.eval(`document.getElementById('gate-how').textContent`);
+  const asked = /^Tap ([0-9]), then hold ([0-9]) and ([0-9]) at once /.exec(how);
+  if (!asked) throw new Error(`the gate's words are not the ones the test reads: "${how}"`);
+  return { tap: Number(asked[1]), hold: [Number(asked[2]), Number(asked[3])] };
+};
+
+// A grown-up who reads the gate's words and does as they say, with real touches: a tap on the
+// circle named first, then the two named next held at once for `holdMs`, and let go.
+const followTheGate = async (page, holdMs = 3300) => {
+  const asks = await gateAsks(page);
+  const circles = await gateCircles(page);
+  const at = (number) => {
+    const circle = circles.find((c) => c.number === number);
+    return [circle.x, circle.y];
+  };
+  await page.touch('touchStart', [at(asks.tap)]);
+  await sleep(80);
+  await page.touch('touchEnd', []);
+  await sleep(150);
+  await page.touch('touchStart', asks.hold.map(at));
+  await sleep(holdMs);
+  await page.touch('touchEnd', []);
+};
+
+module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, STUBS, GATE_SHOWN, GATE_GONE,
+                   gateCircles, gateAsks, followTheGate };
