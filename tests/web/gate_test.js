@@ -91,8 +91,21 @@ const touchFor = async (page, points, ms) => {
 // A page of the game at `size` whose gate the test asks for itself, as the game would, over
 // and over, with the game held behind it as the page holds it: window.__passes counts the
 // times it let someone through.
-const gatePage = async (base, size, store, more = {}) => {
+// The page's own choices (which circles the words name) made from a seed, so that a run of
+// random fingers is the same run every time.
+const seededChoices = (seed) => `(() => {
+  let s = ${seed >>> 0};
+  Math.random = () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), 1 | s);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+})();`;
+
+const gatePage = async (base, size, store, { seed, ...more } = {}) => {
   const page = await browser.newPage({ ...size, ...more });
+  if (seed !== undefined) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: seededChoices(seed) });
   await page.goto(`${base}?store=${store}&probe=${encodeURIComponent(probeUrl)}`);
   await page.waitFor('window.carwash.ready', 60, 'the first frame');
   await page.eval(`(() => {
@@ -290,13 +303,14 @@ test('on a phone and on a tablet, in every language, the circles cover neither t
 // A child's bursts of fingers on a tablet: 1 to 5 fingers at once, each aimed at one of the
 // circles as drawn two times in five and anywhere else on the screen otherwise, held from
 // 50 ms to 3.65 s. The gate's words name other circles at each showing; a touch of the way
-// back shows it again. Eight windows at once, each with a seed of its own, keep the run short.
+// back shows it again. Eight windows at once, each with seeds of its own (for the fingers and
+// for the page's choice of circles, so every run is the same run), keep the run short.
 test('400 random bursts of one to five fingers, two in five aimed at the circles, never pass', async () => {
   const base = await site();
   const WINDOWS = 8;
   const BURSTS = 400;
   const run = async (w) => {
-    const page = await gatePage(base, TABLET, `bursts-${w}`, { window: true });
+    const page = await gatePage(base, TABLET, `bursts-${w}`, { window: true, seed: 2000 + w });
     // How often a burst happened to be the words' tap, the first step.
     await page.eval(`window.__taps = 0;
       new MutationObserver((changes) => {
