@@ -21,7 +21,8 @@ class Engine;
 namespace runner {
 
 struct Backends {
-    // The store named by --store; empty: the program's own default place. Never null.
+    // The store named by --store; empty: the program's own default place. Null when the store
+    // must not be used at all (the backend says why): the game does not start.
     std::function<std::unique_ptr<eng::KeyValueStore>(const std::string& store)> open_store;
     // The probe's client. Headless runs settle each answer in the frame after its request, so
     // that a script gives the same trace however fast the network is.
