@@ -1,8 +1,9 @@
 #pragma once
 // The services that differ between the programs that play the game: where the store is kept
 // and how the connectivity probe reaches the network. The desktop keeps a SQLite file and asks
-// with curl; the same program built for Node keeps the same file and asks through Node; a page
-// keeps the browser's storage and asks with fetch.
+// with curl; the same program built for Node keeps a SQLite file only where --store names one
+// (else its progress stays in memory) and asks through Node; a page keeps the browser's
+// storage and asks with fetch.
 
 #include <functional>
 #include <memory>
