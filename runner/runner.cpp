@@ -90,7 +90,7 @@ std::vector<std::string> Runner::finish() {
     return lost;
 }
 
-void Runner::set_up_services() {
+bool Runner::set_up_services() {
     eng::Engine& engine = app_->engine();
     eng::Director& director = engine.director();
     if (!options_.trace.empty()) {
@@ -134,7 +134,9 @@ void Runner::set_up_services() {
                                                              : eng::make_sdl_image_loader());
     director.set_device_frame_size(options_.window);
 
-    engine.set_store(backends_.open_store(options_.store));
+    std::unique_ptr<eng::KeyValueStore> store = backends_.open_store(options_.store);
+    if (!store) return false;
+    engine.set_store(std::move(store));
     // Presets are the tester's, not the game's: written past the trace.
     for (const PresetKey& p : options_.preset) {
         if (p.is_bool) {
@@ -160,10 +162,11 @@ void Runner::set_up_services() {
         host_ = host.get();
         engine.set_host(std::move(host));
     }
+    return true;
 }
 
 bool Runner::launch() {
-    set_up_services();
+    if (!set_up_services()) return false;
     stepper_ = std::make_unique<eng::GameStepper>(*app_);
     return stepper_->launch();
 }
@@ -236,6 +239,14 @@ void Runner::play(const std::vector<Command>& commands) {
         if (finished()) return;
         run_command(c);
     }
+}
+
+void Runner::play(const Script& script) {
+    script.play([this](const Command& c) {
+        if (finished()) return false;
+        run_command(c);
+        return true;
+    });
 }
 
 void Runner::run_command(const Command& c) {
