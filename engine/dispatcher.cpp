@@ -1,5 +1,7 @@
 #include "engine/dispatcher.h"
 
+#include "engine/events.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -46,7 +48,7 @@ void EventDispatcher::remove_listeners_of(const Node* owner) {
 
 void EventDispatcher::set_enabled(bool enabled) {
     enabled_ = enabled;
-    trace_.event("input", enabled ? "on" : "off");
+    events_.record(Happening{"input", enabled ? "on" : "off"});
 }
 
 EventDispatcher::Entry* EventDispatcher::find(std::uint64_t id) {

@@ -62,19 +62,20 @@ class WashScene : public ::testing::Test {
         eng::set_platform_log_sink([](const std::string&, const std::string&) {});
     }
     ~WashScene() override {
+        trace_.set_engine(nullptr);
         app_.reset();
         eng::set_platform_log_sink(nullptr);
     }
 
     // Builds the scene for `car`, with "car_level" stored as `stored`.
     Dress_up& start(int car, int stored = 1, bool sound_on = true, float view_scale = 1.0f) {
+        trace_.set_engine(nullptr);
         app_.reset();
         trace_.clear();
         reset_game_state();
         app_ = std::make_unique<eng::Application>();
         eng::Engine& engine = app_->engine();
-        trace_.set_director(&engine.director());
-        engine.set_trace(&trace_);
+        trace_.set_engine(&engine);
         engine.director().set_device_frame_size(kDesignSize);
         engine.director().set_view(eng::GLView::create("wash tests"));
         engine.director().set_design_resolution(kDesignSize, eng::ResolutionPolicy::ExactFit);
@@ -98,6 +99,7 @@ class WashScene : public ::testing::Test {
 
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
+            trace_.catch_up();
             director().begin_frame();
             director().step(1 / 60.f);
         }
@@ -105,6 +107,7 @@ class WashScene : public ::testing::Test {
     // One frame with one touch phase at a world point, dispatched as the platform does.
     template <class Phase>
     void touch(Phase phase, Vec2 world) {
+        trace_.catch_up();
         director().begin_frame();
         (director().*phase)(0, {world.x, 768 - world.y});
         director().step(1 / 60.f);
@@ -117,6 +120,7 @@ class WashScene : public ::testing::Test {
         up(p);
     }
     void back() {
+        trace_.catch_up();
         director().begin_frame();
         director().key_released(eng::KeyCode::Back);
         director().step(1 / 60.f);
@@ -609,6 +613,7 @@ TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
     // Every spot was reached with the tool held over it: the wash is complete.
     EXPECT_EQ(count_lines("store set car_level int 3"), 1);
 
+    trace_.catch_up();
     director().begin_frame();
     director().touch_began(1, {10, 10});
     director().touch_cancelled(1, {10, 10});
