@@ -7,7 +7,6 @@
 
 #include "engine/layer.h"
 #include "engine/node.h"
-#include "engine/trace.h"
 
 namespace eng {
 

@@ -9,9 +9,12 @@
 
 namespace eng {
 
-FrameLoop::FrameLoop(Application& app, double early_seconds)
-    : app_(app), stepper_(app), pacer_(kFixedStep, FramePacer::kMostStepsPerDraw,
-                                       FramePacer::kMostStepsBehind, early_seconds) {}
+FrameLoop::FrameLoop(Application& app) : app_(app), stepper_(app), pacer_(kFixedStep) {}
+
+void FrameLoop::set_early_seconds(double seconds) {
+    pacer_ = FramePacer(kFixedStep, FramePacer::kMostStepsPerDraw, FramePacer::kMostStepsBehind,
+                        seconds);
+}
 
 bool FrameLoop::launch() {
     const bool launched = stepper_.launch();
@@ -50,13 +53,14 @@ bool FrameLoop::step() {
     if (finished_) return false;
     std::vector<InputEvent> input;
     const std::int64_t next = frame() + 1;
-    if (feed_ && !feed_->feed(next, &input)) {
-        // What the feed did before it ended (a shot, a dump) is part of the last frame.
-        hand_out();
+    const bool fed = !feed_ || feed_->feed(next, &input);
+    // What the feed did between the frames (a dump, a shot) belongs to the frame before.
+    hand_out();
+    if (!fed) {
         finished_ = true;
         return false;
     }
-    if (platform_ && !platform_->take_input(&input)) {
+    if (platform_ && !platform_->take_input(app_.engine(), &input)) {
         finished_ = true;
         return false;
     }
@@ -72,7 +76,7 @@ bool FrameLoop::step() {
 
 void FrameLoop::present() {
     if (!platform_) return;
-    platform_->present();
+    platform_->present(app_.engine());
     undrawn_ = false;
     const double shown = seconds_now();
     if (times_ && last_shown_ >= 0)
@@ -108,7 +112,7 @@ double FrameLoop::tick(double now) {
                 present();
                 return 0;
             case FramePacer::Action::Wait:
-                return std::clamp(pacer_.next_due() - now, 0.0, static_cast<double>(kFixedStep));
+                return pacer_.wait_seconds(now);
         }
     }
 }

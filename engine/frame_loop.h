@@ -20,6 +20,7 @@ namespace eng {
 
 class Application;
 class Director;
+class Engine;
 
 // What a program's platform does for the loop: a desktop window, a page's canvas, a phone.
 class FramePlatform {
@@ -27,12 +28,12 @@ class FramePlatform {
     virtual ~FramePlatform() = default;
     // Appends what the player did since the last call, in the order it came. False once the
     // player has closed the game (or the program was asked to end): no step runs after.
-    virtual bool take_input(std::vector<InputEvent>* input) = 0;
+    virtual bool take_input(Engine& engine, std::vector<InputEvent>* input) = 0;
     // Whether a step may run now: a page still fetching what the next frame opens holds the
     // game, and the screen keeps the last frame.
     virtual bool may_step() { return true; }
     // Draws the frame the steps so far have made, and shows it.
-    virtual void present() = 0;
+    virtual void present(Engine& engine) = 0;
 };
 
 // What else starts a frame besides the player's input: a script's commands, the host's rewards.
@@ -66,10 +67,11 @@ class FrameTimes {
 
 class FrameLoop {
   public:
-    // `early_seconds`: how far ahead of its time a step may run; a platform that is called
-    // once a screen refresh wants some (FramePacer says why), one that waits for itself none.
-    explicit FrameLoop(Application& app, double early_seconds = 0);
+    explicit FrameLoop(Application& app);
 
+    // How far ahead of its time a step may run: a platform that is called once a screen
+    // refresh wants some (FramePacer says why); one that waits for itself, none.
+    void set_early_seconds(double seconds);
     // Frame 0: the launch. False when the game refused to start; the loop is then finished.
     bool launch();
     // The platform the frames come from and go to (not owned; it outlives the loop's use of

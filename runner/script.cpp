@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -301,16 +302,9 @@ std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* 
     return commands;
 }
 
-std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error) {
-    *read_error = 0;
+std::optional<Script> Script::read(const std::function<std::size_t(char*, std::size_t)>& read_some,
+                                   ScriptError* error) {
     Script script;
-    // Parsing sets errno too: a read's own is kept as it fails.
-    const auto read_some = [&](char* buffer, std::size_t size) {
-        errno = 0;
-        const std::size_t got = std::fread(buffer, 1, size, in);
-        if (got < size && std::ferror(in)) *read_error = errno ? errno : EIO;
-        return got;
-    };
     const auto take = [&](int line, std::string_view text) {
         std::optional<Command> command;
         if (!parse_line(text, line, &command, error)) return false;
@@ -321,23 +315,52 @@ std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_e
         script.lines_ += '\n';
         return true;
     };
-    const bool whole = for_each_line(read_some, take, error);
-    if (*read_error != 0 || !whole) return std::nullopt;
+    if (!for_each_line(read_some, take, error)) return std::nullopt;
     return script;
 }
 
-void Script::play(const std::function<bool(const Command&)>& play) const {
-    std::string_view rest = lines_;
-    for (int line = 1; !rest.empty(); ++line) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view text = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
+std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error) {
+    *read_error = 0;
+    // Parsing sets errno too: a read's own is kept as it fails.
+    std::optional<Script> script = Script::read([&](char* buffer, std::size_t size) {
+        errno = 0;
+        const std::size_t got = std::fread(buffer, 1, size, in);
+        if (got < size && std::ferror(in)) *read_error = errno ? errno : EIO;
+        return got;
+    }, error);
+    if (*read_error != 0) return std::nullopt;
+    return script;
+}
+
+std::optional<Script> read_script(std::string_view text, ScriptError* error) {
+    std::size_t at = 0;
+    return Script::read([&](char* buffer, std::size_t size) {
+        const std::size_t got = std::min(size, text.size() - at);
+        std::memcpy(buffer, text.data() + at, got);
+        at += got;
+        return got;
+    }, error);
+}
+
+std::optional<Command> Script::next(Position* at) const {
+    const std::string_view all = lines_;
+    while (at->offset < all.size()) {
+        const std::size_t end = all.find('\n', at->offset);
+        const std::string_view text = all.substr(at->offset, end - at->offset);
+        const int line = at->line++;
+        at->offset = end + 1;
         std::optional<Command> command;
         ScriptError unused;
         // Every line was checked as it was read.
-        if (!parse_line(text, line, &command, &unused) || !command) continue;
-        if (!play(*command)) return;
+        if (parse_line(text, line, &command, &unused) && command) return command;
     }
+    return std::nullopt;
+}
+
+void Script::play(const std::function<bool(const Command&)>& play) const {
+    Position at;
+    while (std::optional<Command> command = next(&at))
+        if (!play(*command)) return;
 }
 
 long frames_of(const Command& c) {

@@ -5,7 +5,7 @@
 #include "engine/clock.h"
 #include "engine/log.h"
 
-
+namespace runner {
 
 std::string frame_time(long long frame) {
     return eng::format("%.3f", eng::seconds_at(frame));

@@ -49,10 +49,7 @@ std::string point_text(eng::Vec2 p) {
 
 // The one screen layer of a scene.
 const eng::Node* screen_of(const eng::Scene* scene) {
-    if (!scene) return nullptr;
-    for (const eng::Node* child : scene->children_in_draw_order())
-        if (child->class_name() && *child->class_name()) return child;
-    return nullptr;
+    return scene ? scene->screen() : nullptr;
 }
 
 bool inside_design_space(eng::Vec2 p) {
@@ -158,16 +155,12 @@ Monkey::Monkey(runner::Runner& runner, unsigned long seed)
             count_entered(screen->class_name());
     for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car)
         unlocked_[car] = engine.raw_store().get_bool(keys::unlock_key(car));
-    runner_.set_frame_observer([this] { check_frame(); });
-    runner_.set_event_observer(
-        [this](std::string_view kind, std::string_view payload) { observe(kind, payload); });
+    runner_.loop().add_reader(this);
 }
 
 Monkey::~Monkey() {
-    // The runner and its game may outlive the monkey, and the game writes to the trace as it
-    // goes.
-    runner_.set_frame_observer(nullptr);
-    runner_.set_event_observer(nullptr);
+    // The runner and its game may outlive the monkey, and its frames go on.
+    runner_.loop().remove_reader(this);
 }
 
 std::vector<eng::Vec2> Monkey::visible_targets() const {
@@ -328,17 +321,23 @@ void Monkey::count_entered(const std::string& scene_class) {
     coverage_.scenes_entered.push_back({scene_class, 1});
 }
 
-void Monkey::observe(std::string_view kind, std::string_view payload) {
-    if (kind == "asset-missing") return fail("a missing asset: " + std::string(payload));
-    if (kind == "scene" && payload.rfind("entered ", 0) == 0) {
+void Monkey::read(std::int64_t, const std::vector<eng::GameEvent>& events) {
+    for (const eng::GameEvent& event : events) observe(event);
+}
+
+void Monkey::observe(const eng::GameEvent& event) {
+    if (const auto* missing = std::get_if<eng::AssetMissing>(&event))
+        return fail("a missing asset: " + missing->name);
+    const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
+    const bool washing = dynamic_cast<const wash::WashView*>(screen) != nullptr;
+    if (const auto* entered = std::get_if<eng::SceneEntered>(&event)) {
         // A wash scene's input comes on as it is entered: no wash can end before.
-        if (payload == "entered Dress_up") washed_in_this_scene_ = false;
-        return count_entered(std::string(payload.substr(8)));
+        if (washing) washed_in_this_scene_ = false;
+        return count_entered(entered->screen);
     }
     // The wash writes the progress key when it completes; nothing else writes it after launch.
-    if (kind == "store" && payload.rfind("set car_level ", 0) == 0) {
-        const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
-        if (!dynamic_cast<const wash::WashView*>(screen)) return;
+    const auto* write = std::get_if<eng::StoreWrite>(&event);
+    if (write && write->key == keys::kCarLevel && washing) {
         if (washed_in_this_scene_) return fail("one wash completed twice");
         washed_in_this_scene_ = true;
         ++coverage_.washes_completed;

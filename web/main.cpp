@@ -33,7 +33,7 @@
 #include "engine/director.h"
 #include "engine/dispatcher.h"
 #include "engine/engine.h"
-#include "engine/frame_pacer.h"
+#include "engine/frame_loop.h"
 #include "engine/frame_stats.h"
 #include "engine/layer.h"
 #include "engine/log.h"
@@ -44,7 +44,7 @@
 #include "engine/web/local_storage_store.h"
 #include "runner/runner.h"
 #include "runner/script.h"
-#include "runner/trace_writer.h"
+#include "screens/wash/wash_view.h"
 #include "state/game_state.h"
 #include "state/title_language.h"
 #include "web/arriving_music.h"
@@ -95,8 +95,8 @@ void carwash_page_trace(const char* line, double kept);
 void carwash_page_language(int title_number);
 // The page's script runs the frames from here on, with `page` for the exports.
 void carwash_page_started(void* page);
-// A scene came in: the page keeps the screen awake through a wash.
-void carwash_page_scene_entered(const char* screen_class);
+// A scene came in, a wash (1) or not (0): the page keeps the screen awake through a wash.
+void carwash_page_washing(int washing);
 // The game found an asset missing: the page says so when it was one it was still fetching.
 void carwash_page_asset_missing(const char* name);
 // A host call the page answers by showing something (web/page_host.h); `address` and
@@ -156,10 +156,6 @@ double seconds_now() {
 // Where the page puts the asset pack it fetches, in the game's file system (web/page_pack.js).
 constexpr const char* kPackFolder = "/assets";
 
-// How many steps may run back to back when real time has run ahead, and how far ahead it may
-// run before it is let go: the window's figures.
-constexpr int kMostStepsPerDraw = 3;
-constexpr int kMostStepsBehind = 4;
 // A refresh that comes up to half a step before a step's time runs it: a 60 Hz screen's
 // refreshes land on either side of the steps' times, and each should show one new step.
 constexpr double kEarlySeconds = eng::kFixedStep / 2.0;
@@ -168,7 +164,8 @@ constexpr double kAheadSeconds = 0.006;
 // window.carwash.stats covers this many seconds.
 constexpr double kStatsSeconds = 5.0;
 
-class Page {
+// The page as the frame loop's platform, and a reader of what happened in each frame.
+class Page final : public eng::FramePlatform, private eng::FrameReader {
   public:
     // Null, with a line on the console, when the game cannot start in this browser. The game
     // itself starts over the refreshes that follow.
@@ -179,6 +176,12 @@ class Page {
     // One refresh of the screen at `now` (seconds): the steps that are due, then the frame
     // drawn. True when it drew.
     bool refresh(double now);
+    bool take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) override;
+    // Whether the next frame may run now: not while the page's overlay holds the game, nor
+    // while the frame may open files the page is still fetching or build a scene whose files
+    // it is.
+    bool may_step() override;
+    void present(eng::Engine& engine) override;
     // The tab was hidden or shown.
     void visibility_changed(bool hidden);
     // The page's own overlay covers the game, or no longer does.
@@ -192,7 +195,7 @@ class Page {
     const std::string& textures_json();
 
   private:
-    Page(web::PageOptions options, std::optional<std::vector<runner::Command>> script);
+    Page(web::PageOptions options, std::optional<runner::Script> script);
     // The browser's store, probe and sound, whose music may start before its file has come.
     runner::Backends backends();
     // The game's start, a part a call: each part is a task of its own for the browser, so that
@@ -211,17 +214,10 @@ class Page {
     bool follow_wanted_pictures();
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(runner::StandInHost& host);
-    void on_event(std::string_view kind, std::string_view payload);
+    void read(std::int64_t frame, const std::vector<eng::GameEvent>& events) override;
+    void stepped(std::int64_t frame) override;
     // Tells the page's words the title's language when it is not the one last told.
     void tell_language();
-    // Whether the next frame may run now: not while the page's overlay holds the game, nor
-    // while the frame may open files the page is still fetching or build a scene whose files
-    // it is.
-    bool may_step();
-    // One step of game time: the script's next frame, or a frame of the player's input alone.
-    // False once a script has ended.
-    bool step();
-    void draw(double now);
     void end_script();
 
     web::PageOptions options_;
@@ -240,8 +236,6 @@ class Page {
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
     // The last pass stopped before its end, for time: the next one goes on.
     bool ahead_left_ = false;
-    eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
-    bool scripted_ = false;
     bool stopped_ = false;
     int start_parts_done_ = 0;
     // Covered before the window was there.
@@ -250,7 +244,9 @@ class Page {
     // A scene came in during the last step: its pictures go up before it is drawn.
     bool scene_came_ = false;
     bool music_starting_ = false;
-    bool undrawn_ = false;
+    // The refresh being run: when it began, and whether it drew.
+    double now_ = 0;
+    bool drew_ = false;
     double last_drawn_ = -1;
     int told_language_ = 0;
     eng::RecentFrameTimes intervals_{kStatsSeconds};
@@ -259,18 +255,18 @@ class Page {
     std::string textures_json_;
 };
 
-std::optional<std::vector<runner::Command>> read_script() {
+std::optional<runner::Script> read_script() {
     int length = 0;
     char* text = carwash_page_script(&length);
     if (!text) return std::nullopt;
-    std::istringstream in(std::string(text, static_cast<std::size_t>(length)));
+    const std::string whole(text, static_cast<std::size_t>(length));
     std::free(text);
     runner::ScriptError error;
-    auto commands = runner::parse_script(in, &error);
-    if (!commands)
+    std::optional<runner::Script> script = runner::read_script(whole, &error);
+    if (!script)
         warn("the script stops at line " + std::to_string(error.line) + ": " + error.message +
              "; the page plays without it");
-    return commands;
+    return script;
 }
 
 std::unique_ptr<Page> Page::start() {
@@ -282,16 +278,20 @@ std::unique_ptr<Page> Page::start() {
     return std::unique_ptr<Page>(new Page(std::move(options), std::move(script)));
 }
 
-Page::Page(web::PageOptions options, std::optional<std::vector<runner::Command>> script)
+Page::Page(web::PageOptions options, std::optional<runner::Script> script)
     : options_(std::move(options)) {
     runner_ =
         std::make_unique<runner::Runner>(options_.options, eng::start_application(), backends());
-    runner_->set_event_observer(
-        [this](std::string_view kind, std::string_view payload) { on_event(kind, payload); });
-    if (script) {
-        scripted_ = true;
-        runner_->start_script(std::move(*script));
+    if (options_.trace) {
+        const double kept = static_cast<double>(options_.trace_lines_kept);
+        runner_->set_trace_lines(
+            [kept](const std::string& line) { carwash_page_trace(line.c_str(), kept); });
     }
+    eng::FrameLoop& loop = runner_->loop();
+    loop.set_early_seconds(kEarlySeconds);
+    loop.add_reader(this);
+    // The page stops stepping at a script's end: the canvas keeps its last frame.
+    if (script) runner_->play_script(std::move(*script), true);
 }
 
 runner::Backends Page::backends() {
@@ -323,21 +323,31 @@ runner::Backends Page::backends() {
     return b;
 }
 
-void Page::on_event(std::string_view kind, std::string_view payload) {
-    if (options_.trace) {
-        std::string line = runner::frame_time(runner_->frames_run());
-        line.append(" ").append(kind).append(" ").append(payload);
-        carwash_page_trace(line.c_str(), static_cast<double>(options_.trace_lines_kept));
+void Page::read(std::int64_t, const std::vector<eng::GameEvent>& events) {
+    for (const eng::GameEvent& event : events) {
+        if (std::holds_alternative<eng::SceneAsked>(event)) scene_came_ = true;
+        if (std::holds_alternative<eng::SceneEntered>(event)) {
+            const eng::Scene* scene = runner_->app().engine().director().running_scene();
+            const eng::Node* screen = scene ? scene->screen() : nullptr;
+            carwash_page_washing(dynamic_cast<const wash::WashView*>(screen) ? 1 : 0);
+        }
+        if (const auto* missing = std::get_if<eng::AssetMissing>(&event))
+            carwash_page_asset_missing(missing->name.c_str());
+        // The language may change with a write (the popup's) or with a screen (built after
+        // another tab's write).
+        if (std::holds_alternative<eng::StoreWrite>(event) ||
+            std::holds_alternative<eng::SceneRun>(event) ||
+            std::holds_alternative<eng::SceneAsked>(event) ||
+            std::holds_alternative<eng::SceneEntered>(event))
+            tell_language();
     }
-    constexpr std::string_view kReplace = "replace ";
-    if (kind == "scene" && payload.substr(0, kReplace.size()) == kReplace) scene_came_ = true;
-    constexpr std::string_view kEntered = "entered ";
-    if (kind == "scene" && payload.substr(0, kEntered.size()) == kEntered)
-        carwash_page_scene_entered(std::string(payload.substr(kEntered.size())).c_str());
-    if (kind == "asset-missing") carwash_page_asset_missing(std::string(payload).c_str());
-    // The language may change with a write (the popup's) or with a screen (built after another
-    // tab's write).
-    if (kind == "store" || kind == "scene") tell_language();
+}
+
+void Page::stepped(std::int64_t frame) {
+    // A scene came in: its pictures go up before it is drawn.
+    if (scene_came_) prepare_scene();
+    scene_came_ = false;
+    carwash_page_frame(static_cast<double>(frame));
 }
 
 void Page::tell_language() {
@@ -356,7 +366,8 @@ bool Page::start_part() {
             window_ = web::PageWindow::open(options_.options.window);
             if (!window_) return false;
             window_->set_covered(covered_);
-            runner_->set_player_window(window_.get());
+            runner_->loop().set_platform(this);
+            runner_->set_shot_renderer(&window_->renderer());
             return true;
         case 1: {
             // The shaders link while nothing waits on them.
@@ -369,7 +380,6 @@ bool Page::start_part() {
             return launch();
         default:
             prepare_scene();
-            pacer_.start(seconds_now());
             started_ = true;
             return true;
     }
@@ -466,7 +476,6 @@ bool Page::launch() {
     }
     if (runner::StandInHost* host = runner_->host()) answer_host_calls(*host);
     tell_language();
-    undrawn_ = true;
     return true;
 }
 
@@ -502,68 +511,38 @@ bool Page::may_step() {
                                        incoming ? incoming_class.c_str() : nullptr, car_level) != 0;
 }
 
+bool Page::take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
+    return window_->take_input(engine, input);
+}
+
 bool Page::refresh(double now) {
     if (stopped_ || !started_) return false;
     const double started = seconds_now();
     if (music_ && music_->has_come()) start_music_apart();
-    bool drew = false;
-    for (bool more = true; more;) {
-        if (!may_step()) {
-            // Held: the frame made so far is shown, and the canvas keeps it.
-            if (undrawn_) {
-                draw(now);
-                drew = true;
-            }
-            break;
-        }
-        switch (pacer_.next(now)) {
-            case eng::FramePacer::Action::Step:
-                if (!step()) {
-                    end_script();
-                    return true;
-                }
-                if (scene_came_) prepare_scene();
-                scene_came_ = false;
-                undrawn_ = true;
-                break;
-            case eng::FramePacer::Action::Draw:
-                draw(now);
-                drew = true;
-                more = false;
-                break;
-            case eng::FramePacer::Action::Wait:
-                more = false;
-                break;
-        }
+    now_ = now;
+    drew_ = false;
+    if (runner_->loop().tick(now) < 0) {
+        end_script();
+        return true;
     }
     // What the next screens show goes up in what is left of a short refresh, at least one
     // picture a refresh: uploading them all at a scene change would stall it.
-    if (!stopped_) bring_ahead(started + kAheadSeconds);
-    if (drew) work_.add(now, (seconds_now() - started) * 1000.0);
-    return drew;
+    bring_ahead(started + kAheadSeconds);
+    if (drew_) work_.add(now, (seconds_now() - started) * 1000.0);
+    return drew_;
 }
 
-bool Page::step() {
-    if (scripted_) {
-        if (!runner_->step_script()) return false;
-    } else {
-        runner_->frame({});
-    }
-    carwash_page_frame(static_cast<double>(runner_->frames_run()));
-    return true;
-}
-
-void Page::draw(double now) {
-    window_->draw(runner_->app().engine());
-    undrawn_ = false;
-    if (last_drawn_ >= 0) intervals_.add(now, (now - last_drawn_) * 1000.0);
-    last_drawn_ = now;
+void Page::present(eng::Engine& engine) {
+    window_->draw(engine);
+    drew_ = true;
+    if (last_drawn_ >= 0) intervals_.add(now_, (now_ - last_drawn_) * 1000.0);
+    last_drawn_ = now_;
     carwash_page_ready();
 }
 
 void Page::end_script() {
     // The canvas keeps the script's last frame, so that it can be looked at.
-    draw(seconds_now());
+    runner_->loop().present_if_undrawn();
     stopped_ = true;
     carwash_page_done();
 }
@@ -573,8 +552,7 @@ void Page::visibility_changed(bool hidden) {
     // frame of its own, so that it pauses its music there and then. Shown again, it is told
     // in the next frame the browser asks for.
     if (!hidden || !started_ || stopped_ || !may_step()) return;
-    if (!step()) end_script();
-    undrawn_ = true;
+    if (!runner_->loop().step()) end_script();
 }
 
 const std::string& Page::textures_json() {

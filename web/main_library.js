@@ -147,9 +147,8 @@ mergeInto(LibraryManager.library, {
     Module.carwashStarted(page);
   },
 
-  carwash_page_scene_entered__deps: ['$carwashText'],
-  carwash_page_scene_entered: function (screenClass) {
-    Module.carwashHost.sceneEntered(carwashText(screenClass));
+  carwash_page_washing: function (on) {
+    Module.carwashHost.washing(on !== 0);
   },
 
   carwash_page_asset_missing__deps: ['$carwashText'],

@@ -77,8 +77,8 @@
     exitDialog() {
       behindTheGate('askLeave', sayGoodbye);
     },
-    sceneEntered(screenClass) {
-      washing(screenClass === 'Dress_up');
+    washing(on) {
+      washing(on);
     },
     storageKeepsNothing() {
       showStorageNotice();

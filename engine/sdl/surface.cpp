@@ -13,7 +13,7 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 }  // namespace
 
-std::unique_ptr<SdlSurface> SdlSurface::open(const SurfaceSpec& spec, SurfaceProblem* problem) {
+std::unique_ptr<SdlSurface> SdlSurface::open(SurfaceSpec spec, SurfaceProblem* problem) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const auto fail = [&](SurfaceProblem::Stage stage, std::string why) {
@@ -23,7 +23,7 @@ std::unique_ptr<SdlSurface> SdlSurface::open(const SurfaceSpec& spec, SurfacePro
     };
     if (SDL_InitSubSystem(kSubsystems) != 0) return fail(SurfaceProblem::Stage::Video, SDL_GetError());
     std::string refused;
-    if (spec.video_usable && !spec.video_usable(&refused)) {
+    if (spec.video_ready && !spec.video_ready(&spec, &refused)) {
         SDL_QuitSubSystem(kSubsystems);
         return fail(SurfaceProblem::Stage::Refused, refused);
     }

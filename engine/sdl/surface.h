@@ -30,8 +30,9 @@ struct SurfaceSpec {
     std::uint32_t window_flags = 0;
     // Tried in order until SDL makes one.
     std::vector<std::uint32_t> renderer_flags;
-    // Run once SDL's video is up, before any window: false, with why, refuses it.
-    std::function<bool(std::string* why)> video_usable;
+    // Run once SDL's video is up, before any window: it may place the window (SDL knows the
+    // screens only then); false, with why, refuses to show anything.
+    std::function<bool(SurfaceSpec* spec, std::string* why)> video_ready;
 };
 
 // Why a surface could not be made: where it stopped, and SDL's words.
@@ -43,7 +44,7 @@ struct SurfaceProblem {
 class SdlSurface {
   public:
     // Null, with the problem, when SDL cannot show anything here.
-    static std::unique_ptr<SdlSurface> open(const SurfaceSpec& spec, SurfaceProblem* problem);
+    static std::unique_ptr<SdlSurface> open(SurfaceSpec spec, SurfaceProblem* problem);
     ~SdlSurface();
     SdlSurface(const SdlSurface&) = delete;
     SdlSurface& operator=(const SdlSurface&) = delete;
