@@ -5,6 +5,7 @@
 // it would have to parse again.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -65,7 +66,13 @@ std::string event_text(const GameEvent& event);
 // The events of the frame being made, in the order they happened.
 class FrameEvents {
   public:
-    void record(GameEvent event) { events_.push_back(std::move(event)); }
+    using Live = std::function<void(const GameEvent& event)>;
+    void record(GameEvent event) {
+        if (live_) live_(event);
+        events_.push_back(std::move(event));
+    }
+    // Also told of each event the moment it is recorded (null: no one).
+    void set_live(Live live) { live_ = std::move(live); }
     // What happened since the last take, in order; the list starts empty again.
     std::vector<GameEvent> take() {
         std::vector<GameEvent> taken;
@@ -76,6 +83,7 @@ class FrameEvents {
 
   private:
     std::vector<GameEvent> events_;
+    Live live_;
 };
 
 }  // namespace eng

@@ -26,10 +26,24 @@ bool FrameLoop::launch() {
 
 void FrameLoop::add_reader(FrameReader* reader) {
     readers_.push_back(reader);
+    if (!reader->reads_as_it_happens()) return;
+    live_readers_.push_back(reader);
+    app_.engine().events().set_live([this](const GameEvent& event) {
+        const std::vector<GameEvent> one = {event};
+        const std::vector<FrameReader*> readers = live_readers_;
+        for (FrameReader* live : readers) live->read(frame(), one);
+    });
 }
 
 void FrameLoop::remove_reader(FrameReader* reader) {
     readers_.erase(std::remove(readers_.begin(), readers_.end(), reader), readers_.end());
+    live_readers_.erase(std::remove(live_readers_.begin(), live_readers_.end(), reader),
+                        live_readers_.end());
+    if (live_readers_.empty()) app_.engine().events().set_live(nullptr);
+}
+
+FrameLoop::~FrameLoop() {
+    if (!live_readers_.empty()) app_.engine().events().set_live(nullptr);
 }
 
 std::int64_t FrameLoop::frame() const {
@@ -46,7 +60,8 @@ void FrameLoop::hand_out() {
     const std::vector<GameEvent> happened = events.take();
     // A reader may come or go while it reads (a soak that stops): the list is read as it was.
     const std::vector<FrameReader*> readers = readers_;
-    for (FrameReader* reader : readers) reader->read(frame(), happened);
+    for (FrameReader* reader : readers)
+        if (!reader->reads_as_it_happens()) reader->read(frame(), happened);
 }
 
 bool FrameLoop::step() {

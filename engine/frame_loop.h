@@ -49,6 +49,10 @@ class FrameFeed {
 class FrameReader {
   public:
     virtual ~FrameReader() = default;
+    // A reader that must keep the events in step with what else the process writes (the
+    // trace, beside the log or a tool watching the program's files) reads each event the
+    // moment it happens, one at a time; the others read the frame's list after each step.
+    virtual bool reads_as_it_happens() const { return false; }
     // What happened since the last reading, in order; all of it belongs to frame `frame`.
     virtual void read(std::int64_t /*frame*/, const std::vector<GameEvent>& /*events*/) {}
     // Frame `frame` has been stepped, and its events read.
@@ -68,6 +72,9 @@ class FrameTimes {
 class FrameLoop {
   public:
     explicit FrameLoop(Application& app);
+    ~FrameLoop();
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
 
     // How far ahead of its time a step may run: a platform that is called once a screen
     // refresh wants some (FramePacer says why); one that waits for itself, none.
@@ -79,7 +86,8 @@ class FrameLoop {
     void set_platform(FramePlatform* platform) { platform_ = platform; }
     // Not owned; it outlives the loop's use of it. Null: no feed.
     void set_feed(FrameFeed* feed) { feed_ = feed; }
-    // Readers are told in the order they were added. Not owned; each is removed before it goes.
+    // Readers are told in the order they were added. Not owned; each is removed before it
+    // goes, and the loop goes before the application it runs.
     void add_reader(FrameReader* reader);
     void remove_reader(FrameReader* reader);
     void set_times(FrameTimes* times) { times_ = times; }
@@ -113,6 +121,7 @@ class FrameLoop {
     FrameFeed* feed_ = nullptr;
     FrameTimes* times_ = nullptr;
     std::vector<FrameReader*> readers_;
+    std::vector<FrameReader*> live_readers_;
     bool paced_ = false;
     bool undrawn_ = false;
     bool finished_ = false;

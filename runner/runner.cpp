@@ -21,6 +21,7 @@
 #include "engine/services/headless_audio.h"
 #include "engine/services/store.h"
 #include "runner/excerpt.h"
+#include "runner/trace_writer.h"
 #include "state/game_state.h"
 
 namespace runner {

@@ -17,7 +17,6 @@
 #include "runner/scene_frame_stats.h"
 #include "runner/script.h"
 #include "runner/stand_in_host.h"
-#include "runner/trace_writer.h"
 
 namespace eng {
 class Engine;
@@ -25,6 +24,8 @@ class SdlRenderer;
 }  // namespace eng
 
 namespace runner {
+
+class TraceWriter;
 
 // Sets a run up from the command line (the trace, the store, the sound, the probe, the host
 // stand-in) and plays its script, for every program: the desktop's window and headless runs,
@@ -53,8 +54,10 @@ class Runner final : private eng::FrameFeed {
     // Runs the script's commands so, one after another, until it ends or the run does (a test
     // or a benchmark that plays scripts in turn in one run).
     void run_script(const Script& script);
-    // Before launch: every trace line also goes to `lines` (a page keeps them).
-    void set_trace_lines(TraceWriter::LineSink lines) { trace_lines_ = std::move(lines); }
+    // Before launch: every trace line, without its line break, also goes to `lines` (a page
+    // keeps them).
+    using TraceLines = std::function<void(const std::string& line)>;
+    void set_trace_lines(TraceLines lines) { trace_lines_ = std::move(lines); }
     // Shots are drawn by `renderer` (not owned; it outlives the run's shots), a window's own;
     // without one they are drawn offscreen at the design size.
     void set_shot_renderer(eng::SdlRenderer* renderer) { shot_renderer_ = renderer; }
@@ -99,7 +102,7 @@ class Runner final : private eng::FrameFeed {
     int shots_taken_ = 0;
     int shots_lost_ = 0;
     std::string first_lost_shot_;
-    TraceWriter::LineSink trace_lines_;
+    TraceLines trace_lines_;
     std::unique_ptr<TraceWriter> trace_;
     std::unique_ptr<eng::FrameLoop> loop_;
     // Owned by the engine, which outlives every use here; null with --no-host.

@@ -20,6 +20,9 @@ class TraceWriter final : public eng::FrameReader {
     // its line break, to `lines` when it is set.
     explicit TraceWriter(std::FILE* out, LineSink lines = {})
         : out_(out), lines_(std::move(lines)) {}
+    // Line by line as the game goes: the trace stays in step with the log and with anything
+    // else the program writes, and a program stopped mid-frame leaves every line so far.
+    bool reads_as_it_happens() const override { return true; }
     void read(std::int64_t frame, const std::vector<eng::GameEvent>& events) override;
     // The errno of the first line that could not be written, 0 while every line was. Nothing
     // is written after it, so the file holds the trace up to where it failed, with no gaps.

@@ -75,15 +75,6 @@ std::string tap_at(eng::Vec2 at) {
     return "tap " + point_text(at);
 }
 
-// Where the soak's finger goes to put the tool on a spot. The soap's goes to the spot's point
-// on the screen; the shower's and the dryer's to their point in the layer, taken as a point on
-// the screen. The two are the same at view scale 1; under another, those two tools miss spots
-// that their point on the screen (`on_screen`) would reach, and such a wash seldom completes.
-// The aim is kept so that every seed plays the run it has always played.
-eng::Vec2 finger_for(const wash::ToolTurn& turn, const wash::ToolTurn::Aim& aim) {
-    return turn.tool == wash::kSoap ? aim.on_screen : aim.in_layer;
-}
-
 double length_of(const std::vector<eng::Vec2>& path) {
     double total = 0;
     for (size_t i = 1; i < path.size(); ++i)
@@ -95,7 +86,8 @@ double length_of(const std::vector<eng::Vec2>& path) {
 // for it, in the order of the car's spots.
 std::string wash_stroke(const wash::ToolTurn& turn) {
     std::vector<eng::Vec2> path = {turn.pick_up};
-    for (const wash::ToolTurn::Aim& aim : turn.spots) path.push_back(finger_for(turn, aim));
+    // A finger is on the screen: under a view scale other than 1 the layer's point is elsewhere.
+    for (const wash::ToolTurn::Aim& aim : turn.spots) path.push_back(aim.on_screen);
     if (path.size() < 2) path.push_back(path.front());
     // A drag of S seconds makes round(60 S) moves; S is written to a hundredth.
     const double moves = std::max(1.0, std::ceil(length_of(path) / kStrokeStep));
