@@ -1,5 +1,7 @@
 // The desktop program's store and probe: a SQLite file and curl.
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "desktop/program_backends.h"
 #include "engine/curl/curl_http.h"
@@ -30,6 +32,10 @@ runner::Backends program_backends() {
         auto curl = std::make_unique<eng::CurlHttp>(CARWASH_PROGRAM_NAME);
         if (!headless) return curl;
         return std::make_unique<runner::SettledHttp>(std::move(curl));
+    };
+    b.host_thread = [](const std::function<void()>& call) {
+        std::thread host(call);
+        host.join();
     };
     b.packs_beside_program = packs_beside_program;
     return b;

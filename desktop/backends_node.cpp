@@ -84,8 +84,6 @@ runner::Backends program_backends() {
     b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
         return std::make_unique<eng::NodeHttp>(CARWASH_PROGRAM_NAME);
     };
-    // Built without threads: the host's call is made on the game's own thread, between frames.
-    b.host_thread = [](const std::function<void()>& call) { call(); };
     b.packs_beside_program = packs_beside_program;
     return b;
 }

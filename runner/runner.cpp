@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "bridge/call_cpp_method.h"
@@ -222,10 +221,9 @@ bool Runner::feed(std::int64_t frame, std::vector<eng::InputEvent>* input) {
 void Runner::call_cpp_method_as_the_host() {
     if (backends_.host_thread) {
         backends_.host_thread(bridge::call_cpp_method_from_host);
-        return;
+    } else {
+        bridge::call_cpp_method_from_host();
     }
-    std::thread host_thread(bridge::call_cpp_method_from_host);
-    host_thread.join();
 }
 
 eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const {
