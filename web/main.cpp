@@ -4,11 +4,15 @@
 //
 // What the page's script (web/page_*.js) hands over before main runs: the query's parameters,
 // the text of the `script` option when there is one, and the asset pack's state
-// (Module.carwashPack: whether the next frame's files, and those of each scene it could
+// (window.carwashPage.pack: whether the next frame's files, and those of each scene it could
 // build, have come, and which files are still on their way).
 // What it is told back lives in window.carwash: frame, ready, done, stats and, with `trace`,
-// the trace's lines; and the host's calls that show something go to Module.carwashHost. After
-// main the page's script calls the exports below with the page main made.
+// the trace's lines; and the host's calls that show something go to window.carwashPage.host.
+// After main the page's script calls the exports below with the page main made.
+//
+// Every call between the game and the page is named by the way it goes: to_page_* the game
+// calls and the page answers (declared here, written in web/main_library.js); to_game_* the
+// page calls and the game answers (the exports at the end, called as Module._to_game_*).
 
 #include <emscripten.h>
 
@@ -54,58 +58,58 @@
 #include "web/page_window.h"
 #include "web/pictures_ahead.h"
 
-// What the game asks of the page: web/main_library.js, linked with --js-library. A text the
-// page hands over is the caller's, to free.
+// What the game asks of the page, to_page_*: web/main_library.js, linked with --js-library.
+// A text the page hands over is the caller's, to free.
 extern "C" {
 // The query's parameters, decoded, as "NAME\nVALUE\n" pairs; the caller frees the text.
-char* carwash_page_parameters();
+char* to_page_parameters();
 // The `script` option's text as the page fetched it, or null for none; the caller frees it.
 // Its length in bytes goes to `length`: the text may hold a NUL, which must not cut it short.
-char* carwash_page_script(int* length);
+char* to_page_script(int* length);
 // Where the probe address `value` goes, read as the browser reads it: its whole address when
 // that is on this page's own server or on this machine, else nothing (`why` says what is
 // wrong). The caller frees both texts.
-char* carwash_page_probe_place(const char* value, char** why);
+char* to_page_probe_place(const char* value, char** why);
 // Whether the game may step to frame `frame` now, in the scene `running` and, during a change,
 // with `incoming` coming in (null otherwise), playing car `car`: not while files that frame
 // may open, or those of a scene it could build, are still on their way.
-int carwash_page_pack_lets_step(double frame, const char* running, const char* incoming, int car);
+int to_page_pack_lets_step(double frame, const char* running, const char* incoming, int car);
 // Whether the page is still fetching the pack's file `name`.
-int carwash_page_on_its_way(const char* name);
+int to_page_on_its_way(const char* name);
 // The size of the picture `name` that the page decoded ahead (web/decoded_pictures.js), or 0.
-int carwash_page_decoded_size(const char* name, int* width, int* height);
+int to_page_decoded_size(const char* name, int* width, int* height);
 // Copies that picture's pixels to `rgba`; 0 when the page no longer holds them.
-int carwash_page_copy_decoded(const char* name, unsigned char* rgba);
+int to_page_copy_decoded(const char* name, unsigned char* rgba);
 // The pictures the next screens may show, in the order they are wanted, or with `sounds` the
 // sound effects they may play, as "NAME\n" lines (web/decoded_pictures.js); the caller frees
 // the text. They, or what of them has come, change when `version` does.
-int carwash_page_ahead_version();
-char* carwash_page_ahead_list(int sounds);
+int to_page_ahead_version();
+char* to_page_ahead_list(int sounds);
 // The game keeps the picture now: the page need not hold its pixels.
-void carwash_page_ahead_kept(const char* name);
-void carwash_page_warn(const char* text);
-void carwash_page_log(const char* text);
-void carwash_page_frame(double frame);
-void carwash_page_ready();
-void carwash_page_done();
+void to_page_ahead_kept(const char* name);
+void to_page_warn(const char* text);
+void to_page_log(const char* text);
+void to_page_frame(double frame);
+void to_page_ready();
+void to_page_done();
 // `kept`: how many of the most recent lines stay, 0 for all. The oldest go a twentieth at a
 // time, so that a full trace is not moved at every line.
-void carwash_page_trace(const char* line, double kept);
+void to_page_trace(const char* line, double kept);
 // The title's language, 1 to 11 as the title pictures are numbered: the page's own words
 // follow it (web/words.js).
-void carwash_page_language(int title_number);
+void to_page_language(int title_number);
 // The page's script runs the frames from here on, with `page` for the exports.
-void carwash_page_started(void* page);
+void to_page_started(void* page);
 // A scene came in, a wash (1) or not (0): the page keeps the screen awake through a wash.
-void carwash_page_washing(int washing);
+void to_page_washing(int washing);
 // The game found an asset missing: the page says so when it was one it was still fetching.
-void carwash_page_asset_missing(const char* name);
+void to_page_asset_missing(const char* name);
 // A host call the page answers by showing something (web/page_host.h); `address` and
 // `question` may be null.
-void carwash_page_outward(const char* question, int answer, const char* address);
-void carwash_page_exit_dialog();
+void to_page_outward(const char* question, int answer, const char* address);
+void to_page_exit_dialog();
 // The browser keeps nothing the game writes: the page tells the grown-up.
-void carwash_page_storage_keeps_nothing();
+void to_page_storage_keeps_nothing();
 }  // extern "C"
 
 namespace {
@@ -118,7 +122,7 @@ std::string take_text(char* text) {
 
 bool probe_place(const std::string& value, std::string* address, std::string* why) {
     char* reason = nullptr;
-    char* place = carwash_page_probe_place(value.c_str(), &reason);
+    char* place = to_page_probe_place(value.c_str(), &reason);
     *why = take_text(reason);
     if (!place) return false;
     *address = take_text(place);
@@ -127,7 +131,7 @@ bool probe_place(const std::string& value, std::string* address, std::string* wh
 
 std::vector<std::pair<std::string, std::string>> page_parameters() {
     std::vector<std::pair<std::string, std::string>> parameters;
-    std::istringstream in(take_text(carwash_page_parameters()));
+    std::istringstream in(take_text(to_page_parameters()));
     std::string name, value;
     while (std::getline(in, name) && std::getline(in, value)) parameters.emplace_back(name, value);
     return parameters;
@@ -136,18 +140,18 @@ std::vector<std::pair<std::string, std::string>> page_parameters() {
 // What the page wants decoded ahead: pictures, or with `sounds` effects.
 std::vector<std::string> ahead_list(bool sounds) {
     std::vector<std::string> names;
-    std::istringstream in(take_text(carwash_page_ahead_list(sounds ? 1 : 0)));
+    std::istringstream in(take_text(to_page_ahead_list(sounds ? 1 : 0)));
     for (std::string name; std::getline(in, name);)
         if (!name.empty()) names.push_back(name);
     return names;
 }
 
 void warn(const std::string& text) {
-    carwash_page_warn(("carwash: " + text).c_str());
+    to_page_warn(("carwash: " + text).c_str());
 }
 
 bool on_its_way(const std::string& file) {
-    return carwash_page_on_its_way(file.c_str()) != 0;
+    return to_page_on_its_way(file.c_str()) != 0;
 }
 
 double seconds_now() {
@@ -258,7 +262,7 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
 
 std::optional<runner::Script> read_script() {
     int length = 0;
-    char* text = carwash_page_script(&length);
+    char* text = to_page_script(&length);
     if (!text) return std::nullopt;
     const std::string whole(text, static_cast<std::size_t>(length));
     std::free(text);
@@ -286,7 +290,7 @@ Page::Page(web::PageOptions options, std::optional<runner::Script> script)
     if (options_.trace) {
         const double kept = static_cast<double>(options_.trace_lines_kept);
         runner_->set_trace_lines(
-            [kept](const std::string& line) { carwash_page_trace(line.c_str(), kept); });
+            [kept](const std::string& line) { to_page_trace(line.c_str(), kept); });
     }
     eng::FrameLoop& loop = runner_->loop();
     loop.set_early_seconds(kEarlySeconds);
@@ -299,7 +303,7 @@ runner::Backends Page::backends() {
     runner::Backends b;
     b.open_store = [](const std::string& name) {
         return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name,
-                                            carwash_page_storage_keeps_nothing);
+                                            to_page_storage_keeps_nothing);
     };
     b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
         return std::make_unique<eng::FetchHttp>();
@@ -308,10 +312,10 @@ runner::Backends Page::backends() {
         auto loader = std::make_unique<web::PicturesAhead>(
             kPackFolder, eng::make_sdl_image_loader(),
             [](const std::string& name, int* width, int* height) {
-                return carwash_page_decoded_size(name.c_str(), width, height) != 0;
+                return to_page_decoded_size(name.c_str(), width, height) != 0;
             },
             [](const std::string& name, std::uint8_t* rgba) {
-                return carwash_page_copy_decoded(name.c_str(), rgba) != 0;
+                return to_page_copy_decoded(name.c_str(), rgba) != 0;
             });
         pictures_ahead_ = loader.get();
         return loader;
@@ -330,10 +334,10 @@ void Page::read(std::int64_t, const std::vector<eng::GameEvent>& events) {
         if (std::holds_alternative<eng::SceneEntered>(event)) {
             const eng::Scene* scene = runner_->app().engine().director().running_scene();
             const eng::Node* screen = scene ? scene->screen() : nullptr;
-            carwash_page_washing(dynamic_cast<const wash::WashView*>(screen) ? 1 : 0);
+            to_page_washing(dynamic_cast<const wash::WashView*>(screen) ? 1 : 0);
         }
         if (const auto* missing = std::get_if<eng::AssetMissing>(&event))
-            carwash_page_asset_missing(missing->name.c_str());
+            to_page_asset_missing(missing->name.c_str());
         // The language may change with a write (the popup's) or with a screen (built after
         // another tab's write).
         if (std::holds_alternative<eng::StoreWrite>(event) ||
@@ -348,7 +352,7 @@ void Page::stepped(std::int64_t frame) {
     // A scene came in: its pictures go up before it is drawn.
     if (scene_came_) prepare_scene();
     scene_came_ = false;
-    carwash_page_frame(static_cast<double>(frame));
+    to_page_frame(static_cast<double>(frame));
 }
 
 void Page::tell_language() {
@@ -358,7 +362,7 @@ void Page::tell_language() {
         title_number(engine.raw_store().get_int(keys::kSetLanguage), engine.device_language());
     if (number == told_language_) return;
     told_language_ = number;
-    carwash_page_language(number);
+    to_page_language(number);
 }
 
 bool Page::start_part() {
@@ -397,7 +401,7 @@ int Page::start_next_part() {
 }
 
 bool Page::follow_wanted_pictures() {
-    const int version = carwash_page_ahead_version();
+    const int version = to_page_ahead_version();
     if (version == ahead_version_) return false;
     ahead_version_ = version;
     wanted_ahead_ = ahead_list(false);
@@ -429,7 +433,7 @@ void Page::bring_ahead(double until) {
         }
         window_->renderer().prepare_texture(image);
         held_ahead_.emplace(name, std::move(image));
-        carwash_page_ahead_kept(name.c_str());
+        to_page_ahead_kept(name.c_str());
         if (seconds_now() >= until) return;
     }
     // Then the effects: the first play of one decodes it whole.
@@ -486,16 +490,16 @@ void Page::answer_host_calls(runner::StandInHost& host) {
         const bool by_tap = engine.dispatcher().delivering_input();
         const web::OutwardCall call = web::page_answer(method, by_tap);
         if (call.answer == web::PageAnswer::Log) {
-            carwash_page_log(eng::format("carwash: host: a phone would open %s; a page opens "
-                                         "nothing %s",
-                                         method.would_open,
-                                         by_tap ? "like it" : "that the game asks for by itself")
-                                 .c_str());
+            to_page_log(eng::format("carwash: host: a phone would open %s; a page opens "
+                                    "nothing %s",
+                                    method.would_open,
+                                    by_tap ? "like it" : "that the game asks for by itself")
+                            .c_str());
             return;
         }
-        carwash_page_outward(call.question, static_cast<int>(call.answer), call.address);
+        to_page_outward(call.question, static_cast<int>(call.answer), call.address);
     });
-    host.set_exit_dialog([] { carwash_page_exit_dialog(); });
+    host.set_exit_dialog([] { to_page_exit_dialog(); });
 }
 
 bool Page::may_step() {
@@ -507,9 +511,9 @@ bool Page::may_step() {
     const std::string running_class = running ? running->screen_class() : "";
     const eng::Scene* incoming = leaving ? director.running_scene() : nullptr;
     const std::string incoming_class = incoming ? incoming->screen_class() : "";
-    return carwash_page_pack_lets_step(static_cast<double>(runner_->frames_run() + 1),
-                                       running_class.c_str(),
-                                       incoming ? incoming_class.c_str() : nullptr, car_level) != 0;
+    return to_page_pack_lets_step(static_cast<double>(runner_->frames_run() + 1),
+                                  running_class.c_str(),
+                                  incoming ? incoming_class.c_str() : nullptr, car_level) != 0;
 }
 
 bool Page::take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
@@ -538,14 +542,14 @@ void Page::present(eng::Engine& engine) {
     drew_ = true;
     if (last_drawn_ >= 0) intervals_.add(now_, (now_ - last_drawn_) * 1000.0);
     last_drawn_ = now_;
-    carwash_page_ready();
+    to_page_ready();
 }
 
 void Page::end_script() {
     // The canvas keeps the script's last frame, so that it can be looked at.
     runner_->loop().present_if_undrawn();
     stopped_ = true;
-    carwash_page_done();
+    to_page_done();
 }
 
 void Page::visibility_changed(bool hidden) {
@@ -577,43 +581,43 @@ const std::string& Page::stats_json() {
 
 }  // namespace
 
-// What the page's script calls, with the page main handed it (carwash_page_started).
+// What the page's script calls, to_game_*, with the page main handed it (to_page_started).
 extern "C" {
 
 // The next part of the game's start (Page::start_next_part).
-EMSCRIPTEN_KEEPALIVE int carwash_page_start_part(void* page) {
+EMSCRIPTEN_KEEPALIVE int to_game_start_part(void* page) {
     return static_cast<Page*>(page)->start_next_part();
 }
 
 // One refresh at the browser's frame time `now_ms`; 1 when a frame was drawn.
-EMSCRIPTEN_KEEPALIVE int carwash_page_refresh(void* page, double now_ms) {
+EMSCRIPTEN_KEEPALIVE int to_game_refresh(void* page, double now_ms) {
     return static_cast<Page*>(page)->refresh(now_ms / 1000.0) ? 1 : 0;
 }
 
 // The tab was hidden (1) or shown (0); the page's script hears it after SDL has.
-EMSCRIPTEN_KEEPALIVE void carwash_page_visibility(void* page, int hidden) {
+EMSCRIPTEN_KEEPALIVE void to_game_visibility(void* page, int hidden) {
     static_cast<Page*>(page)->visibility_changed(hidden != 0);
 }
 
 // The page's overlay (the grown-up gate, the goodbye, the hint to turn the tablet) covers the
 // game (1) or no longer does (0).
-EMSCRIPTEN_KEEPALIVE void carwash_page_cover(void* page, int covered) {
+EMSCRIPTEN_KEEPALIVE void to_game_cover(void* page, int covered) {
     static_cast<Page*>(page)->set_covered(covered != 0);
 }
 
 // The phone's back button: a step back in the page's history.
-EMSCRIPTEN_KEEPALIVE void carwash_page_back(void* page) {
+EMSCRIPTEN_KEEPALIVE void to_game_back(void* page) {
     static_cast<Page*>(page)->press_back_key();
 }
 
 // The textures the renderer holds now, as JSON ({"bytes":…,"count":…}), valid until the next
 // call.
-EMSCRIPTEN_KEEPALIVE const char* carwash_page_textures(void* page) {
+EMSCRIPTEN_KEEPALIVE const char* to_game_textures(void* page) {
     return static_cast<Page*>(page)->textures_json().c_str();
 }
 
 // The frame times of the last seconds as JSON, valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* carwash_page_stats(void* page) {
+EMSCRIPTEN_KEEPALIVE const char* to_game_stats(void* page) {
     return static_cast<Page*>(page)->stats_json().c_str();
 }
 
@@ -625,6 +629,6 @@ int main() {
     // The one object the browser's callbacks reach: the running page, for the page's life.
     static std::unique_ptr<Page> page = Page::start();
     if (!page) return 1;
-    carwash_page_started(page.get());
+    to_page_started(page.get());
     return 0;
 }

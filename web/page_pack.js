@@ -3,7 +3,7 @@
 // the scenes that frame could build. The first bundle comes alone beside the game's code,
 // whose arrival is watched so that the next bundle is asked for before the code is in.
 //
-// Offers: pack (Module.carwashPack: whether the game may step, each file's state),
+// Offers: pack (which the game asks whether it may step, and each file's state),
 // onItsWay(name), firstFrameSettled and packSettled (promises: launch may run; every bundle is
 // in or failed), STALL_MS, watchCode(response) and codeNearlyIn() (for the code's fetch),
 // codeRunning(fileSystem) (the code runs: its file system takes the files), showLoadingSign().
@@ -128,7 +128,7 @@
   const fileArrived = (name, bytes) => {
     if (pack.fileSystem) pack.fileSystem.writeFile('/assets/' + name, bytes);
     else pack.early.set(name, bytes);
-    const pictures = window.carwashPictures;
+    const pictures = window.carwashPage.pictures;
     if (!pictures) return settle(name, 'here');
     pack.states.set(name, 'decoding');
     pictures.arrived(name, bytes);
@@ -332,7 +332,7 @@
   // by the game between frames; those out of reach are let go of (web/decoded_pictures.js).
   let wantedFor = '';
   const wantAhead = (running, incoming, car) => {
-    const pictures = window.carwashPictures;
+    const pictures = window.carwashPage.pictures;
     const key = running + '|' + incoming + '|' + car;
     if (!pictures || key === wantedFor || pack.scenes.size === 0) return;
     wantedFor = key;
