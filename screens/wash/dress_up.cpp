@@ -21,7 +21,6 @@ namespace {
 constexpr int kActive = 255;
 constexpr int kMarked = 254;
 
-constexpr eng::Vec2 kPanelPos{700, 550};
 constexpr int kPanelZ = 5000;
 
 constexpr int kSpotZ = 10;
@@ -98,8 +97,8 @@ void Dress_up::add_settings_panel() {
     if (!panel) return;
     Setting_Playarea_d = panel.get();
     // After the panel's own build step, which sets its default direction.
-    setting_panel_open_mode = Setting_Playarea::kFanLeft;
-    add_child(std::move(panel), kPanelZ)->set_position(kPanelPos);
+    setting_panel_open_mode = Setting_Playarea::kFansOutInItsHosts;
+    add_child(std::move(panel), kPanelZ)->set_position(layout::kPlayAreaPanelInWash);
 }
 
 void Dress_up::build_car() {

@@ -12,6 +12,8 @@
 #include "engine/menu.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "layout/layout.h"
+#include "screens/selection/setting_playarea.h"
 #include "screens/wash/wash_tables.h"
 #include "screens/wash/wash_view.h"
 #include "state/game_state.h"
@@ -22,7 +24,9 @@ class Dress_up : public Screen, public wash::WashView {
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<Dress_up>(); }
 
     bool init() override;
-    const char* class_name() const override { return "Dress_up"; }
+    // The class name the trace's scene lines and the scene graph (app/scene_graph.h) know it by.
+    static constexpr const char* kClassName = "Dress_up";
+    const char* class_name() const override { return kClassName; }
 
     bool on_touch_began(const eng::Touch& touch) override;
     void on_touch_moved(const eng::Touch& touch) override;
@@ -36,6 +40,12 @@ class Dress_up : public Screen, public wash::WashView {
     std::vector<eng::Vec2> drawer_items() const override;
     std::vector<std::optional<eng::Vec2>> category_buttons() const override;
     std::optional<eng::Vec2> next_on_screen() const override;
+
+    // Where button `tag` of the settings panel stands once its row is out, at view scale 1 in a
+    // window of the design size.
+    static constexpr eng::Vec2 settings_panel_button(int tag) {
+        return Setting_Playarea::fanned_out_button(layout::kPlayAreaPanelInWash, tag);
+    }
 
     // The scene's own state, which its tests look into. Node handles never own: the scene
     // graph does. Tables are indexed from 1.
