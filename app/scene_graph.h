@@ -17,11 +17,13 @@ struct ScreenChanges {
     std::vector<const char*> builds;
 };
 
+// The screens' places in the loop, which leads from the wash back to car selection.
+enum LoopPlace { kLoading, kTitle, kSelection, kDriveIn, kWash, kLoopScreens };
+
 struct SceneGraph {
     // The screen launch runs.
     const char* first;
-    // Every screen once, in the order of the loop: launch's loading screen, the title, car
-    // selection, the drive-in and the wash, which leads back to car selection.
+    // Every screen once, in the order of the loop (LoopPlace).
     std::vector<ScreenChanges> loop;
 
     // The screens `screen` can build; none for a name that is no screen's.
