@@ -8,9 +8,10 @@
 
 (() => {
   const { warn, cover, showUntilTouched, onItsWay, washing, releaseWakeLock } = window.carwashPage;
-
-  // web/page_host.h: PageAnswer.
-  const OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
+  // web/page_host.h's PageAnswer, numbered as the game passes it, and the class of the scene
+  // a car is washed in (written by the build from the game, tools/web/write_page_facts.cpp).
+  const { SHARE, CAR_READY } = window.carwashPage.gameFacts.answers;
+  const { washScreen } = window.carwashPage.gameFacts;
 
   // An address of the build's settings, opened in a tab of its own.
   const openAddress = (address) => {
@@ -78,7 +79,7 @@
       behindTheGate('askLeave', sayGoodbye);
     },
     sceneEntered(screenClass) {
-      washing(screenClass === 'Dress_up');
+      washing(screenClass === washScreen);
     },
     storageKeepsNothing() {
       showStorageNotice();
