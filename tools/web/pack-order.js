@@ -36,8 +36,8 @@
 // Bundles: the pack as a few files in first-use order (launch's first frame, the rest of the
 // loading screen, the title, car selection, the drive-in, the wash's shared files, each car's
 // own, then later music and anything no run opened), each a run of entries "NAME SIZE\n" and SIZE bytes after
-// a first line "carwash-bundle 1\n", so that a page can hand each file on as soon as its bytes
-// have come.
+// a first line BUNDLE_MAGIC (web/page_pack_format.js, the page's and this tool's one copy), so
+// that a page can hand each file on as soon as its bytes have come.
 //
 // With CODE, the game's code for the page (carwash.wasm), the list says where in it the page
 // is near its end (`nearEnd`: the offsets from which about AHEAD_BYTES are left on the wire,
@@ -70,9 +70,9 @@ const FIRST_SCENE_POKED = [
 const tap = ([x, y]) => `tap ${x} ${y}\n`;
 
 // From the loading screen to the wash of `car` and back, with every layer of the title and
-// car selection opened and each way back taken; `title` is the language chosen in the popup.
-// A first launch's store has every lockable car locked: `unlock` washes the first car, which
-// reaches the next, and asks for that one's advert first.
+// car selection opened and each way back taken; `titleNumber` is the language chosen in the
+// popup. A first launch's store has every lockable car locked: `unlock` washes the first car,
+// which reaches the next, and asks for that one's advert first.
 const tourOf = (game, washScript) => {
   const { title, languagePopup, selection, wash } = game.taps;
   const play = tap(title.play) + 'wait 1.5\n';
@@ -138,7 +138,7 @@ const askTheGame = (scriptsProgram) => {
   } catch (e) {
     fail(`the game did not say what it is (${path.basename(scriptsProgram)} game): ${e.message}`);
   }
-  const loop = game.scenes.loop;
+  const loop = game && game.scenes && Array.isArray(game.scenes.loop) ? game.scenes.loop : [];
   if (loop.length !== 5 || loop[0] !== game.scenes.first)
     fail(`the game's loop (${loop.join(', ')}) is not the five screens the bundles are named by, from the first`);
   const [first, title, selection, driveIn, wash] = loop;
