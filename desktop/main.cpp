@@ -13,7 +13,7 @@
 #include "desktop/window_settings.h"
 #include "engine/application.h"
 #include "engine/clock.h"
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 #include "runner/options.h"
 #include "runner/runner.h"
 #include "runner/script.h"
@@ -32,7 +32,7 @@ constexpr int kUsageError = 2;
 // having said why, when it cannot be played.
 bool read_script(const std::string& file, runner::Script* script) {
     const bool from_stdin = file == "-";
-    const std::string name = from_stdin ? std::string("from stdin") : runner::quoted_excerpt(file);
+    const std::string name = from_stdin ? std::string("from stdin") : eng::quoted_excerpt(file);
     std::error_code ec;
     if (!from_stdin && std::filesystem::is_directory(file, ec)) {
         std::fprintf(stderr, "carwash: the script %s is a folder, not a file\n", name.c_str());

@@ -12,6 +12,7 @@
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
+#include "engine/excerpt.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
 #include "engine/sdl/audio.h"
@@ -19,7 +20,6 @@
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
 #include "engine/services/store.h"
-#include "runner/excerpt.h"
 #include "runner/trace_writer.h"
 #include "state/game_state.h"
 
@@ -63,7 +63,7 @@ int Runner::close_trace() {
 }
 
 std::string Runner::trace_name() const {
-    return options_.trace == "-" ? "stdout" : quoted_excerpt(options_.trace);
+    return options_.trace == "-" ? "stdout" : eng::quoted_excerpt(options_.trace);
 }
 
 std::vector<std::string> Runner::finish() {
@@ -94,11 +94,11 @@ std::vector<std::string> Runner::finish() {
         std::string writes;
         for (const std::string& write : unsaved) writes += (writes.empty() ? "" : ", ") + write;
         lost.push_back(eng::format("the store %s did not keep %s: that progress is lost",
-                                   quoted_excerpt(options_.store).c_str(), writes.c_str()));
+                                   eng::quoted_excerpt(options_.store).c_str(), writes.c_str()));
     }
     if (shots_lost_ > 0)
         lost.push_back(eng::format("%d of %d shots could not be saved (first %s)", shots_lost_,
-                                   shots_taken_, quoted_excerpt(first_lost_shot_).c_str()));
+                                   shots_taken_, eng::quoted_excerpt(first_lost_shot_).c_str()));
     return lost;
 }
 
@@ -132,7 +132,7 @@ bool Runner::set_up_services() {
     if (pack.empty()) {
         std::string looked;
         for (const std::string& p : packs_beside_program)
-            looked += (looked.empty() ? "" : " and ") + quoted_excerpt(p);
+            looked += (looked.empty() ? "" : " and ") + eng::quoted_excerpt(p);
         std::fprintf(stderr,
                      "carwash: no asset pack beside the program (looked in %s); give one "
                      "with --assets DIR\n",
@@ -359,7 +359,8 @@ void Runner::save_shot(const std::string& name) {
     const std::string path = (fs::path(options_.shots) / (name + ".png")).string();
     ++shots_taken_;
     if (!renderer || !renderer->save_screenshot(app_->engine().director(), path)) {
-        std::fprintf(stderr, "carwash: the shot %s was not saved\n", quoted_excerpt(path).c_str());
+        std::fprintf(stderr, "carwash: the shot %s was not saved\n",
+                     eng::quoted_excerpt(path).c_str());
         if (shots_lost_++ == 0) first_lost_shot_ = path;
     }
 }

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "engine/clock.h"
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 
 namespace runner {
 
@@ -69,7 +69,7 @@ class LineParser {
     }
     bool number_at(size_t i, double* out) {
         if (parse_number(args_[i], out)) return true;
-        return fail("bad number " + quoted_excerpt(args_[i]));
+        return fail("bad number " + eng::quoted_excerpt(args_[i]));
     }
     bool point_at(size_t i, eng::Vec2* out) {
         return number_at(i, &out->x) && number_at(i + 1, &out->y);
@@ -130,7 +130,7 @@ bool parse_arguments(Command& c, LineParser& p) {
             if (!p.count(1)) return false;
             c.name = p.args()[0];
             if (!safe_file_name(c.name))
-                return p.fail(quoted_excerpt(c.name) +
+                return p.fail(eng::quoted_excerpt(c.name) +
                               " is not a plain file name (letters, digits, - _ .)");
             return true;
         case K::HostScale:
@@ -228,7 +228,7 @@ bool parse_line(std::string_view text, int line, std::optional<Command>* command
         if (word == s.word) known = &s;
     error->line = line;
     if (!known) {
-        error->message = "unknown command " + quoted_excerpt(word);
+        error->message = "unknown command " + eng::quoted_excerpt(word);
         return false;
     }
     Command c;
@@ -266,11 +266,11 @@ bool for_each_line(const std::function<std::size_t(char*, std::size_t)>& read_so
             const std::size_t newline = chunk.find('\n');
             const std::string_view part = chunk.substr(0, newline);
             if (line.size() + part.size() > kLongestScriptLine) {
-                const std::string start =
-                    (line + std::string(part.substr(0, kExcerptBytes))).substr(0, kExcerptBytes);
+                const std::string start = (line + std::string(part.substr(0, eng::kExcerptBytes)))
+                                              .substr(0, eng::kExcerptBytes);
                 error->line = number + 1;
                 error->message = "the line is longer than " + std::to_string(kLongestScriptLine) +
-                                 " bytes, the most a line may hold: " + quoted_excerpt(start) +
+                                 " bytes, the most a line may hold: " + eng::quoted_excerpt(start) +
                                  "... (more than " + std::to_string(kLongestScriptLine) + " bytes)";
                 return false;
             }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/design.h"
+#include "app/scene_graph.h"
 #include "app/screen.h"
 #include "engine/director.h"
 #include "engine/dispatcher.h"
@@ -37,9 +38,6 @@ constexpr const char* kLetTimePass = "frames 30";
 // A wash stroke moves at most this far between two frames, well under half the 100-unit width
 // of a tool's stroke, so it sweeps over every spot it passes.
 constexpr double kStrokeStep = 40;
-// The classes of the game's screens, in the order of its loop.
-constexpr const char* kScreenClasses[] = {"Loading_Screen", "MainScreen", "LevelScreen", "Walk_car",
-                                          "Dress_up"};
 
 // Points are written to a hundredth of a design unit: far finer than any picture, and the
 // text is the same on every build even where the last bit of a computed position is not.
@@ -137,8 +135,9 @@ std::string describe(const MonkeyCoverage& c) {
 
 Monkey::Monkey(runner::Runner& runner, unsigned long seed)
     : runner_(runner), seed_(seed), random_(seed) {
-    for (const char* scene_class : kScreenClasses)
-        coverage_.scenes_entered.push_back({scene_class, 0});
+    // The game's screens in the order of its loop, as the game names them.
+    for (const scenes::ScreenChanges& screen : scenes::scene_graph().loop)
+        coverage_.scenes_entered.push_back({screen.screen, 0});
     eng::Engine& engine = runner_.app().engine();
     // The first scene was entered at launch, before the soak was told of anything.
     const eng::Director& director = engine.director();

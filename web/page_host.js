@@ -8,9 +8,9 @@
 
 (() => {
   const { warn, cover, showUntilTouched, onItsWay, washing, releaseWakeLock } = window.carwashPage;
-
-  // web/page_host.h: PageAnswer.
-  const OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
+  // web/page_host.h's PageAnswer, numbered as the game passes it (written by the build from
+  // the game, tools/web/write_page_facts.cpp).
+  const { SHARE, CAR_READY } = window.carwashPage.gameFacts.answers;
 
   // An address of the build's settings, opened in a tab of its own.
   const openAddress = (address) => {

@@ -11,15 +11,14 @@
 
 (() => {
   const { carwash, warn } = window.carwashPage;
+  // What a bundle starts with, and how near its end the next one is asked for, so that the
+  // line is never idle while the next request's answer is on its way (web/page_pack_format.js).
+  const { BUNDLE_MAGIC, AHEAD_BYTES } = window.carwashPage.packFormat;
 
-  // How long a bundle may go without a byte before it is given up as never arriving, and how
-  // near its end the next one is asked for, so that the line is never idle while the next
-  // request's answer is on its way (a slow phone network's round trip is about this much).
+  // How long a bundle may go without a byte before it is given up as never arriving.
   const STALL_MS = 20000;
-  const AHEAD_BYTES = 128 * 1024;
   // The most bytes a file of a bundle may say it has: more is a broken bundle.
   const LARGEST_FILE = 64 * 1024 * 1024;
-  const BUNDLE_MAGIC = 'carwash-bundle 1\n';
   // How long the game waits for its files before the page says it is still loading.
   const LOADING_SIGN_MS = 1000;
 
