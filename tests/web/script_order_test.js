@@ -25,14 +25,20 @@ test('the page\'s scripts, in the build\'s order, give each what it takes', () =
   assert.deepStrictEqual(checkScripts(theScripts(parts)), []);
 });
 
-test('each part put first fails, naming the part and a name it takes from a part after it', () => {
+test('each part that takes from the parts before it, put first, fails, naming the part and a name it takes', () => {
   const names = parts.map((part) => path.relative(path.dirname(path.dirname(path.resolve(indexFile))), part));
-  parts.slice(1).forEach((part, i) => {
+  // A part that only offers (the bundles' format, the facts the build writes) may go first.
+  const takes = (part) => /\}\s*=\s*window\.carwashPage(\.\w+)*;/.test(fs.readFileSync(part, 'utf8'));
+  let checked = 0;
+  parts.forEach((part, i) => {
+    if (i === 0 || !takes(part)) return;
     const problems = checkScripts(theScripts([part].concat(parts.filter((p) => p !== part))));
-    const own = problems.filter((p) => p.startsWith(names[i + 1] + ':'));
+    const own = problems.filter((p) => p.startsWith(names[i] + ':'));
     assert.ok(own.some((p) => /: uses \w+, which only web\/page_\w+\.js offers, and that runs after it$/.test(p)),
-              `${names[i + 1]} put first: ${problems.join(' | ') || 'no problem found'}`);
+              `${names[i]} put first: ${problems.join(' | ') || 'no problem found'}`);
+    checked += 1;
   });
+  assert.ok(checked >= parts.length - 3, `only ${checked} of ${parts.length} parts were checked`);
 });
 
 // Scripts named as the page's would be, in the order they run, each a few lines.
