@@ -91,6 +91,7 @@ class SdlRenderer {
     bool make_target(Target* target, int width, int height);
     bool draw_into_if_changed(Target* target, DrawList* list, Size design, int width, int height);
     void forget_drawn_scenes();
+    void forget_every_texture();
     bool switch_target(SDL_Texture* texture);
     void draw_transition(const Director& director, Size design, int width, int height);
     void draw_composite(const CompositeLayer& layer, SDL_Texture* leaving, SDL_Texture* incoming,
@@ -118,6 +119,8 @@ class SdlRenderer {
     // Set when the driver has let go of what render targets held (a device reset), from
     // wherever SDL's event arrives.
     std::atomic<bool> targets_lost_{false};
+    // Set when the drawing device itself was made anew: no texture made before holds anything.
+    std::atomic<bool> device_lost_{false};
     // The batch being gathered: quads that share a texture and a blend go in one call.
     std::unique_ptr<Batch> batch_;
 };
