@@ -616,6 +616,7 @@ SDL_Texture* SdlRenderer::texture_for(const std::shared_ptr<const Image>& image)
     }
     SDL_UpdateTexture(entry.texture, nullptr, image->rgba.data(), image->width * 4);
     SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    ++textures_made_;
     return entry.texture;
 }
 

@@ -65,6 +65,9 @@ class SdlRenderer {
     std::size_t texture_count() const { return textures_.size(); }
     // What the pictures' textures and the transitions' targets take, at 4 bytes a pixel.
     std::size_t texture_bytes() const;
+    // How many pictures' textures the renderer has made since it began (uploads), for tests and
+    // benchmarks.
+    long long textures_made() const { return textures_made_; }
     // How many times the renderer has changed what it draws into, for benchmarks.
     long long render_target_switches() const { return target_switches_; }
     SDL_Renderer* sdl_renderer() const { return renderer_; }
@@ -116,6 +119,7 @@ class SdlRenderer {
     DrawList leaving_list_, incoming_list_;
     bool told_no_targets_ = false;
     long long target_switches_ = 0;
+    long long textures_made_ = 0;
     // Set when the driver has let go of what render targets held (a device reset), from
     // wherever SDL's event arrives.
     std::atomic<bool> targets_lost_{false};
