@@ -5,6 +5,7 @@
 
 const fs = require('fs');
 const path = require('path');
+const { sleep } = require('../../tools/web/cdp.js');
 
 const BUNDLE_MAGIC = 'carwash-bundle 1\n';
 
@@ -78,4 +79,22 @@ const playWithTouches = async (page, text, viewport, startFrame = 0) => {
   return frame;
 };
 
-module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout };
+// Whether two tabs run in renderer processes of their own. The tabs of one process share its
+// main thread, so while one spins there the other cannot answer; a tab of another process
+// answers at once.
+const inSeparateProcesses = async (a, b) => {
+  const HOLD_MS = 600;
+  const answerWhileBusy = async (busy, other) => {
+    const holding = busy.eval(`(() => { const end = Date.now() + ${HOLD_MS}; while (Date.now() < end) { /* busy */ } return 0; })()`);
+    await sleep(100);
+    const asked = Date.now();
+    await other.eval('0');
+    const took = Date.now() - asked;
+    await holding;
+    return took;
+  };
+  const took = [await answerWhileBusy(a, b), await answerWhileBusy(b, a)];
+  return took.every((ms) => ms < HOLD_MS / 3);
+};
+
+module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, inSeparateProcesses };

@@ -99,9 +99,10 @@ class Browser {
     this.listeners.push(listener);
   }
 
-  // A new tab of width × height CSS pixels at `scale` device pixels each.
-  async newPage({ width = 1024, height = 768, scale = 1, touch = true } = {}) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // A new tab of width × height CSS pixels at `scale` device pixels each. A tab in a window of
+  // its own is shown, and draws, beside the others; without, it hides the tab shown before.
+  async newPage({ width = 1024, height = 768, scale = 1, touch = true, newWindow = false } = {}) {
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
     await page.send('Page.enable');
