@@ -110,3 +110,70 @@ test('two tabs raising one floor 0 to 5 ms apart never leave it below the higher
   assert.ok(mostFloorItems <= 2, `the floors' items stay few (${mostFloorItems})`);
   for (const tab of tabs) await tab.close();
 });
+
+test('an older store reads as before, a plain write takes the floors away, and a damaged floor counts for nothing', async () => {
+  const [tab, other] = [await openTab(), await openTab()];
+  const items = () => itemsUnder(tab, 'old');
+  // As an older build left it: one item per key.
+  await tab.eval(`localStorage.setItem('old/${KEY}', 'int:5')`);
+  const store = await tab.eval(`storeTab.open('old')`);
+  const otherStore = await other.eval(`storeTab.open('old')`);
+  const read = (t, s) => t.eval(`(() => { storeTab.refresh(${s}); return storeTab.get(${s}, '${KEY}'); })()`);
+  const freshRead = () => tab.eval(`(() => { const s = storeTab.open('old'); const v = storeTab.get(s, '${KEY}'); storeTab.close(s); return v; })()`);
+  assert.strictEqual(await freshRead(), 5);
+
+  const steps = [
+    { what: 'a lower floor keeps the older item\'s value, now with a floor of its own',
+      act: `storeTab.raise(${store}, '${KEY}', 3)`, items: { [KEY]: 'int:5', [`${KEY}>=5`]: 'int:5' }, reads: 5 },
+    { what: 'a higher floor takes the lower one\'s place',
+      act: `storeTab.raise(${store}, '${KEY}', 7)`, items: { [KEY]: 'int:7', [`${KEY}>=7`]: 'int:7' }, reads: 7 },
+    { what: 'a floor\'s item alone, as another tab\'s first write, raises the key',
+      act: `localStorage.setItem('old/${KEY}>=9', 'int:9')`, items: { [KEY]: 'int:7', [`${KEY}>=7`]: 'int:7', [`${KEY}>=9`]: 'int:9' }, reads: 9 },
+    { what: 'an older build\'s higher item counts too',
+      act: `localStorage.setItem('old/${KEY}', 'int:12')`, items: { [KEY]: 'int:12', [`${KEY}>=7`]: 'int:7', [`${KEY}>=9`]: 'int:9' }, reads: 12 },
+    { what: 'a plain write replaces the item and takes every floor away',
+      act: `storeTab.set(${store}, '${KEY}', 2)`, items: { [KEY]: 'int:2' }, reads: 2 },
+    { what: 'a damaged floor, or one that is no number, counts for nothing and stays',
+      act: `localStorage.setItem('old/${KEY}>=8', 'int:x'); localStorage.setItem('old/${KEY}>=6', 'bool:true')`,
+      items: { [KEY]: 'int:2', [`${KEY}>=8`]: 'int:x', [`${KEY}>=6`]: 'bool:true' }, reads: 2 },
+    { what: 'a default finds a key held by its floor alone',
+      act: `localStorage.removeItem('old/${KEY}'); localStorage.setItem('old/${KEY}>=4', 'int:4'); storeTab.setIfAbsent(${store}, '${KEY}', 1)`,
+      items: { [`${KEY}>=8`]: 'int:x', [`${KEY}>=6`]: 'bool:true', [`${KEY}>=4`]: 'int:4' }, reads: 4 },
+  ];
+  for (const step of steps) {
+    await tab.eval(step.act);
+    const want = Object.fromEntries(Object.entries(step.items).map(([k, v]) => [`old/${k}`, v]));
+    assert.deepStrictEqual(await items(), want, step.what);
+    assert.strictEqual(await freshRead(), step.reads, `${step.what}: a store opened now`);
+    await sleep(30);
+    assert.strictEqual(await read(other, otherStore), step.reads, `${step.what}: the other tab, at its next look`);
+  }
+  assert.ok(tab.console.some((l) => l.includes(`"old/${KEY}>=8" holds "int:x", not a floor; it counts for nothing`)), tab.console.join(' | '));
+  for (const t of [tab, other]) await t.close();
+});
+
+test('a floor the full storage refuses waits, and goes in with the next write once there is room', async () => {
+  const tab = await openTab();
+  const filled = await tab.eval(`(() => {
+    let n = 0;
+    for (let size = 1 << 20; size >= 1; size >>= 1) {
+      const item = 'x'.repeat(size);
+      try { for (;;) localStorage.setItem('filler/' + n++, item); } catch (e) { /* full at this size */ }
+    }
+    return n;
+  })()`);
+  assert.ok(filled > 0);
+  try {
+    const store = await tab.eval(`storeTab.open('room')`);
+    assert.strictEqual(await tab.eval(`storeTab.raise(${store}, '${KEY}', 4)`), 4, 'the tab plays on with the floor');
+    assert.deepStrictEqual(await itemsUnder(tab, 'room'), {}, 'nothing was kept');
+    assert.ok(tab.console.some((l) => l.includes('refused to keep')), tab.console.join(' | '));
+    await tab.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/')).slice(0, 20).forEach((k) => localStorage.removeItem(k))`);
+    await tab.eval(`storeTab.setIfAbsent(${store}, 'temp', 1)`);
+    assert.deepStrictEqual(await itemsUnder(tab, 'room'),
+                           { [`room/${KEY}`]: 'int:4', [`room/${KEY}>=4`]: 'int:4', 'room/temp': 'int:1' });
+  } finally {
+    await tab.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/')).forEach((k) => localStorage.removeItem(k))`);
+    await tab.close();
+  }
+});
