@@ -1,6 +1,7 @@
 // What the page's tests share: the trace a page collected, a script's touches played as real
-// touch events, each when the game has stepped to the frame the script gives it, and the page's
-// asset bundles (which bundle holds a file, a page folder whose bundles lack some).
+// touch events, each when the game has stepped to the frame the script gives it, a wash of any
+// car, a storage filled to the brim, whether two tabs have processes of their own, and the
+// page's asset bundles (which bundle holds a file, a page folder whose bundles lack some).
 'use strict';
 
 const fs = require('fs');
@@ -47,6 +48,36 @@ const events = (trace, kind) => trace.map((l) => l.split(' ')).filter((w) => w[1
 // Design units (1024 × 768, bottom-left origin) to the page's CSS pixels.
 const toPage = (viewport) => ([x, y]) => [x * viewport.width / 1024, (768 - y) * viewport.height / 768];
 
+// From launch to car selection: the loading screen, then Play on the title.
+const TO_SELECTION = 'wait 11\ntap 564 247\nwait 1.1\n';
+
+// The three tools dragged over the whole car in rows, so every spot of any car is covered
+// without knowing where its spots are: the hit area (100 units across) is never more than 30
+// from a point of the grid, and the grid reaches past the car by the tools' own offsets. With
+// `settle`, each tool waits that long before it is picked up, so that what the last one left
+// (the bubbles, the drops) has grown whole and the wash ends at the same move however late
+// each touch came.
+const washAnyCar = (settle = 0) => {
+  const homes = [[47, 647], [49, 553], [46, 435]];
+  let s = '';
+  for (const [x0, y0] of homes) {
+    if (settle) s += `wait ${settle}\n`;
+    s += `down ${x0} ${y0}\n`;
+    for (let y = 150, row = 0; y <= 590; y += 60, ++row) {
+      for (let i = 0; i <= 13; ++i) {
+        const x = row % 2 === 0 ? 140 + 60 * i : 920 - 60 * i;
+        s += `move ${x} ${y}\n`;
+      }
+    }
+    s += 'up 140 590\n';
+  }
+  return s;
+};
+
+// From car selection with the car on the page shown: start it, ride in, wash, drive off and
+// come back.
+const CAR_LOOP = 'tap 512 384\nwait 14.5\n' + washAnyCar() + 'wait 4\ntap 512 630\nwait 11.2\n';
+
 // Plays a script's touches as real touch events, each when the game has stepped to the
 // frame the script gives it (never earlier), counting from `startFrame`.
 const playWithTouches = async (page, text, viewport, startFrame = 0) => {
@@ -79,6 +110,23 @@ const playWithTouches = async (page, text, viewport, startFrame = 0) => {
   return frame;
 };
 
+// Fills the page's origin's storage with ever smaller items until not even one more character
+// fits; how many items it took, or -1 when an item as long as a game's would still fit. The
+// items (under "filler/") are taken away by emptyFiller.
+const fillStorage = (page) => page.eval(`(() => {
+  let n = 0;
+  for (let size = 1 << 20; size >= 1; size >>= 1) {
+    const item = 'x'.repeat(size);
+    try { for (;;) localStorage.setItem('filler/' + n++, item); } catch (e) { /* full at this size */ }
+  }
+  try { localStorage.setItem('filler/probe', 'int:1'); return -1; } catch (e) { return n; }
+})()`);
+
+// Takes the first `count` fillers away (the largest), or all of them.
+const emptyFiller = (page, count = Infinity) => page.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/'))
+  .sort((a, b) => Number(a.slice(7)) - Number(b.slice(7))).slice(0, ${count === Infinity ? 'undefined' : count})
+  .forEach((k) => localStorage.removeItem(k))`);
+
 // Whether two tabs run in renderer processes of their own. The tabs of one process share its
 // main thread, so while one spins there the other cannot answer; a tab of another process
 // answers at once.
@@ -97,4 +145,7 @@ const inSeparateProcesses = async (a, b) => {
   return took.every((ms) => ms < HOLD_MS / 3);
 };
 
-module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, inSeparateProcesses };
+module.exports = {
+  traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, inSeparateProcesses,
+  TO_SELECTION, CAR_LOOP, washAnyCar, fillStorage, emptyFiller,
+};

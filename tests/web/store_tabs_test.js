@@ -13,14 +13,14 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { Browser, sleep } = require('../../tools/web/cdp.js');
 const { serve } = require('../../tools/web/serve.js');
-const { inSeparateProcesses } = require('./page_support.js');
+const { inSeparateProcesses, fillStorage, emptyFiller } = require('./page_support.js');
 
 const [tabDir] = process.argv.slice(2);
 
 const ROUNDS = 50;
 const KEY = 'car_level';
 // Long enough for both tabs to have the test's word before the moment comes.
-const LEAD_MS = 60;
+const LEAD_MS = 100;
 
 let browser, site, base = '';
 
@@ -52,23 +52,29 @@ const itemsUnder = (tab, name) => tab.eval(`Object.fromEntries(Object.entries(lo
 // Round r: the tabs raise to 2r and 2r + 1, the second tab `apart` ms after the first; which
 // tab raises higher and which goes first change from round to round, so that the lower floor
 // lands last in half of them. `raise(tab, at_least, time)` runs in the tab; `value(tab)` is
-// what a tab reads once both are done. Rounds whose key ends below the higher are returned.
+// what a tab reads once both are done. A round whose tabs did not both raise within a
+// millisecond of their moments (a busy machine) does not count and is played again with higher
+// floors. The rounds whose key ended below the higher floor are returned.
 const playRounds = async (tabs, raise, value) => {
   const lost = [];
-  let widest = 0;
-  for (let r = 1; r <= ROUNDS; ++r) {
+  let missed = 0;
+  for (let r = 1, floor = 2; r <= ROUNDS; ++r, floor += 2) {
     const apart = r % 6;
     const [first, second] = r % 2 ? tabs : [tabs[1], tabs[0]];
-    const [firstFloor, secondFloor] = (r >> 1) % 2 ? [2 * r + 1, 2 * r] : [2 * r, 2 * r + 1];
+    const [firstFloor, secondFloor] = (r >> 1) % 2 ? [floor + 1, floor] : [floor, floor + 1];
     const moment = Date.now() + LEAD_MS;
     const [a, b] = await Promise.all([raise(first, firstFloor, moment), raise(second, secondFloor, moment + apart)]);
-    widest = Math.max(widest, Math.abs(b.began - a.began - apart));
     // Each tab's copy hears the other's writes within a few ms.
     await sleep(30);
     const seen = [await value(first), await value(second)];
-    if (seen.some((v) => v < 2 * r + 1)) lost.push({ round: r, apart, floors: [firstFloor, secondFloor], seen });
+    if (Math.abs(a.began - moment) > 1 || Math.abs(b.began - moment - apart) > 1) {
+      assert.ok(++missed <= ROUNDS / 5, `${missed} rounds missed their moments`);
+      --r;
+      continue;
+    }
+    if (seen.some((v) => v < floor + 1)) lost.push({ round: r, apart, floors: [firstFloor, secondFloor], seen });
   }
-  return { lost, widest };
+  return { lost, missed };
 };
 
 test('two tabs raising one floor 0 to 5 ms apart never leave it below the higher, fifty times', async () => {
@@ -81,7 +87,8 @@ test('two tabs raising one floor 0 to 5 ms apart never leave it below the higher
     tabs,
     (tab, atLeast, time) => tab.eval(`storeTab.raiseOneItemAt('one-item', '${KEY}', ${atLeast}, ${time})`),
     (tab) => tab.eval(`Number((localStorage.getItem('one-item/${KEY}') || 'int:0').slice(4))`));
-  console.log(`one item per key: ${oneItem.lost.length} of ${ROUNDS} rounds ended below the higher floor`);
+  console.log(`one item per key: ${oneItem.lost.length} of ${ROUNDS} rounds ended below the higher floor ` +
+              `(${oneItem.missed} played again)`);
   assert.ok(oneItem.lost.length > 0, 'the rounds are close enough for one item per key to lose one');
 
   // The page's store: each tab's own copy, and one opened afresh, read the higher floor.
@@ -103,10 +110,9 @@ test('two tabs raising one floor 0 to 5 ms apart never leave it below the higher
         return Math.min(...values);
       })()`));
     });
-  console.log(`the page's store: ${rounds.lost.length} of ${ROUNDS} rounds lost; the tabs began within ` +
-              `${rounds.widest.toFixed(2)} ms of their moments; at most ${mostFloorItems} floor items at once`);
+  console.log(`the page's store: ${rounds.lost.length} of ${ROUNDS} rounds lost (${rounds.missed} played again: ` +
+              `a tab missed its moment); at most ${mostFloorItems} floor items at once`);
   assert.deepStrictEqual(rounds.lost, [], 'no round ends below the higher floor');
-  assert.ok(rounds.widest < 2, 'each tab raised at its moment');
   assert.ok(mostFloorItems <= 2, `the floors' items stay few (${mostFloorItems})`);
   for (const tab of tabs) await tab.close();
 });
@@ -154,26 +160,19 @@ test('an older store reads as before, a plain write takes the floors away, and a
 
 test('a floor the full storage refuses waits, and goes in with the next write once there is room', async () => {
   const tab = await openTab();
-  const filled = await tab.eval(`(() => {
-    let n = 0;
-    for (let size = 1 << 20; size >= 1; size >>= 1) {
-      const item = 'x'.repeat(size);
-      try { for (;;) localStorage.setItem('filler/' + n++, item); } catch (e) { /* full at this size */ }
-    }
-    return n;
-  })()`);
+  const filled = await fillStorage(tab);
   assert.ok(filled > 0);
   try {
     const store = await tab.eval(`storeTab.open('room')`);
     assert.strictEqual(await tab.eval(`storeTab.raise(${store}, '${KEY}', 4)`), 4, 'the tab plays on with the floor');
     assert.deepStrictEqual(await itemsUnder(tab, 'room'), {}, 'nothing was kept');
     assert.ok(tab.console.some((l) => l.includes('refused to keep')), tab.console.join(' | '));
-    await tab.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/')).slice(0, 20).forEach((k) => localStorage.removeItem(k))`);
+    await emptyFiller(tab, 20);
     await tab.eval(`storeTab.setIfAbsent(${store}, 'temp', 1)`);
     assert.deepStrictEqual(await itemsUnder(tab, 'room'),
                            { [`room/${KEY}`]: 'int:4', [`room/${KEY}>=4`]: 'int:4', 'room/temp': 'int:1' });
   } finally {
-    await tab.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/')).forEach((k) => localStorage.removeItem(k))`);
+    await emptyFiller(tab);
     await tab.close();
   }
 });
