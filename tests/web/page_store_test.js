@@ -9,14 +9,13 @@
 //   node page_store_test.js PAGE_DIR
 'use strict';
 
-const fs = require('fs');
-const path = require('path');
 const test = require('node:test');
 const assert = require('node:assert');
 const { Browser } = require('../../tools/web/cdp.js');
 const { serve } = require('../../tools/web/serve.js');
 const {
-  traceOf, events, playWithTouches, TO_SELECTION, CAR_LOOP, fillStorage, emptyFiller,
+  traceOf, events, playWithTouches, holdAtStoreWrite, TO_SELECTION, START_AND_WASH, CAR_LOOP, fillStorage,
+  emptyFiller,
 } = require('./page_support.js');
 
 const [pageDir] = process.argv.slice(2);
@@ -74,36 +73,13 @@ test('a tab frozen on the title never lowers what another tab reached, and sees 
   await first.close();
 });
 
-// Holds `page` at its first write to its storage: a breakpoint at the first statement of the
-// page's own write, which comes once the store is open and read. Resolves when it is held;
-// `letGo` lets it run on.
-const holdAtFirstStoreWrite = async (page) => {
-  const code = fs.readFileSync(path.join(pageDir, 'carwash.js'), 'utf8');
-  const header = code.indexOf('function carwash_store_write(');
-  assert.ok(header >= 0, 'carwash.js has the page\'s write to its storage');
-  const before = code.slice(0, code.indexOf('{', header) + 1).split('\n');
-  await page.send('Debugger.enable');
-  const { breakpointId } = await page.send('Debugger.setBreakpointByUrl', {
-    urlRegex: '/carwash\\.js$', lineNumber: before.length - 1, columnNumber: before[before.length - 1].length,
-  });
-  const held = new Promise((resolve) => {
-    browser.on((m) => { if (m.sessionId === page.sessionId && m.method === 'Debugger.paused') resolve(); });
-  });
-  const letGo = async () => {
-    await page.send('Debugger.removeBreakpoint', { breakpointId });
-    await page.send('Debugger.resume');
-    await page.send('Debugger.disable');
-  };
-  return { held, letGo };
-};
-
 const itemsOf = (page, store) => page.eval(`Object.fromEntries(Object.entries(localStorage).filter(([k]) => k.startsWith('${store}/')).sort())`);
 
 test('a tab held between opening its store and its first run writes only what is still absent once it goes on', async () => {
   // Held hidden behind another tab of its window: a page shown that has not drawn 15 s after
   // its files came gives way to another build.
   const held = await browser.newPage(VIEWPORT);
-  const hold = await holdAtFirstStoreWrite(held);
+  const hold = await holdAtStoreWrite(held, pageDir);
   const cover = await browser.send('Target.createTarget', { url: 'about:blank' });
   await held.goto(`${base}?trace&store=held`);
   await hold.held;
@@ -115,7 +91,7 @@ test('a tab held between opening its store and its first run writes only what is
   assert.deepStrictEqual(await itemsOf(other, 'held'), {}, 'the held tab has written nothing yet');
   await other.goto(`${base}?trace&store=held&set=temp=int:1&set=car_level=int:2`);
   await other.waitFor('window.carwash.ready', 60, 'the other tab\'s first frame');
-  await playWithTouches(other, TO_SELECTION + 'tap 930 406\nwait 1\ntap 512 384\nwait 1.5\n' + CAR_LOOP, VIEWPORT);
+  await playWithTouches(other, TO_SELECTION + 'tap 930 406\nwait 1\ntap 512 384\nwait 1.5\n' + START_AND_WASH, VIEWPORT);
   const otherWrites = events(await traceOf(other), 'store');
   assert.ok(otherWrites.includes('set carselection2 bool true') && otherWrites.includes('set car_level int 3'),
             'the other tab unlocked car 2 and reached car 3');

@@ -1,7 +1,7 @@
 // What the page's tests share: the trace a page collected, a script's touches played as real
 // touch events, each when the game has stepped to the frame the script gives it, a wash of any
-// car, a storage filled to the brim, whether two tabs have processes of their own, and the
-// page's asset bundles (which bundle holds a file, a page folder whose bundles lack some).
+// car, a storage filled to the brim, a page held at a write to its storage, whether two tabs
+// have processes of their own, and the page's asset bundles (which bundle holds a file, a page folder whose bundles lack some).
 'use strict';
 
 const fs = require('fs');
@@ -74,9 +74,12 @@ const washAnyCar = (settle = 0) => {
   return s;
 };
 
-// From car selection with the car on the page shown: start it, ride in, wash, drive off and
-// come back.
-const CAR_LOOP = 'tap 512 384\nwait 14.5\n' + washAnyCar() + 'wait 4\ntap 512 630\nwait 11.2\n';
+// From car selection with the car on the page shown: start it, ride in and wash it (the wash
+// has written its progress once this is played).
+const START_AND_WASH = 'tap 512 384\nwait 14.5\n' + washAnyCar() + 'wait 0.2\n';
+
+// The same, then drive off and come back to car selection.
+const CAR_LOOP = START_AND_WASH + 'wait 3.8\ntap 512 630\nwait 11.2\n';
 
 // Plays a script's touches as real touch events, each when the game has stepped to the
 // frame the script gives it (never earlier), counting from `startFrame`.
@@ -127,6 +130,31 @@ const emptyFiller = (page, count = Infinity) => page.eval(`Object.keys(localStor
   .sort((a, b) => Number(a.slice(7)) - Number(b.slice(7))).slice(0, ${count === Infinity ? 'undefined' : count})
   .forEach((k) => localStorage.removeItem(k))`);
 
+// Holds `page` at its next write to its storage once `condition` holds there (an expression of
+// the write's `key_text`, the item's name in the wasm memory): a breakpoint of the DevTools
+// protocol at the first statement of the page's own write. `held` resolves once the page is
+// held; `unset` takes the breakpoint away, `resume` lets the page run on, and `letGo` does both.
+const holdAtStoreWrite = async (page, pageDir, condition = '') => {
+  const code = fs.readFileSync(path.join(pageDir, 'carwash.js'), 'utf8');
+  const header = code.indexOf('function carwash_store_write(');
+  if (header < 0) throw new Error('carwash.js has no write to the storage to hold at');
+  const before = code.slice(0, code.indexOf('{', header) + 1).split('\n');
+  await page.send('Debugger.enable');
+  const { breakpointId } = await page.send('Debugger.setBreakpointByUrl', {
+    urlRegex: '/carwash\\.js$', lineNumber: before.length - 1, columnNumber: before[before.length - 1].length, condition,
+  });
+  const held = new Promise((resolve) => {
+    page.browser.on((m) => { if (m.sessionId === page.sessionId && m.method === 'Debugger.paused') resolve(); });
+  });
+  const unset = () => page.send('Debugger.removeBreakpoint', { breakpointId });
+  const resume = () => page.send('Debugger.resume');
+  const letGo = async () => {
+    await unset();
+    await resume();
+  };
+  return { held, unset, resume, letGo };
+};
+
 // Whether two tabs run in renderer processes of their own. The tabs of one process share its
 // main thread, so while one spins there the other cannot answer; a tab of another process
 // answers at once.
@@ -146,6 +174,6 @@ const inSeparateProcesses = async (a, b) => {
 };
 
 module.exports = {
-  traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, inSeparateProcesses,
-  TO_SELECTION, CAR_LOOP, washAnyCar, fillStorage, emptyFiller,
+  traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, holdAtStoreWrite, inSeparateProcesses,
+  TO_SELECTION, START_AND_WASH, CAR_LOOP, washAnyCar, fillStorage, emptyFiller,
 };
