@@ -84,8 +84,9 @@ test('a tab held between opening its store and its first run writes only what is
   await held.goto(`${base}?trace&store=held`);
   await hold.held;
 
-  // Meanwhile another tab, in a window and a renderer process of its own, unlocks car 2 and
-  // washes it: car 3 is reached.
+  // Meanwhile another tab, in a window of its own, unlocks car 2 and washes it: car 3 is
+  // reached. (A tab of the held one's renderer process could not play: a page stopped at a
+  // breakpoint stops every page of its process.)
   const other = await browser.newPage({ ...VIEWPORT, newWindow: true });
   await other.goto(`${base}manifest.webmanifest`);
   assert.deepStrictEqual(await itemsOf(other, 'held'), {}, 'the held tab has written nothing yet');

@@ -49,9 +49,9 @@ const openTab = async () => {
 
 const itemsUnder = (tab, name) => tab.eval(`Object.fromEntries(Object.entries(localStorage).filter(([k]) => k.startsWith(${JSON.stringify(name + '/')})))`);
 
-// Round r: the tabs raise to 2r and 2r + 1, the second tab `apart` ms after the first; which
-// tab raises higher and which goes first change from round to round, so that the lower floor
-// lands last in half of them. `raise(tab, at_least, time)` runs in the tab; `value(tab)` is
+// Each round the tabs raise to two new floors, f and f + 1, the second tab `apart` ms (round
+// r: r mod 6) after the first; which tab raises higher and which goes first change from round
+// to round, so that the lower floor comes last in half of them. `raise(tab, at_least, time)` runs in the tab; `value(tab)` is
 // what a tab reads once both are done. A round whose tabs did not both raise within a
 // millisecond of their moments (a busy machine) does not count and is played again with higher
 // floors. The rounds whose key ended below the higher floor are returned.
