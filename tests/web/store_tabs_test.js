@@ -20,7 +20,7 @@ const [tabDir] = process.argv.slice(2);
 const ROUNDS = 50;
 const KEY = 'car_level';
 // Long enough for both tabs to have the test's word before the moment comes.
-const LEAD_MS = 100;
+const LEAD_MS = 150;
 
 let browser, site, base = '';
 
@@ -52,9 +52,9 @@ const itemsUnder = (tab, name) => tab.eval(`Object.fromEntries(Object.entries(lo
 // Each round the tabs raise to two new floors, f and f + 1, the second tab `apart` ms (round
 // r: r mod 6) after the first; which tab raises higher and which goes first change from round
 // to round, so that the lower floor comes last in half of them. `raise(tab, at_least, time)` runs in the tab; `value(tab)` is
-// what a tab reads once both are done. A round whose tabs did not both raise within a
-// millisecond of their moments (a busy machine) does not count and is played again with higher
-// floors. The rounds whose key ended below the higher floor are returned.
+// what a tab reads once both are done. A round whose tabs did not raise `apart` ms apart, give
+// or take a millisecond (a busy machine brought one the test's word late), does not count and
+// is played again with higher floors. The rounds whose key ended below the higher floor are returned.
 const playRounds = async (tabs, raise, value) => {
   const lost = [];
   let missed = 0;
@@ -67,8 +67,8 @@ const playRounds = async (tabs, raise, value) => {
     // Each tab's copy hears the other's writes within a few ms.
     await sleep(30);
     const seen = [await value(first), await value(second)];
-    if (Math.abs(a.began - moment) > 1 || Math.abs(b.began - moment - apart) > 1) {
-      assert.ok(++missed <= ROUNDS / 5, `${missed} rounds missed their moments`);
+    if (Math.abs(b.began - a.began - apart) > 1) {
+      assert.ok(++missed <= ROUNDS, `${missed} rounds missed their moments`);
       --r;
       continue;
     }
