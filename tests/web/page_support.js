@@ -133,7 +133,6 @@ const STUBS = `
 const GATE_SHOWN = `!document.getElementById('gate').hidden`;
 const GATE_GONE = `document.getElementById('gate').hidden`;
 
-
 // The gate's circles as drawn: each one's number, its centre and its face's radius, in the
 // page's CSS pixels.
 const gateCircles = (page) => page.eval(`[...document.querySelectorAll('#gate-spots .gate-spot')].map((spot) => {
