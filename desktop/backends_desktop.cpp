@@ -35,6 +35,14 @@ runner::Backends program_backends() {
     return b;
 }
 
+std::string default_store_place() {
+    return eng::default_store_path(CARWASH_PROGRAM_NAME);
+}
+
+const char* store_option_help() {
+    return "  --store PATH      the key-value store (default: in the user's data folder)\n";
+}
+
 // None when the program cannot find itself.
 std::vector<std::string> packs_beside_program() {
     std::error_code ec;

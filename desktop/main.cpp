@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <istream>
-#include <streambuf>
 #include <string>
 
 #include "desktop/program_backends.h"
@@ -15,7 +13,6 @@
 #include "desktop/window_settings.h"
 #include "engine/application.h"
 #include "engine/clock.h"
-#include "engine/sqlite/sqlite_store.h"
 #include "runner/excerpt.h"
 #include "runner/options.h"
 #include "runner/runner.h"
@@ -31,63 +28,36 @@ constexpr int kRunFinished = 0;
 constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
 
-// The whole of `in`; false, with errno, when reading failed. A folder opens like a file and
-// reads as nothing through a stream, so reading goes through stdio, which says so.
-bool read_all(std::FILE* in, std::string* out) {
-    char buffer[1 << 16];
-    errno = 0;
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) out->append(buffer, n);
-    return !std::ferror(in);
-}
-
-bool read_script_text(const std::string& file, std::string* text) {
-    if (file == "-") {
-        if (read_all(stdin, text)) return true;
-        std::fprintf(stderr, "carwash: cannot read the script from stdin (%s)\n",
-                     std::strerror(errno ? errno : EIO));
-        return false;
-    }
-    const std::string name = runner::quoted_excerpt(file);
+// The script `file` names ('-' is stdin), read whole within a script's bounds and checked; false,
+// having said why, when it cannot be played.
+bool read_script(const std::string& file, runner::Script* script) {
+    const bool from_stdin = file == "-";
+    const std::string name = from_stdin ? std::string("from stdin") : runner::quoted_excerpt(file);
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
+    if (!from_stdin && std::filesystem::is_directory(file, ec)) {
         std::fprintf(stderr, "carwash: the script %s is a folder, not a file\n", name.c_str());
         return false;
     }
-    std::FILE* in = std::fopen(file.c_str(), "rb");
+    std::FILE* in = from_stdin ? stdin : std::fopen(file.c_str(), "rb");
     if (!in) {
         std::fprintf(stderr, "carwash: cannot read the script %s (%s)\n", name.c_str(),
                      std::strerror(errno));
         return false;
     }
-    const bool read = read_all(in, text);
-    const int error = errno ? errno : EIO;
-    std::fclose(in);
-    if (!read)
-        std::fprintf(stderr, "carwash: cannot read the script %s (%s)\n", name.c_str(),
-                     std::strerror(error));
-    return read;
-}
-
-// Reads a string in place: a long script is not copied once more to be parsed.
-class StringReader : public std::streambuf {
-  public:
-    explicit StringReader(std::string& text) {
-        setg(text.data(), text.data(), text.data() + text.size());
-    }
-};
-
-bool read_script(const std::string& file, std::vector<runner::Command>* commands) {
-    std::string text;
-    if (!read_script_text(file, &text)) return false;
-    StringReader reader(text);
-    std::istream in(&reader);
     runner::ScriptError error;
-    std::optional<std::vector<runner::Command>> parsed = runner::parse_script(in, &error);
-    if (!parsed) {
+    int read_error = 0;
+    std::optional<runner::Script> read = runner::read_script(in, &error, &read_error);
+    if (!from_stdin) std::fclose(in);
+    if (read_error != 0) {
+        std::fprintf(stderr, "carwash: cannot read the script %s (%s)\n", name.c_str(),
+                     std::strerror(read_error));
+        return false;
+    }
+    if (!read) {
         std::fprintf(stderr, "%d: %s\n", error.line, error.message.c_str());
         return false;
     }
-    *commands = std::move(*parsed);
+    *script = std::move(*read);
     return true;
 }
 
@@ -124,9 +94,10 @@ int run_monkey(runner::Runner& runner, const runner::Options& options) {
 
 // The options with the store's place chosen once for the whole run, so the store and the
 // window's settings beside it are looked for in one place and a folder that cannot be made is
-// said once. With no place at all (no home) the store stays unnamed and is kept in memory.
+// said once. With no place at all (no home, or a program that keeps none) the store stays
+// unnamed and is kept in memory.
 runner::Options with_store_chosen(runner::Options options) {
-    if (options.store.empty()) options.store = eng::default_store_path(CARWASH_PROGRAM_NAME);
+    if (options.store.empty()) options.store = desktop::default_store_place();
     return options;
 }
 
@@ -139,19 +110,20 @@ int main(int argc, char** argv) {
     const std::optional<runner::Options> options =
         runner::parse_options(std::vector<std::string>(argv + 1, argv + argc), &error);
     if (!options) {
-        std::fprintf(stderr, "carwash: %s\n%s", error.c_str(), runner::usage_text());
+        std::fprintf(stderr, "carwash: %s\n%s", error.c_str(),
+                     runner::usage_text(desktop::store_option_help()).c_str());
         return kUsageError;
     }
     if (options->help) {
-        std::fputs(runner::usage_text(), stdout);
+        std::fputs(runner::usage_text(desktop::store_option_help()).c_str(), stdout);
         return kRunFinished;
     }
     if (options->monkey_events && !options->headless) {
         std::fprintf(stderr, "carwash: --monkey runs headless only; add --headless\n");
         return kUsageError;
     }
-    std::vector<runner::Command> commands;
-    if (!options->script.empty() && !read_script(options->script, &commands)) return kUsageError;
+    runner::Script script;
+    if (!options->script.empty() && !read_script(options->script, &script)) return kUsageError;
     const runner::Options run_options = with_store_chosen(*options);
 
     // Declared before the window and the runner, which write into it as long as they run.
@@ -185,7 +157,7 @@ int main(int argc, char** argv) {
     if (run_options.monkey_events) {
         status = run_monkey(runner, run_options);
     } else {
-        runner.play(commands);
+        runner.play(script);
         if (window) {
             window->play_until_closed(runner);
             if (!window_settings_file.empty())

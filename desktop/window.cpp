@@ -167,10 +167,10 @@ void Window::draw(eng::Engine& engine) {
                                static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-void Window::wait_until(double due) {
-    const double now = seconds_now();
-    if (now >= due) return;
-    const auto ms = static_cast<Uint32>((due - now) * 1000);
+void Window::wait_for_next_step() {
+    // At most a step: SDL_Delay sleeps on through a signal, and the loop must see the
+    // termination flag (and a clock that went back) within a step.
+    const auto ms = static_cast<Uint32>(pacer_.wait_seconds(seconds_now()) * 1000);
     // Sleep a little short of the mark: a sleep may overrun, a second look costs nothing.
     SDL_Delay(ms > 1 ? ms - 1 : 0);
 }
@@ -190,7 +190,7 @@ bool Window::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* inp
         if (action == eng::FramePacer::Action::Draw) {
             draw(engine);
         } else {
-            wait_until(pacer_.next_due());
+            wait_for_next_step();
         }
     }
     // Real time paces the frames; each frame is still one fixed step of game time.

@@ -59,7 +59,8 @@ class Window final : public runner::PlayerWindow {
            eng::Size windowed_size);
     void pump_events();
     void draw(eng::Engine& engine);
-    void wait_until(double due);
+    // Until the next step is due, or a step at most.
+    void wait_for_next_step();
     // From now until the window goes, SIGTERM and SIGINT close it.
     void catch_termination_signals();
 

@@ -11,14 +11,10 @@
 #include <istream>
 #include <sstream>
 
+#include "desktop/program_backends.h"
 #include "engine/asset_file.h"
-#include "engine/sqlite/sqlite_store.h"
 #include "runner/excerpt.h"
 #include "runner/script.h"
-
-#ifndef CARWASH_PROGRAM_NAME
-#error "CARWASH_PROGRAM_NAME is set by the build"
-#endif
 
 namespace desktop {
 
@@ -52,9 +48,8 @@ std::optional<bool> yes_or_no(const std::string& text) {
 }  // namespace
 
 std::string window_settings_path(const runner::Options& options) {
-    const fs::path store = options.store.empty()
-                               ? fs::path(eng::default_store_path(CARWASH_PROGRAM_NAME))
-                               : fs::path(options.store);
+    const fs::path store =
+        options.store.empty() ? fs::path(default_store_place()) : fs::path(options.store);
     if (store.empty()) return {};
     return (store.parent_path() / kWindowSettingsFile).string();
 }

@@ -1,5 +1,7 @@
 #include "engine/frame_pacer.h"
 
+#include <algorithm>
+
 namespace eng {
 
 FramePacer::FramePacer(double step_seconds, int most_steps_per_draw, int most_steps_behind,
@@ -15,6 +17,9 @@ void FramePacer::start(double now) {
 }
 
 FramePacer::Action FramePacer::next(double now) {
+    // A step is never due further ahead than a step (and the leeway) from a clock that only
+    // goes forward.
+    if (next_due_ - now > step_ + early_) next_due_ = now + step_;
     const bool due = now + early_ >= next_due_;
     // A frame made and not yet shown is drawn as soon as nothing else is due, and after a few
     // steps in a row even if more are, so a slow machine still shows frames.
@@ -27,6 +32,10 @@ FramePacer::Action FramePacer::next(double now) {
     next_due_ += step_;
     ++steps_since_draw_;
     return Action::Step;
+}
+
+double FramePacer::wait_seconds(double now) const {
+    return std::clamp(next_due_ - now, 0.0, step_);
 }
 
 }  // namespace eng

@@ -23,11 +23,16 @@ class FramePacer {
 
     // The launch frame is made at `now` and wants drawing; the first step is due one step later.
     void start(double now);
-    // What to do at the clock reading `now` (seconds, any origin, never going back). A Step
-    // answer counts the step as run.
+    // What to do at the clock reading `now` (seconds, any origin). A Step answer counts the
+    // step as run. A clock that went back (set back, or faked) would hold every step until it
+    // came round again: the next step is then due one step from `now`.
     Action next(double now);
     // When the next step is due, on the clock of `now`.
     double next_due() const { return next_due_; }
+    // How long to wait at `now` after a Wait answer: until the next step is due, and never
+    // longer than a step, so whoever waits looks round (a signal, a closed window) at least
+    // once a step whatever the clock does.
+    double wait_seconds(double now) const;
 
   private:
     double step_;

@@ -1,8 +1,9 @@
 #pragma once
 // The services that differ between the programs that play the game: where the store is kept
 // and how the connectivity probe reaches the network. The desktop keeps a SQLite file and asks
-// with curl; the same program built for Node keeps the same file and asks through Node; a page
-// keeps the browser's storage and asks with fetch.
+// with curl; the same program built for Node keeps a SQLite file only where --store names one
+// (else its progress stays in memory) and asks through Node; a page keeps the browser's
+// storage and asks with fetch.
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,8 @@ class Engine;
 namespace runner {
 
 struct Backends {
-    // The store named by --store; empty: the program's own default place. Never null.
+    // The store named by --store; empty: the program's own default place. Null when the store
+    // must not be used at all (the backend says why): the game does not start.
     std::function<std::unique_ptr<eng::KeyValueStore>(const std::string& store)> open_store;
     // The probe's client. Headless runs settle each answer in the frame after its request, so
     // that a script gives the same trace however fast the network is.

@@ -8,6 +8,9 @@
 
 namespace runner {
 
+static_assert(kMostMonkeyEvents + 1 <= kMostScriptLines,
+              "a soak's script of its most events is read back within the script's bounds");
+
 namespace {
 
 bool parse_window(const std::string& text, eng::Size* out) {
@@ -123,6 +126,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 *error = "--monkey wants a count of events, not " + quoted_excerpt(v);
                 return std::nullopt;
             }
+            if (n > kMostMonkeyEvents) {
+                *error = "--monkey takes at most " + std::to_string(kMostMonkeyEvents) +
+                         " events, so that the script of its events can be replayed; not " +
+                         quoted_excerpt(v);
+                return std::nullopt;
+            }
             o.monkey_events = n;
         } else if (a == "--seed") {
             if (!value(&v)) return std::nullopt;
@@ -140,17 +149,26 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     return o;
 }
 
-const char* usage_text() {
+std::string usage_text(std::string_view store_option) {
+    const std::string lines = std::to_string(kMostScriptLines);
+    const std::string line_bytes = std::to_string(kLongestScriptLine);
+    const std::string events = std::to_string(kMostMonkeyEvents);
     return "usage:\n"
            "  carwash [options]                        play in a window\n"
            "  carwash --headless --script FILE         play a script without a window ('-' = "
            "stdin)\n"
-           "  carwash --headless --monkey N --seed S   feed N random events and check the game\n"
+           "  carwash --headless --monkey N --seed S   feed N random events (N at most " +
+           events +
+           ") and\n"
+           "                                           check the game\n"
            "options:\n"
-           "  --script FILE     input script; in a window it plays in real time\n"
+           "  --script FILE     input script; in a window it plays in real time. At most " +
+           lines + "\n                    lines of at most " + line_bytes +
+           " bytes each are read, from a file, a device\n"
+           "                    or a pipe alike; a longer script is refused\n"
            "  --trace FILE      write the event trace ('-' = stdout)\n"
-           "  --shots DIR       where 'shot' saves PNG screenshots\n"
-           "  --store PATH      the key-value store (default: in the user's data folder)\n"
+           "  --shots DIR       where 'shot' saves PNG screenshots\n" +
+           std::string(store_option) +
            "  --set KEY=int:V | KEY=bool:true|false   write a key before launch (repeatable);\n"
            "                    the first-run defaults fill only the keys left absent, so\n"
            "                    --set car_level=int:9 alone reaches every car\n"

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/design.h"
@@ -12,6 +13,11 @@ namespace runner {
 
 // The largest window or device frame side, in pixels, that the program takes.
 constexpr long kLargestWindowSide = 16384;
+
+// The most events a soak takes: the script it leaves on a violation (a line of comment, then
+// one line an event, each line checked against the script's bounds as it is made) must still
+// be read back to replay it.
+constexpr long kMostMonkeyEvents = 1000000;
 
 // A key written into the store before launch.
 struct PresetKey {
@@ -44,7 +50,9 @@ struct Options {
 // Parses argv; on a mistake returns nothing and says what in `error`.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string* error);
 
-const char* usage_text();
+// The command line's help; `store_option` is what the program says of --store, whole lines
+// from "  --store PATH", for the programs keep their store in different places.
+std::string usage_text(std::string_view store_option);
 
 // The device language from the environment (LC_ALL, LC_MESSAGES, LANG): two letters, else "en".
 std::string language_from_environment();

@@ -19,6 +19,7 @@
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
+#include "engine/services/store.h"
 #include "runner/excerpt.h"
 #include "state/game_state.h"
 
@@ -62,6 +63,9 @@ std::string Runner::trace_name() const {
 std::vector<std::string> Runner::finish() {
     if (!app_) return {};
     frames_at_finish_ = frames_run();
+    // The store's last chance comes while the game is still there to own it; what it cannot
+    // keep even now is progress the player loses.
+    const std::vector<std::string> unsaved = app_->engine().raw_store().close();
     // The game goes first: its last words go into the trace too.
     app_.reset();
     closed_ = true;
@@ -74,13 +78,19 @@ std::vector<std::string> Runner::finish() {
     if (error)
         lost.push_back(eng::format("the trace could not be written to %s (%s)",
                                    trace_name().c_str(), std::strerror(error)));
+    if (!unsaved.empty()) {
+        std::string writes;
+        for (const std::string& write : unsaved) writes += (writes.empty() ? "" : ", ") + write;
+        lost.push_back(eng::format("the store %s did not keep %s: that progress is lost",
+                                   quoted_excerpt(options_.store).c_str(), writes.c_str()));
+    }
     if (shots_lost_ > 0)
         lost.push_back(eng::format("%d of %d shots could not be saved (first %s)", shots_lost_,
                                    shots_taken_, quoted_excerpt(first_lost_shot_).c_str()));
     return lost;
 }
 
-void Runner::set_up_services() {
+bool Runner::set_up_services() {
     eng::Engine& engine = app_->engine();
     eng::Director& director = engine.director();
     if (!options_.trace.empty()) {
@@ -124,7 +134,9 @@ void Runner::set_up_services() {
                                                              : eng::make_sdl_image_loader());
     director.set_device_frame_size(options_.window);
 
-    engine.set_store(backends_.open_store(options_.store));
+    std::unique_ptr<eng::KeyValueStore> store = backends_.open_store(options_.store);
+    if (!store) return false;
+    engine.set_store(std::move(store));
     // Presets are the tester's, not the game's: written past the trace.
     for (const PresetKey& p : options_.preset) {
         if (p.is_bool) {
@@ -150,10 +162,11 @@ void Runner::set_up_services() {
         host_ = host.get();
         engine.set_host(std::move(host));
     }
+    return true;
 }
 
 bool Runner::launch() {
-    set_up_services();
+    if (!set_up_services()) return false;
     stepper_ = std::make_unique<eng::GameStepper>(*app_);
     return stepper_->launch();
 }
@@ -226,6 +239,14 @@ void Runner::play(const std::vector<Command>& commands) {
         if (finished()) return;
         run_command(c);
     }
+}
+
+void Runner::play(const Script& script) {
+    script.play([this](const Command& c) {
+        if (finished()) return false;
+        run_command(c);
+        return true;
+    });
 }
 
 void Runner::run_command(const Command& c) {

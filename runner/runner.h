@@ -42,10 +42,12 @@ class Runner {
     Runner(const Options& options, std::unique_ptr<eng::Application> app, Backends backends);
     ~Runner();
 
-    // Sets up the services and runs frame 0. False when the game refused to start.
+    // Sets up the services and runs frame 0. False when the game refused to start, or its store
+    // must not be used.
     bool launch();
     // Plays the commands; each runs its frames at the fixed step.
     void play(const std::vector<Command>& commands);
+    void play(const Script& script);
     // One frame with this input.
     void frame(const std::vector<eng::InputEvent>& input);
     // Runs one command's frames.
@@ -79,7 +81,8 @@ class Runner {
     std::vector<std::string> finish();
 
   private:
-    void set_up_services();
+    // False when the store must not be used: the game does not start.
+    bool set_up_services();
     // Flushes and closes the trace file; the errno of what failed, else 0.
     int close_trace();
     // The trace's file as messages name it.

@@ -209,34 +209,135 @@ float as_host_float(double value) {
     return static_cast<float>(value);
 }
 
+namespace {
+
+// One line of a script, without its newline: a command, or none for a blank or comment line;
+// false, with the mistake in `error`, for anything else.
+bool parse_line(std::string_view text, int line, std::optional<Command>* command,
+                ScriptError* error) {
+    if (const size_t hash = text.find('#'); hash != std::string_view::npos)
+        text = text.substr(0, hash);
+    std::istringstream words{std::string(text)};
+    std::string word;
+    if (!(words >> word)) return true;
+    std::vector<std::string> args;
+    for (std::string a; words >> a;) args.push_back(a);
+    const CommandWord* known = nullptr;
+    for (const CommandWord& s : kCommands)
+        if (word == s.word) known = &s;
+    error->line = line;
+    if (!known) {
+        error->message = "unknown command " + quoted_excerpt(word);
+        return false;
+    }
+    Command c;
+    c.kind = known->kind;
+    c.line = line;
+    LineParser parser(word, std::move(args), error);
+    if (!parse_arguments(c, parser)) return false;
+    *command = std::move(c);
+    return true;
+}
+
+// Hands each line of what `read_some` gives to `take` (its number, its text without the
+// newline), within the script's bounds: false at the first line past one, said in `error`, or
+// at the first line `take` refuses. A line is judged as soon as it is too long, so an endless
+// one is never read to its end.
+bool for_each_line(const std::function<std::size_t(char*, std::size_t)>& read_some,
+                   const std::function<bool(int, std::string_view)>& take, ScriptError* error) {
+    std::vector<char> buffer(std::size_t{1} << 16);
+    std::string line;
+    int number = 0;
+    const auto end_line = [&] {
+        if (++number > kMostScriptLines) {
+            error->line = number;
+            error->message = "the script goes on past " + std::to_string(kMostScriptLines) +
+                             " lines, the most a script may hold";
+            return false;
+        }
+        if (!take(number, line)) return false;
+        line.clear();
+        return true;
+    };
+    for (std::size_t n; (n = read_some(buffer.data(), buffer.size())) > 0;) {
+        std::string_view chunk(buffer.data(), n);
+        while (!chunk.empty()) {
+            const std::size_t newline = chunk.find('\n');
+            const std::string_view part = chunk.substr(0, newline);
+            if (line.size() + part.size() > kLongestScriptLine) {
+                const std::string start =
+                    (line + std::string(part.substr(0, kExcerptBytes))).substr(0, kExcerptBytes);
+                error->line = number + 1;
+                error->message = "the line is longer than " + std::to_string(kLongestScriptLine) +
+                                 " bytes, the most a line may hold: " + quoted_excerpt(start) +
+                                 "... (more than " + std::to_string(kLongestScriptLine) + " bytes)";
+                return false;
+            }
+            line.append(part);
+            if (newline == std::string_view::npos) break;
+            chunk.remove_prefix(newline + 1);
+            if (!end_line()) return false;
+        }
+    }
+    // The last line may have no newline.
+    return line.empty() || end_line();
+}
+
+}  // namespace
+
 std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error) {
     std::vector<Command> commands;
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        if (const size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
-        std::istringstream words(text);
-        std::string word;
-        if (!(words >> word)) continue;
-        std::vector<std::string> args;
-        for (std::string a; words >> a;) args.push_back(a);
-        const CommandWord* known = nullptr;
-        for (const CommandWord& s : kCommands)
-            if (word == s.word) known = &s;
-        error->line = line;
-        if (!known) {
-            error->message = "unknown command " + quoted_excerpt(word);
-            return std::nullopt;
-        }
-        Command c;
-        c.kind = known->kind;
-        c.line = line;
-        LineParser parser(word, std::move(args), error);
-        if (!parse_arguments(c, parser)) return std::nullopt;
-        commands.push_back(std::move(c));
-    }
+    const auto read_some = [&](char* buffer, std::size_t size) {
+        in.read(buffer, static_cast<std::streamsize>(size));
+        return static_cast<std::size_t>(in.gcount());
+    };
+    const auto take = [&](int line, std::string_view text) {
+        std::optional<Command> command;
+        if (!parse_line(text, line, &command, error)) return false;
+        if (command) commands.push_back(std::move(*command));
+        return true;
+    };
+    if (!for_each_line(read_some, take, error)) return std::nullopt;
     return commands;
+}
+
+std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error) {
+    *read_error = 0;
+    Script script;
+    // Parsing sets errno too: a read's own is kept as it fails.
+    const auto read_some = [&](char* buffer, std::size_t size) {
+        errno = 0;
+        const std::size_t got = std::fread(buffer, 1, size, in);
+        if (got < size && std::ferror(in)) *read_error = errno ? errno : EIO;
+        return got;
+    };
+    const auto take = [&](int line, std::string_view text) {
+        std::optional<Command> command;
+        if (!parse_line(text, line, &command, error)) return false;
+        if (command) {
+            script.lines_.append(text.substr(0, text.find('#')));
+            ++script.commands_;
+        }
+        script.lines_ += '\n';
+        return true;
+    };
+    const bool whole = for_each_line(read_some, take, error);
+    if (*read_error != 0 || !whole) return std::nullopt;
+    return script;
+}
+
+void Script::play(const std::function<bool(const Command&)>& play) const {
+    std::string_view rest = lines_;
+    for (int line = 1; !rest.empty(); ++line) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view text = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        std::optional<Command> command;
+        ScriptError unused;
+        // Every line was checked as it was read.
+        if (!parse_line(text, line, &command, &unused) || !command) continue;
+        if (!play(*command)) return;
+    }
 }
 
 long frames_of(const Command& c) {

@@ -1,6 +1,9 @@
 #pragma once
 // Input scripts: one command a line, '#' starts a comment, coordinates in design units.
 
+#include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -58,8 +61,35 @@ bool parse_whole_number(const std::string& text, long* out);
 // float's range (a cast there would be undefined). The game decides what it can use.
 float as_host_float(double value);
 
-// Reads the whole script; the first mistake stops it.
+// The most a script may hold, whatever it is read from (a file, a device, a pipe, stdin):
+// /dev/zero is one endless line and a pipe may never end. Reading stops at the first line
+// longer than kLongestScriptLine bytes (its newline not counted) or the first line past
+// kMostScriptLines, and the script is refused: at most about 1 GiB is ever read. A soak's
+// script, one line an event after one line of comment, stays within both (options.h).
+constexpr std::size_t kLongestScriptLine = 1024;
+constexpr long kMostScriptLines = 1L << 20;
+
+// Reads the whole script; the first mistake, or the first line past a bound, stops it.
 std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* error);
+
+// A script read whole and checked, kept as the text of its lines: a parsed command takes
+// several times the bytes of its line, so each command is parsed again as it is played.
+class Script {
+  public:
+    // Each command in order, while `play` returns true.
+    void play(const std::function<bool(const Command&)>& play) const;
+    long commands() const { return commands_; }
+
+  private:
+    friend std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error);
+    std::string lines_;  // every line without its comment, each ended by '\n'
+    long commands_ = 0;
+};
+
+// Reads a script from `in` to its end, within the bounds above, checking every line as it
+// comes. Nothing at the first mistake or bound passed (`error` says where and what), or when
+// reading failed (`read_error` is then its errno, else 0).
+std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error);
 
 // Frames a command spans.
 long frames_of(const Command& command);

@@ -300,8 +300,13 @@ MonkeyReport Monkey::run(long events) {
 
 void Monkey::write_failure_script(MonkeyReport* report) const {
     report->script_path = eng::format("monkey-failure-seed%lu.script", seed_);
-    std::string text =
-        "# carwash --headless --monkey, seed " + std::to_string(seed_) + ": " + violation_ + "\n";
+    // The first line is read back with the rest: one line, within a line's bound. Every other
+    // line was read back as it was made.
+    std::string first =
+        "# carwash --headless --monkey, seed " + std::to_string(seed_) + ": " + violation_;
+    std::replace(first.begin(), first.end(), '\n', ' ');
+    if (first.size() > runner::kLongestScriptLine) first.resize(runner::kLongestScriptLine);
+    std::string text = first + "\n";
     for (const std::string& line : script_) text += line + "\n";
     report->script_written = write_text_file(report->script_path, text, &report->script_error);
 }

@@ -67,16 +67,12 @@ void write_first_run_defaults(eng::KeyValueStore& store) {
     store.set_int(keys::kTemp, 1);
     store.flush();
     // A marker that went missing or was damaged never takes away progress the game can still
-    // read: only what is absent or unreadable gets its first-run value.
-    if (!store.has_int(keys::kCarLevel)) {
-        store.set_int(keys::kCarLevel, kFirstCar);
-        store.flush();
-    }
-    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car) {
-        if (store.has_bool(keys::unlock_key(car))) continue;
-        store.set_bool(keys::unlock_key(car), false);
-        store.flush();
-    }
+    // read: only what is absent or unreadable gets its first-run value. Each key is decided by
+    // the store as it is at its write, not as this copy read it at start: another copy may
+    // have played on meanwhile.
+    if (store.set_int_if_absent(keys::kCarLevel, kFirstCar)) store.flush();
+    for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car)
+        if (store.set_bool_if_absent(keys::unlock_key(car), false)) store.flush();
 }
 
 int reached_car_level(eng::KeyValueStore& store) {

@@ -99,7 +99,7 @@ constexpr KeyOfTheGame kAll[] = {
 }  // namespace keys
 
 // Unless "temp" reads 1: writes it, then the first-run defaults of the keys that are absent or
-// unreadable (a fresh store gets all of them).
+// unreadable when each is written (a fresh store gets all of them).
 void write_first_run_defaults(eng::KeyValueStore& store);
 
 // The cars reached: 1 up to the stored "car_level". Car 1 always counts as reached, also when

@@ -278,7 +278,8 @@ std::unique_ptr<Page> Page::start() {
     web::PageOptions options = web::parse_page_options(page_parameters(), probe_place, &warnings);
     for (const std::string& w : warnings) warn(w);
     options.options.assets = kPackFolder;
-    return std::unique_ptr<Page>(new Page(std::move(options), read_script()));
+    auto script = options.play_script ? read_script() : std::nullopt;
+    return std::unique_ptr<Page>(new Page(std::move(options), std::move(script)));
 }
 
 Page::Page(web::PageOptions options, std::optional<std::vector<runner::Command>> script)

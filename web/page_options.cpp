@@ -109,7 +109,9 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
                 page.trace = on;
             }
         } else if (name == "script") {
-            // Fetched before the game starts (web/page_script.js): nothing to keep here.
+            // Fetched before the game starts (web/page_script.js); whether it plays waits for
+            // the store, which may come after it.
+            page.play_script = true;
         } else {
             warnings->push_back("unknown page option " + runner::quoted_excerpt(name) +
                                 "; ignored");
@@ -123,6 +125,14 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
             "the player's progress; " +
             std::to_string(page.options.preset.size()) + " set ignored");
         page.options.preset.clear();
+    }
+    // A script's taps are the player's own to the game: on the player's store a link could
+    // unlock cars or move the progress on, as `set` could.
+    if (players_store && page.play_script) {
+        warnings->push_back(
+            "script plays only on a store of its own (add store=NAME): an address never changes "
+            "the player's progress; the script is ignored");
+        page.play_script = false;
     }
     if (players_store && page.trace) {
         page.trace_lines_kept = kPlayerStoreTraceLines;

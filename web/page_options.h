@@ -5,8 +5,9 @@
 //
 // Anyone can send a parent an address, so what an address may do is narrower than what the
 // command line may: `set` takes only the game's own keys and only for a store other than the
-// player's, `trace` on the player's store keeps only its most recent lines, and the probe
-// goes only to the page's own server or to this machine.
+// player's, a `script` plays only on a store other than the player's too, `trace` on the
+// player's store keeps only its most recent lines, and the probe goes only to the page's own
+// server or to this machine.
 
 #include <cstddef>
 #include <functional>
@@ -21,6 +22,8 @@ namespace web {
 struct PageOptions {
     runner::Options options;  // options.store holds the store's name
     bool trace = false;       // collect the trace in window.carwash.trace
+    // Play the `script` the page fetched (web/page_script.js), when there is one.
+    bool play_script = false;
     // How many of the trace's most recent lines are kept; 0 keeps them all.
     std::size_t trace_lines_kept = 0;
 };

@@ -13,7 +13,8 @@
 
   const FIRST_FRAME_MS = 15000;
   const TRIED_KEY = 'carwash-start-tried';
-  // What the page says when no build of the game starts here: names of its words (web/words.js).
+  // What the page says when no build of the game starts here: names of its words (web/words.js),
+  // each a line of the notice in index.html.
   const CANNOT_START_WORDS = { offline: 'cannotStartOffline', failed: 'cannotStartLater' };
   let startFailure = '';    // why this page's build did not start, once it is known
   let firstFrameTimer = 0;
@@ -162,19 +163,19 @@
     letGo.then(() => { location.reload(); });
   };
 
+  // The notice's lines are the page's words when words.js came, and index.html's English when
+  // it did not: a page that cannot start may well have lost more than its code.
   const cannotStart = (words, why) => {
-    const text = window.carwashWords ? window.carwashWords.get(CANNOT_START_WORDS[words]) : '';
-    warn('the game cannot start here (' + why + '): ' + text);
-    let line = document.getElementById('cannot-start');
-    if (!line) {
-      line = document.createElement('div');
-      line.id = 'cannot-start';
-      line.className = 'overlay';
-      line.setAttribute('role', 'status');
-      line.appendChild(document.createElement('p'));
-      document.body.appendChild(line);
-    }
-    window.carwashWords.say(line.firstChild, CANNOT_START_WORDS[words]);
+    const notice = document.getElementById('cannot-start');
+    // The first frame came meanwhile, and took the notice away.
+    if (carwash.ready || !notice) return;
+    let said = '';
+    notice.querySelectorAll('[data-words]').forEach((line) => {
+      line.hidden = line.getAttribute('data-words') !== CANNOT_START_WORDS[words];
+      if (!line.hidden) said = line.textContent;
+    });
+    notice.hidden = false;
+    warn('the game cannot start here (' + why + '): ' + said);
   };
 
   Object.assign(window.carwashPage, { awaitFirstFrame, firstFrameCame, startFailed });

@@ -4,8 +4,9 @@
 // useTitle; until it does, and for any word a language lacks, they are English.
 //
 // window.carwashWords:
-//   get(name)            the word in the page's language
-//   say(element, name)   puts the word into the element, and again at each change of language
+//   get(name, values)    the word in the page's language, with values[k - 1] in place of {k}
+//   say(element, name, values)   puts the word into the element, and again at each change of
+//                        language
 //   sayLabel(el, name)   the same for the element's aria-label
 //   apply()              puts every element's word in again (index.html marks them with
 //                        data-words and data-words-label)
@@ -21,7 +22,7 @@
   const LANGUAGES = [
     { code: 'ar', name: 'العربية', dir: 'rtl', words: {
       gateFor: 'للكبار',
-      gateHow: 'اضغط مطولًا على الدائرتين معًا ثلاث ثوانٍ، ثم ارفع إصبعيك.',
+      gateHow: 'اضغط على {1}، ثم اضغط مطولًا على {2} و{3} معًا ثلاث ثوانٍ، ثم ارفع إصبعيك.',
       gateLetGo: 'ارفع إصبعيك الآن.',
       gateSum: 'أو اكتب الجواب ثم اضغط على Enter:',
       gateWrong: 'الإجابة غير صحيحة. إليك مسألة أخرى.',
@@ -45,7 +46,7 @@
     } },
     { code: 'zh', name: '中文', words: {
       gateFor: '家长专用',
-      gateHow: '同时按住两个圆圈三秒钟，然后松开。',
+      gateHow: '先点一下 {1}，再同时按住 {2} 和 {3} 三秒钟，然后松开。',
       gateLetGo: '现在松开。',
       gateSum: '或者输入答案，然后按回车键：',
       gateWrong: '答案不对，换一道题。',
@@ -69,7 +70,7 @@
     } },
     { code: 'en', name: 'English', words: {
       gateFor: 'For a grown-up',
-      gateHow: 'Hold both circles at once for three seconds, then let go.',
+      gateHow: 'Tap {1}, then hold {2} and {3} at once for three seconds, and let go.',
       gateLetGo: 'Now let go.',
       gateSum: 'Or type the answer and press Enter:',
       gateWrong: 'Not quite. Here is another one.',
@@ -93,7 +94,7 @@
     } },
     { code: 'fr', name: 'Français', words: {
       gateFor: 'Pour un adulte',
-      gateHow: 'Maintenez les deux cercles en même temps pendant trois secondes, puis relâchez.',
+      gateHow: 'Touchez {1}, puis maintenez {2} et {3} en même temps pendant trois secondes, et relâchez.',
       gateLetGo: 'Maintenant, relâchez.',
       gateSum: 'Ou tapez la réponse et appuyez sur Entrée\u00a0:',
       gateWrong: "Ce n'est pas ça. Voici un autre calcul.",
@@ -117,7 +118,7 @@
     } },
     { code: 'de', name: 'Deutsch', words: {
       gateFor: 'Für Erwachsene',
-      gateHow: 'Halten Sie beide Kreise drei Sekunden lang gleichzeitig gedrückt und lassen Sie dann los.',
+      gateHow: 'Tippen Sie auf {1}, halten Sie dann {2} und {3} drei Sekunden lang gleichzeitig gedrückt und lassen Sie los.',
       gateLetGo: 'Jetzt loslassen.',
       gateSum: 'Oder tippen Sie die Antwort ein und drücken Sie die Eingabetaste:',
       gateWrong: 'Nicht ganz. Hier ist eine neue Aufgabe.',
@@ -141,7 +142,7 @@
     } },
     { code: 'id', name: 'Bahasa Indonesia', words: {
       gateFor: 'Untuk orang dewasa',
-      gateHow: 'Tahan kedua lingkaran bersamaan selama tiga detik, lalu lepaskan.',
+      gateHow: 'Ketuk {1}, lalu tahan {2} dan {3} bersamaan selama tiga detik, lalu lepaskan.',
       gateLetGo: 'Sekarang lepaskan.',
       gateSum: 'Atau ketik jawabannya, lalu tekan Enter:',
       gateWrong: 'Belum tepat. Ini soal yang lain.',
@@ -165,7 +166,7 @@
     } },
     { code: 'it', name: 'Italiano', words: {
       gateFor: 'Per un adulto',
-      gateHow: 'Tieni premuti insieme i due cerchi per tre secondi, poi lascia.',
+      gateHow: 'Tocca {1}, poi tieni premuti insieme {2} e {3} per tre secondi, e lascia.',
       gateLetGo: 'Ora lascia.',
       gateSum: 'Oppure scrivi la risposta e premi Invio:',
       gateWrong: "Non è giusto. Ecco un'altra somma.",
@@ -189,7 +190,7 @@
     } },
     { code: 'ja', name: '日本語', words: {
       gateFor: '保護者の方へ',
-      gateHow: '2つの円を同時に3秒間おさえてから、指をはなしてください。',
+      gateHow: '{1} をタップしてから、{2} と {3} を同時に3秒間おさえて、指をはなしてください。',
       gateLetGo: 'では、指をはなしてください。',
       gateSum: 'または、答えを入力して Enter キーを押してください：',
       gateWrong: 'ちがいます。別の問題です。',
@@ -213,7 +214,7 @@
     } },
     { code: 'ko', name: '한국어', words: {
       gateFor: '보호자용',
-      gateHow: '두 원을 동시에 3초 동안 누른 다음 손을 떼세요.',
+      gateHow: '{1}번을 누른 다음, {2}번과 {3}번을 동시에 3초 동안 누르고 있다가 손을 떼세요.',
       gateLetGo: '이제 손을 떼세요.',
       gateSum: '또는 답을 입력하고 Enter 키를 누르세요:',
       gateWrong: '정답이 아니에요. 다른 문제입니다.',
@@ -237,7 +238,7 @@
     } },
     { code: 'ru', name: 'Русский', words: {
       gateFor: 'Для взрослых',
-      gateHow: 'Удерживайте оба круга одновременно три секунды, затем отпустите.',
+      gateHow: 'Коснитесь {1}, затем удерживайте {2} и {3} одновременно три секунды и отпустите.',
       gateLetGo: 'Теперь отпустите.',
       gateSum: 'Или введите ответ и нажмите Enter:',
       gateWrong: 'Не совсем. Вот другой пример.',
@@ -261,7 +262,7 @@
     } },
     { code: 'es', name: 'Español', words: {
       gateFor: 'Para un adulto',
-      gateHow: 'Mantén pulsados los dos círculos a la vez durante tres segundos y luego suelta.',
+      gateHow: 'Toca el {1}, luego mantén pulsados el {2} y el {3} a la vez durante tres segundos y suelta.',
       gateLetGo: 'Ahora suelta.',
       gateSum: 'O escribe la respuesta y pulsa Enter:',
       gateWrong: 'No es correcto. Aquí tienes otra suma.',
@@ -308,15 +309,29 @@
     return LANGUAGES.indexOf(english) + 1;
   };
 
-  const get = (name) => {
+  // A word may hold places for numbers, {1} to {9}, which each language puts where its own
+  // order of words wants them.
+  const get = (name, values) => {
     let word = current.words[name];
     if (typeof word !== 'string') word = english.words[name];
-    return typeof word === 'string' ? word : '';
+    if (typeof word !== 'string') return '';
+    return word.replace(/\{([1-9])\}/g, (place, k) => {
+      const i = Number(k) - 1;
+      return values && i < values.length ? String(values[i]) : place;
+    });
   };
 
-  const say = (element, name) => {
+  // The values stay with the element, for the next language to put in its places.
+  const valuesOf = (element) => {
+    const kept = element.getAttribute('data-words-values');
+    return kept ? kept.split(' ') : undefined;
+  };
+
+  const say = (element, name, values) => {
     element.setAttribute('data-words', name);
-    element.textContent = get(name);
+    if (values && values.length) element.setAttribute('data-words-values', values.join(' '));
+    else element.removeAttribute('data-words-values');
+    element.textContent = get(name, values);
   };
 
   const sayLabel = (element, name) => {
@@ -326,7 +341,7 @@
 
   const apply = () => {
     document.querySelectorAll('[data-words]').forEach((element) => {
-      element.textContent = get(element.getAttribute('data-words'));
+      element.textContent = get(element.getAttribute('data-words'), valuesOf(element));
     });
     document.querySelectorAll('[data-words-label]').forEach((element) => {
       element.setAttribute('aria-label', get(element.getAttribute('data-words-label')));

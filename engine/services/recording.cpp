@@ -29,12 +29,27 @@ class RecordingStore final : public KeyValueStore {
         engine_.trace().event("store", format("set %s int %d", key.c_str(), written));
         return written;
     }
+    // Traced only when it wrote: a default that found a value leaves the store as it was.
+    bool set_int_if_absent(const std::string& key, int value) override {
+        const bool wrote = inner_.set_int_if_absent(key, value);
+        if (wrote) engine_.trace().event("store", format("set %s int %d", key.c_str(), value));
+        return wrote;
+    }
+    bool set_bool_if_absent(const std::string& key, bool value) override {
+        const bool wrote = inner_.set_bool_if_absent(key, value);
+        if (wrote)
+            engine_.trace().event("store",
+                                  format("set %s bool %s", key.c_str(), value ? "true" : "false"));
+        return wrote;
+    }
     void flush() override {
         engine_.trace().event("store", "flush");
         inner_.flush();
     }
     // A read: not traced.
     void refresh() override { inner_.refresh(); }
+    // Not a write: what it saves was traced when the game wrote it.
+    std::vector<std::string> close() override { return inner_.close(); }
 
   private:
     Engine& engine_;

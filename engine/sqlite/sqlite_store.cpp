@@ -51,7 +51,14 @@ constexpr const char* kTableSql =
 // WAL with synchronous=FULL syncs the log on every commit, so a set that returned survives a
 // killed process or a power cut. Switching writes the file header: last, once the file is
 // known to be sound.
-constexpr const char* kJournalSql = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+//
+// The log is folded back into the file every few pages, and cut back when it grew past that:
+// left alone it keeps every commit of a session (two pages each, over 4 KB a page), and on a
+// nearly full disk it takes the room the file itself would need. Bounded so, the store's
+// files together stay within a few pages of what the file alone holds.
+constexpr const char* kJournalSql =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+    " PRAGMA wal_autocheckpoint=4; PRAGMA journal_size_limit=32768;";
 
 constexpr const char* kUpsertSql = "INSERT OR REPLACE INTO kv(key, kind, value) VALUES(?1, ?2, ?3)";
 constexpr const char* kSelectSql = "SELECT kind, value FROM kv WHERE key = ?1";
@@ -319,7 +326,7 @@ SqliteStore::SqliteStore(std::string path, Opening opening, bool in_trouble)
 }
 
 SqliteStore::~SqliteStore() {
-    keep_what_is_waiting();
+    close();
 }
 
 void SqliteStore::use(Opening& opening) {
@@ -559,23 +566,32 @@ bool SqliteStore::reopen(std::string* problem) {
     return true;
 }
 
-bool SqliteStore::write_row(const std::string& key, Write& write) {
+bool SqliteStore::read_row(const std::string& key, std::optional<Value>* row) {
     sqlite3_stmt* select = select_.get();
-    sqlite3_stmt* upsert = upsert_.get();
-    const int key_size = static_cast<int>(key.size());
-    if (write.at_least) {
-        sqlite3_bind_text(select, 1, key.data(), key_size, SQLITE_TRANSIENT);
-        int rc = sqlite3_step(select);
-        int kind = -1, stored = 0;
-        // A row the game cannot read, or a boolean, holds no integer to compare with.
-        if (rc == SQLITE_ROW && int_value(select, 0, &kind) && kind == kKindInt &&
-            int_value(select, 1, &stored))
-            write.value.value = std::max(write.value.value, stored);
-        if (rc == SQLITE_ROW) rc = sqlite3_step(select);
-        sqlite3_reset(select);
-        if (rc != SQLITE_DONE) return false;
+    sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(select);
+    int kind = -1, stored = 0;
+    // A row the game cannot read holds nothing to compare with.
+    if (rc == SQLITE_ROW && int_value(select, 0, &kind) &&
+        (kind == kKindInt || kind == kKindBool) && int_value(select, 1, &stored))
+        *row = Value{kind == kKindBool ? Type::Bool : Type::Int, stored};
+    if (rc == SQLITE_ROW) rc = sqlite3_step(select);
+    sqlite3_reset(select);
+    return rc == SQLITE_DONE;
+}
+
+bool SqliteStore::write_row(const std::string& key, Write& write) {
+    if (write.rule != Rule::Replace) {
+        std::optional<Value> row;
+        if (!read_row(key, &row)) return false;
+        const Value* now = row ? &*row : nullptr;
+        write.found = finds_a_value(write, now);
+        write.value = decided(write, now);
+        // A default that finds a value leaves the row as it is.
+        if (write.found) return true;
     }
-    sqlite3_bind_text(upsert, 1, key.data(), key_size, SQLITE_TRANSIENT);
+    sqlite3_stmt* upsert = upsert_.get();
+    sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(upsert, 2, write.value.type == Type::Bool ? kKindBool : kKindInt);
     sqlite3_bind_int(upsert, 3, write.value.value);
     const bool done = sqlite3_step(upsert) == SQLITE_DONE;
@@ -585,12 +601,22 @@ bool SqliteStore::write_row(const std::string& key, Write& write) {
 
 bool SqliteStore::keep(Writes& writes, std::string* problem) {
     if (!db_ && !reopen(problem)) return false;
+    bool full = false;
+    if (commit(writes, problem, &full)) return true;
+    // The log may hold the very room the writes need: folded into the file, it gives it back.
+    if (!full) return false;
+    make_room();
+    return commit(writes, problem, &full);
+}
+
+bool SqliteStore::commit(Writes& writes, std::string* problem, bool* full) {
     sqlite3* db = db_.get();
     // One plain write commits on its own. Several kept from a spell of trouble go in together,
-    // and a floor reads the row under the write lock, so nothing comes between.
+    // and a floor or a default reads the row under the write lock, so nothing comes between.
     const bool together =
-        writes.size() > 1 || std::any_of(writes.begin(), writes.end(),
-                                         [](const auto& entry) { return entry.second.at_least; });
+        writes.size() > 1 || std::any_of(writes.begin(), writes.end(), [](const auto& entry) {
+            return entry.second.rule != Rule::Replace;
+        });
     // Copies: a floor raised by a transaction that then fails must not stay raised.
     Writes written = writes;
     bool saved =
@@ -602,6 +628,7 @@ bool SqliteStore::keep(Writes& writes, std::string* problem) {
         saved = saved && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!saved) {
         *problem = sqlite_problem(db);
+        *full = (sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL;
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
@@ -610,6 +637,13 @@ bool SqliteStore::keep(Writes& writes, std::string* problem) {
         writes[key] = write;
     }
     return true;
+}
+
+void SqliteStore::make_room() {
+    if (!db_) return;
+    // Folds the log into the file and empties it. Another copy reading at this moment keeps
+    // part of it in use; what could be folded is, and the rest waits for the next try.
+    sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 bool SqliteStore::changes_since_last_look(Changes* changes) {

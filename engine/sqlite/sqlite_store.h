@@ -38,6 +38,8 @@ class SqliteStore final : public CachedStore {
     // did not take; a floor is compared with the file's row inside that transaction, so no
     // other copy can write between the read and the write.
     bool keep(Writes& writes, std::string* problem) override;
+    // The log folded back into the file, so its room is free for the last writes.
+    void make_room() override;
     // The rows another connection committed since the last look (SQLite's data_version).
     bool changes_since_last_look(Changes* changes) override;
     void tell_trouble(const std::string& key, const std::string& problem) override;
@@ -73,8 +75,14 @@ class SqliteStore final : public CachedStore {
     void use(Opening& opening);
     // The file open for writing again after trouble; false with why.
     bool reopen(std::string* problem);
-    // Writes one row inside the transaction; a floor first reads the row.
+    // The writes in one transaction, or none of them: false with why, and whether the disk
+    // was full.
+    bool commit(Writes& writes, std::string* problem, bool* full);
+    // Writes one row inside the transaction; a floor or a default first reads the row.
     bool write_row(const std::string& key, Write& write);
+    // The key's row as a value, nothing when there is none the game can read; false when it
+    // could not be read.
+    bool read_row(const std::string& key, std::optional<Value>* row);
 
     std::string path_;
     Database db_;  // null while the file cannot be opened for writing

@@ -46,6 +46,35 @@ PacedRun refreshes(FramePacer& pacer, double from, double refresh, int count) {
     return run;
 }
 
+// Runs the pacer as the window does, on its clock from `from` to `until`: steps what is due,
+// draws, and sleeps as long as wait_seconds says.
+struct WaitedRun {
+    int steps = 0;
+    double longest_wait = 0;
+    double first_step_at = -1;
+};
+
+WaitedRun wait_as_the_window_does(FramePacer& pacer, double from, double until) {
+    WaitedRun run;
+    for (double now = from; now < until;) {
+        switch (pacer.next(now)) {
+            case FramePacer::Action::Step:
+                if (run.steps++ == 0) run.first_step_at = now;
+                break;
+            case FramePacer::Action::Draw:
+                break;
+            case FramePacer::Action::Wait: {
+                const double wait = pacer.wait_seconds(now);
+                run.longest_wait = std::max(run.longest_wait, wait);
+                // Even a sleep of nothing lets the clock move on a little.
+                now += std::max(wait, 1e-4);
+                break;
+            }
+        }
+    }
+    return run;
+}
+
 TEST(FramePacer, TheScreensRefreshRateNeverChangesTheGamesSpeed) {
     struct Case {
         const char* screen;
@@ -121,6 +150,43 @@ TEST(FramePacer, LeewayKeepsAScreenAtTheStepRateToOneStepEveryRefresh) {
         EXPECT_EQ(refreshes_not_stepping_once == 0, c.every_refresh_steps_once)
             << refreshes_not_stepping_once << " refreshes did not step exactly once";
     }
+}
+
+TEST(FramePacer, AClockThatGoesBackHoldsNoWaitAndNoStepLongerThanAStep) {
+    struct Case {
+        const char* clock;
+        double back;
+    };
+    const Case cases[] = {
+        {"set back a day (a faked clock): the window once slept for the day", 86400},
+        {"set back a second", 1},
+        {"set back one step", kFixedStep},
+        {"set back a millisecond", 0.001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        FramePacer pacer(kFixedStep);
+        pacer.start(1000.0);
+        const WaitedRun before = wait_as_the_window_does(pacer, 1000.0, 1001.0);
+        EXPECT_NEAR(before.steps, 60, 1);
+        const double set_back = 1001.0 - c.back;
+        const WaitedRun after = wait_as_the_window_does(pacer, set_back, set_back + 1.0);
+        EXPECT_LE(after.longest_wait, kFixedStep) << "a wait is at most a step";
+        ASSERT_GE(after.first_step_at, set_back) << "no step came in the second after";
+        EXPECT_LE(after.first_step_at - set_back, kFixedStep + 1e-9)
+            << "the next step comes within a step";
+        EXPECT_NEAR(after.steps, 60, 1) << "and then the pace is the step rate again";
+    }
+}
+
+TEST(FramePacer, AWaitIsUntilTheNextStepAndNeverLongerThanAStep) {
+    FramePacer pacer(kFixedStep);
+    pacer.start(5.0);
+    EXPECT_EQ(pacer.next(5.001), FramePacer::Action::Draw);
+    EXPECT_DOUBLE_EQ(pacer.wait_seconds(5.001), 5.0 + kFixedStep - 5.001);
+    EXPECT_DOUBLE_EQ(pacer.wait_seconds(5.0 + kFixedStep), 0.0);
+    EXPECT_DOUBLE_EQ(pacer.wait_seconds(7.0), 0.0) << "a step overdue waits for nothing";
+    EXPECT_DOUBLE_EQ(pacer.wait_seconds(-3.0), kFixedStep) << "a clock read far behind";
 }
 
 TEST(FramePacer, AtMostThreeStepsRunBetweenTwoDraws) {

@@ -82,8 +82,17 @@ class ThreadNotingStore final : public eng::KeyValueStore {
         write(key, std::max(values_[key], at_least));
         return values_[key];
     }
+    bool set_int_if_absent(const std::string& key, int v) override {
+        if (values_.count(key)) return false;
+        write(key, v);
+        return true;
+    }
+    bool set_bool_if_absent(const std::string& key, bool v) override {
+        return set_int_if_absent(key, v ? 1 : 0);
+    }
     void flush() override {}
     void refresh() override {}
+    std::vector<std::string> close() override { return {}; }
     std::vector<std::thread::id> writers;
 
   private:

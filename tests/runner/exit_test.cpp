@@ -159,8 +159,10 @@ TEST(Exits, WrittenOutputStillFinishesWithZero) {
 }
 
 TEST(Messages, QuoteAShortEscapedExcerptOfTheBadText) {
-    // A megabyte of bad text that starts with a terminal escape and carries raw bytes.
+    // A megabyte of bad text that starts with a terminal escape and carries raw bytes; a
+    // script's line holds at most 1024 bytes, so a word of a script is a kilobyte of the same.
     const std::string bad = "\x1b[31m\xff\xfe" + std::string(1 << 20, 'x');
+    const std::string bad_word = bad.substr(0, 1000);
     // argv takes at most 128 KB an argument.
     const std::string bad_argument = "\x1b[31m\xc3\xa9" + std::string(100000, 'y');
     struct Case {
@@ -170,9 +172,14 @@ TEST(Messages, QuoteAShortEscapedExcerptOfTheBadText) {
         const char* says;
     };
     const Case cases[] = {
-        {"an unknown command", bad + "\n", {}, "1: unknown command \"\\x1b[31m\\xff\\xfexx"},
-        {"a bad number", "wait 1\ntap 1 " + bad + "\n", {}, "2: tap: bad number \"\\x1b[31m"},
-        {"a shot's name", "shot \x01" + bad + "\n", {}, "1: shot: \"\\x01\\x1b[31m"},
+        {"an unknown command", bad_word + "\n", {}, "1: unknown command \"\\x1b[31m\\xff\\xfexx"},
+        {"a bad number", "wait 1\ntap 1 " + bad_word + "\n", {}, "2: tap: bad number \"\\x1b[31m"},
+        {"a shot's name", "shot \x01" + bad_word + "\n", {}, "1: shot: \"\\x01\\x1b[31m"},
+        {"a line longer than a line may hold",
+         bad + "\n",
+         {},
+         "1: the line is longer than 1024 bytes, the most a line may hold: "
+         "\"\\x1b[31m\\xff\\xfexx"},
         {"an unknown option", "wait 1\n", {bad_argument}, "unknown option \"\\x1b[31m\\xc3\\xa9y"},
         {"a preset", "wait 1\n", {"--set", bad_argument}, "--set wants KEY=int:V"},
         {"a window size", "wait 1\n", {"--window", bad_argument}, "--window wants"},

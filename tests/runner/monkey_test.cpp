@@ -94,6 +94,19 @@ TEST(Monkey, AViolationStopsTheRunAndLeavesAReplayableScript) {
     EXPECT_EQ(soak_missing, replay_missing);
 }
 
+// Its script, a line of comment and one line an event, must be read back within a script's
+// bounds: the soak takes no more events than that allows.
+TEST(Monkey, TakesNoMoreEventsThanItsScriptCanReplay) {
+    static_assert(runner::kMostMonkeyEvents + 1 <= runner::kMostScriptLines);
+    const auto run = run_carwash_args({"--monkey", "1000001", "--seed", "3"});
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_NE(run.stderr_text.find("--monkey takes at most 1000000 events, so that the script of "
+                                   "its events can be replayed; not \"1000001\""),
+              std::string::npos)
+        << run.stderr_text;
+    EXPECT_TRUE(run.trace.empty());
+}
+
 TEST(Monkey, AFailureScriptThatCannotBeWrittenIsNotAnnouncedAsWritten) {
     const std::string pack = pack_without_car_pictures();
     struct Case {

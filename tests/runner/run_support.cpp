@@ -40,12 +40,13 @@ std::string fresh_dir(const std::string& name) {
 }
 
 RunResult run_carwash_in(const std::string& dir, const std::vector<std::string>& args,
-                         const std::string& stdout_to) {
-    std::string command = "cd " + shell_quote(dir) + " && " + std::string(CARWASH_EXE) +
-                          " --headless --trace " + shell_quote(dir + "/trace.txt") + " --store " +
-                          shell_quote(dir + "/store.sqlite") +
-                          // Refused at once: no test waits for, or depends on, a network.
-                          " --probe-url http://127.0.0.1:9/";
+                         const std::string& stdout_to, const std::string& stdin_from) {
+    std::string command =
+        "cd " + shell_quote(dir) + " && " + (stdin_from.empty() ? "" : stdin_from + " | ") +
+        std::string(CARWASH_EXE) + " --headless --trace " + shell_quote(dir + "/trace.txt") +
+        " --store " + shell_quote(dir + "/store.sqlite") +
+        // Refused at once: no test waits for, or depends on, a network.
+        " --probe-url http://127.0.0.1:9/";
     for (const std::string& a : args) command += " " + shell_quote(a);
     if (!stdout_to.empty()) command += " >" + shell_quote(stdout_to);
     command += " 2>" + shell_quote(dir + "/stderr.txt");

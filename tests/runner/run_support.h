@@ -19,9 +19,9 @@ RunResult run_carwash(const std::string& script, const std::vector<std::string>&
 // The same without a script (e.g. for --monkey).
 RunResult run_carwash_args(const std::vector<std::string>& args);
 // The same in the folder `dir`, which the test has set up; stdout goes to `stdout_to` when it
-// is given.
+// is given, and stdin comes through a pipe from the shell command `stdin_from` when it is.
 RunResult run_carwash_in(const std::string& dir, const std::vector<std::string>& args,
-                         const std::string& stdout_to = "");
+                         const std::string& stdout_to = "", const std::string& stdin_from = "");
 
 // The trace lines whose kind (second word) is `kind`, without the time.
 std::vector<std::string> events_of(const std::vector<std::string>& trace, const std::string& kind);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -53,7 +56,7 @@ TEST(Script, FramesEachCommandSpans) {
 
 TEST(Script, MistakesNameTheLineAndTheCommand) {
     struct Case {
-        const char* script;
+        std::string script;
         int line;
         const char* says;
     };
@@ -68,6 +71,8 @@ TEST(Script, MistakesNameTheLineAndTheCommand) {
         {"wait nan\n", 1, "wait: bad number"},
         {"wait 1e300\n", 1, "wait: waits longer than a year"},
         {"drag 1e9 0 0 1 1\n", 1, "drag: lasts longer than an hour"},
+        {"wait 1\n# " + std::string(1023, 'x') + "\n", 2,
+         "the line is longer than 1024 bytes, the most a line may hold: \"# xxx"},
     };
     for (const Case& c : cases) {
         std::istringstream in(c.script);
@@ -186,6 +191,81 @@ TEST(Runner, ScriptErrorStopsBeforeLaunchWithStatus2) {
     EXPECT_NE(run.stderr_text.find("2: unknown command \"bogus\""), std::string::npos)
         << run.stderr_text;
     EXPECT_TRUE(run.trace.empty());
+}
+
+bool printable_lines(const std::string& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '\n' || (c >= 0x20 && c < 0x7f); });
+}
+
+// Whatever a script is read from, no more than its bounds is read: an endless line, random
+// bytes, a file far larger than any script, a pipe that never ends. Each was once read whole,
+// until memory ran out.
+TEST(Runner, AScriptPastItsBoundsIsRefusedWithStatus2) {
+    // Takes no room on the disk: it is all a hole.
+    const std::string sparse = runner_test::fresh_dir("sparse") + "/4gb.script";
+    { std::ofstream make(sparse); }
+    std::filesystem::resize_file(sparse, std::uintmax_t{4} << 30);
+    struct Case {
+        const char* source;
+        std::string script;
+        const char* fed_by;  // a shell command whose output is the script on stdin
+        const char* says;
+    };
+    const Case kCases[] = {
+        {"/dev/zero: one endless line", "/dev/zero", "",
+         "1: the line is longer than 1024 bytes, the most a line may hold: "
+         "\"\\x00\\x00\\x00"},
+        {"a sparse file of 4 GB", sparse, "",
+         "1: the line is longer than 1024 bytes, the most a line may hold: "},
+        {"/dev/urandom", "/dev/urandom", "", ": "},
+        {"stdin: a pipe of commands that never ends", "-", "yes back",
+         "1048577: the script goes on past 1048576 lines, the most a script may hold"},
+        {"stdin: a pipe of blank lines that never ends", "-", "yes ''",
+         "1048577: the script goes on past 1048576 lines"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.source);
+        const std::string dir = runner_test::fresh_dir("bounds");
+        const auto run = runner_test::run_carwash_in(dir, {"--script", c.script}, "", c.fed_by);
+        EXPECT_EQ(run.exit_status, 2) << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find(c.says), std::string::npos) << run.stderr_text;
+        // The message quotes at most 48 bytes of the bad text, escaped.
+        EXPECT_LT(run.stderr_text.size(), 400u) << run.stderr_text;
+        EXPECT_TRUE(printable_lines(run.stderr_text)) << run.stderr_text;
+        EXPECT_TRUE(run.trace.empty()) << "refused before the game started";
+    }
+    std::filesystem::remove(sparse);
+}
+
+// Up to its bounds a script plays: a line of 1024 bytes, 1048576 lines; one byte or one line
+// more is refused.
+TEST(Runner, AScriptAtItsBoundsStillPlays) {
+    const auto script = [](std::size_t first_line, long lines) {
+        // The first line, then blank ones, then a command as the last line.
+        return "# " + std::string(first_line - 2, 'x') + "\n" +
+               std::string(static_cast<std::size_t>(lines - 2), '\n') + "wait 0.1\n";
+    };
+    struct Case {
+        const char* what;
+        std::string script;
+        int exit_status;
+        const char* says;
+    };
+    const Case kCases[] = {
+        {"at both bounds", script(1024, 1L << 20), 0, ""},
+        {"a byte more on a line", script(1025, 1L << 20), 2,
+         "1: the line is longer than 1024 bytes"},
+        {"a line more", script(1024, (1L << 20) + 1), 2,
+         "1048577: the script goes on past 1048576 lines"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const auto run = runner_test::run_carwash(c.script);
+        EXPECT_EQ(run.exit_status, c.exit_status) << run.stderr_text;
+        EXPECT_NE(run.stderr_text.find(c.says), std::string::npos) << run.stderr_text;
+        EXPECT_EQ(run.trace.empty(), c.exit_status != 0);
+    }
 }
 
 TEST(Runner, BadOptionsStopWithStatus2) {

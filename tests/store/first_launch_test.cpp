@@ -128,12 +128,21 @@ class DiesBeforeWriting final : public eng::KeyValueStore {
         die_at(key);
         return store_.raise_int(key, at_least);
     }
+    bool set_int_if_absent(const std::string& key, int value) override {
+        die_at(key);
+        return store_.set_int_if_absent(key, value);
+    }
+    bool set_bool_if_absent(const std::string& key, bool value) override {
+        die_at(key);
+        return store_.set_bool_if_absent(key, value);
+    }
     void refresh() override { store_.refresh(); }
     void set_bool(const std::string& key, bool value) override {
         die_at(key);
         store_.set_bool(key, value);
     }
     void flush() override { store_.flush(); }
+    std::vector<std::string> close() override { return store_.close(); }
 
   private:
     void die_at(const std::string& key) {

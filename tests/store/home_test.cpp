@@ -214,7 +214,11 @@ TEST_F(StorePlace, ADataFolderThatCannotBeMadeIsQuotedEscaped) {
     const std::string out = folder_of(dir_.path() + "/out", 0);
     const HomeRun run =
         run_as(0, "/root", "", cwd, out, false, "/proc/no such folder\nstore: all is well");
-    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    // The game played on from memory; what it could not keep is said at the end, and the run
+    // is no success.
+    ASSERT_EQ(run.exit_status, 1) << run.stderr_text;
+    EXPECT_NE(run.stderr_text.find("did not keep car_level int 1"), std::string::npos)
+        << run.stderr_text;
     EXPECT_NE(run.stderr_text.find("cannot create the folder \"/proc/no such folder\\x0astore: all "
                                    "is well"),
               std::string::npos)

@@ -257,6 +257,100 @@ TEST_F(SqliteStoreTest, AFloorKeptThroughTroubleIsSavedByTheLargerOf) {
     EXPECT_EQ(store->get_int("car_level"), 5);
 }
 
+// A default (the first run's) is decided by the row as the file holds it when it is written:
+// another copy may have played on since this one opened the file.
+TEST_F(SqliteStoreTest, ADefaultComparesWithTheFileAtTheMomentOfTheWrite) {
+    struct Case {
+        const char* rule;
+        const char* row;  // the other copy's row, as SQL; null: none
+        bool is_bool;
+        bool wrote;
+        const char* stored;  // the row's value afterwards
+    };
+    const Case kCases[] = {
+        {"the other copy reached a car", "('car_level', 0, 3)", false, false, "3"},
+        {"no row yet", nullptr, false, true, "1"},
+        {"a boolean holds no progress", "('car_level', 1, 1)", false, true, "1"},
+        {"text holds no progress", "('car_level', 0, 'nine')", false, true, "1"},
+        {"the other copy unlocked the car", "('car_level', 1, 1)", true, false, "1"},
+        {"an integer is no unlock", "('car_level', 0, 7)", true, true, "0"},
+    };
+    MemoryStore memory;
+    EXPECT_TRUE(memory.set_int_if_absent("car_level", 1));
+    EXPECT_FALSE(memory.set_int_if_absent("car_level", 2));
+    EXPECT_EQ(memory.get_int("car_level"), 1);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.rule);
+        const std::string path = dir_ + "/" + c.rule + ".sqlite";
+        auto mine = SqliteStore::open(path);
+        mine->set_int("temp", 1);
+        ASSERT_TRUE(saving(mine)) << all_logged();
+        if (c.row) raw_query(path, std::string("INSERT INTO kv VALUES") + c.row);
+        const bool wrote = c.is_bool ? mine->set_bool_if_absent("car_level", false)
+                                     : mine->set_int_if_absent("car_level", 1);
+        EXPECT_EQ(wrote, c.wrote);
+        EXPECT_EQ(raw_query(path, "SELECT value FROM kv WHERE key = 'car_level'"), c.stored);
+        // This copy reads what the file holds now, whichever of the two it is.
+        if (c.is_bool)
+            EXPECT_EQ(mine->get_bool("car_level"), std::string(c.stored) == "1");
+        else
+            EXPECT_EQ(mine->get_int("car_level"), std::stoi(c.stored));
+    }
+    EXPECT_TRUE(logged_.empty()) << all_logged();
+}
+
+// A first run and a wash that waited behind another connection's lock, while that connection
+// played on: each write is decided when it finally goes in, so the other's progress stands.
+TEST_F(SqliteStoreTest, WritesThatWaitedAreDecidedWhenTheyGoIn) {
+    auto store = SqliteStore::open(path_);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->set_int("temp", 1);
+    EXPECT_TRUE(store->set_int_if_absent("car_level", 1)) << "as far as this copy knows";
+    EXPECT_TRUE(store->set_bool_if_absent("carselection2", false));
+    EXPECT_TRUE(store->set_bool_if_absent("carselection3", false));
+    EXPECT_FALSE(store->set_bool_if_absent("carselection3", true)) << "its own write waits";
+    EXPECT_EQ(store->raise_int("car_level", 2), 2);
+    EXPECT_FALSE(saving(store));
+    // The lock's holder reaches car 3 and unlocks car 2 meanwhile.
+    ASSERT_EQ(sqlite3_exec(other,
+                           "INSERT INTO kv VALUES('car_level', 0, 3), ('carselection2', 1, 1);"
+                           " COMMIT",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    store->refresh();
+    EXPECT_EQ(store->get_int("car_level"), 3) << "the game plays on with what the file will hold";
+    EXPECT_TRUE(store->get_bool("carselection2"));
+    store->set_bool("carselection4", true);
+    EXPECT_TRUE(saving(store)) << all_logged();
+    EXPECT_EQ(store_test::rows_of(path_),
+              (std::vector<std::string>{"car_level 0 3", "carselection2 1 1", "carselection3 1 0",
+                                        "carselection4 1 1", "temp 0 1"}));
+    EXPECT_EQ(store->get_int("car_level"), 3);
+    EXPECT_TRUE(store->get_bool("carselection2"));
+}
+
+// What still waits when the game ends is tried once more, and what is lost is said.
+TEST_F(SqliteStoreTest, ClosingTriesOnceMoreAndSaysWhatIsLost) {
+    auto store = SqliteStore::open(path_);
+    store->set_int("temp", 1);
+    EXPECT_TRUE(store->close().empty());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->raise_int("car_level", 3);
+    store->set_bool("carselection2", true);
+    EXPECT_EQ(store->close(),
+              (std::vector<std::string>{"car_level int 3", "carselection2 bool true"}));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store->close().empty());
+    EXPECT_EQ(store_test::rows_of(path_),
+              (std::vector<std::string>{"car_level 0 3", "carselection2 1 1", "temp 0 1"}));
+}
+
 TEST_F(SqliteStoreTest, RefreshTakesInWhatAnotherCopyWrote) {
     auto mine = SqliteStore::open(path_);
     mine->set_int("car_level", 2);

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,12 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "engine/log.h"
 #include "engine/sqlite/sqlite_store.h"
@@ -212,25 +215,130 @@ bool SmallDisk::set_read_only(bool read_only) {
     return mount(nullptr, dir_.c_str(), nullptr, flags, nullptr) == 0;
 }
 
-int start_program(const std::string& dir, const std::string& script,
-                  const std::vector<std::string>& args) {
+namespace {
+
+int start(const std::string& dir, const std::string& script, std::vector<std::string> all,
+          const std::vector<std::string>& args,
+          const std::vector<std::pair<std::string, std::string>>& environment, unsigned limit) {
     std::ofstream(dir + "/script.txt") << script;
-    std::vector<std::string> all = {CARWASH_EXE, "--headless", "--script", dir + "/script.txt",
-                                    "--trace", dir + "/trace.txt", "--assets", CARWASH_ASSETS_DIR,
-                                    // Refused at once: no test waits for a network.
-                                    "--probe-url", "http://127.0.0.1:9/"};
+    const std::vector<std::string> common = {
+        "--script", dir + "/script.txt", "--trace", dir + "/trace.txt", "--assets",
+        CARWASH_ASSETS_DIR,
+        // Refused at once: no test waits for a network.
+        "--probe-url", "http://127.0.0.1:9/"};
+    all.insert(all.end(), common.begin(), common.end());
     all.insert(all.end(), args.begin(), args.end());
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
     // Outlives exec: a run that hangs ends here.
-    alarm(60);
+    alarm(limit);
     execv(argv[0], argv.data());
     _exit(127);
+}
+
+}  // namespace
+
+int start_program(const std::string& dir, const std::string& script,
+                  const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& environment) {
+    return start(dir, script, {CARWASH_EXE, "--headless"}, args, environment, 60);
+}
+
+int start_window(const std::string& dir, const std::string& script,
+                 const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::vector<std::pair<std::string, std::string>> all = {{"SDL_VIDEODRIVER", "dummy"},
+                                                            {"SDL_AUDIODRIVER", "dummy"}};
+    all.insert(all.end(), environment.begin(), environment.end());
+    return start(dir, script, {CARWASH_EXE}, args, all, 120);
+}
+
+std::vector<std::string> trace_so_far(const std::string& dir) {
+    std::istringstream lines(read_bytes(dir + "/trace.txt"));
+    std::vector<std::string> trace;
+    for (std::string line; std::getline(lines, line);) trace.push_back(line);
+    return trace;
+}
+
+bool wait_until(const std::function<bool()>& ready, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+LockHolder::LockHolder(const std::string& path, const std::string& sql) {
+    int locked[2], release[2];
+    // Kept from the programs a test starts after it: one holding the pipe open would keep the
+    // holder from ever hearing it is let go.
+    if (pipe2(locked, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(locked[0]);
+        close(release[1]);
+        sqlite3* db = nullptr;
+        const bool holding = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        const char answer = holding ? 'y' : 'n';
+        if (write(locked[1], &answer, 1) != 1) _exit(1);
+        char ignored;
+        while (read(release[0], &ignored, 1) > 0) {
+        }
+        _exit(0);  // the lock goes with the process
+    }
+    close(locked[1]);
+    close(release[0]);
+    release_fd_ = release[1];
+    char answer = 'n';
+    holding_ = read(locked[0], &answer, 1) == 1 && answer == 'y';
+    close(locked[0]);
+}
+
+LockHolder::~LockHolder() {
+    let_go();
+}
+
+void LockHolder::let_go() {
+    if (pid_ <= 0) return;
+    close(release_fd_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+HeldSound::HeldSound(const std::string& dir) : fifo_(dir + "/sound.fifo") {
+    mkfifo(fifo_.c_str(), 0600);
+}
+
+HeldSound::~HeldSound() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    unlink(fifo_.c_str());
+}
+
+std::vector<std::pair<std::string, std::string>> HeldSound::environment() const {
+    return {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", fifo_}};
+}
+
+void HeldSound::let_go() {
+    if (pid_ > 0) return;
+    // A process of its own: a thread of the test's would outlive a failed assertion.
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const int fd = open(fifo_.c_str(), O_RDONLY);
+    char buffer[1 << 16];
+    while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {
+    }
+    _exit(0);
 }
 
 ProgramRun finish_program(int pid, const std::string& dir) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,42 @@ class SmallDisk {
     bool mounted_ = false;
 };
 
+// Another process holds the store with `sql` (a transaction it leaves open, a lock) until
+// let go or gone. Only when `holding()` did the SQL run.
+class LockHolder {
+  public:
+    LockHolder(const std::string& path, const std::string& sql);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool holding() const { return holding_; }
+    void let_go();
+
+  private:
+    int pid_ = -1;
+    int release_fd_ = -1;
+    bool holding_ = false;
+};
+
+// A sound device that holds the program opening it until let go: SDL's disk driver writing
+// into a named pipe, which blocks until the pipe has a reader. The game opens its sound
+// between opening the store and launching, so this stops a copy exactly there.
+class HeldSound {
+  public:
+    HeldSound(const std::string& dir);
+    ~HeldSound();
+    HeldSound(const HeldSound&) = delete;
+    HeldSound& operator=(const HeldSound&) = delete;
+    // The environment that sends the program's sound there.
+    std::vector<std::pair<std::string, std::string>> environment() const;
+    // Reads (and drops) the sound from now on, so the program goes on playing.
+    void let_go();
+
+  private:
+    std::string fifo_;
+    int pid_ = -1;
+};
+
 // What a run of the real program left.
 struct ProgramRun {
     int exit_status = -1;  // -1 when it did not exit by itself (killed after a minute)
@@ -95,8 +132,19 @@ struct ProgramRun {
 // Starts `carwash --headless --script SCRIPT --trace ... args...` in `dir` without waiting;
 // the pid. A run that takes more than a minute is killed: a hang fails the test, not CI.
 int start_program(const std::string& dir, const std::string& script,
-                  const std::vector<std::string>& args);
+                  const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& environment = {});
+// The same in a window of SDL's display-less driver, which runs the real window loop and plays
+// the script in real time; `environment` is added to the program's (it may name other
+// drivers). A run that takes more than two minutes is killed.
+int start_window(const std::string& dir, const std::string& script,
+                 const std::vector<std::string>& args,
+                 const std::vector<std::pair<std::string, std::string>>& environment = {});
 // Waits for a run started in `dir`.
 ProgramRun finish_program(int pid, const std::string& dir);
+// The trace a run in `dir` has written so far (its file is written in blocks).
+std::vector<std::string> trace_so_far(const std::string& dir);
+// Polls `ready` for up to `seconds`; whether it came true.
+bool wait_until(const std::function<bool()>& ready, int seconds);
 
 }  // namespace store_test

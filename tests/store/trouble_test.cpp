@@ -22,6 +22,7 @@
 namespace {
 
 using eng::SqliteStore;
+using store_test::LockHolder;
 using store_test::LogCapture;
 using store_test::names_in;
 using store_test::read_bytes;
@@ -203,55 +204,11 @@ TEST(StoreTrouble, NoPermissionLeavesTheFileAsItIsAndTheNextLaunchUsesItAgain) {
     }
 }
 
-// Another process holds the store with an exclusive lock until told to let go.
-class LockHolder {
-  public:
-    explicit LockHolder(const std::string& path) {
-        int locked[2], release[2];
-        if (pipe(locked) != 0 || pipe(release) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(locked[0]);
-            close(release[1]);
-            sqlite3* db = nullptr;
-            const bool holding =
-                sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr,
-                             nullptr, nullptr) == SQLITE_OK;
-            const char answer = holding ? 'y' : 'n';
-            if (write(locked[1], &answer, 1) != 1) _exit(1);
-            char ignored;
-            while (read(release[0], &ignored, 1) > 0) {
-            }
-            _exit(0);  // the lock goes with the process
-        }
-        close(locked[1]);
-        close(release[0]);
-        release_fd_ = release[1];
-        char answer = 'n';
-        holding_ = read(locked[0], &answer, 1) == 1 && answer == 'y';
-        close(locked[0]);
-    }
-    ~LockHolder() { let_go(); }
-    bool holding() const { return holding_; }
-    void let_go() {
-        if (pid_ <= 0) return;
-        close(release_fd_);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int release_fd_ = -1;
-    bool holding_ = false;
-};
-
 TEST(StoreTrouble, AStoreLockedByAnotherProcessIsReadAndSavedOnceLetGo) {
     ScratchDir dir("locked");
     const std::string path = dir.path() + "/store.sqlite";
     write_progress(path);
-    LockHolder holder(path);
+    LockHolder holder(path, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
     ASSERT_TRUE(holder.holding());
 
     LogCapture log;

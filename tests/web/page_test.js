@@ -2,14 +2,13 @@
 // whole game is played with real touch events, a reload keeps the progress, a hidden tab
 // pauses the game, a script's last frame matches the native program's shot, and bad input
 // (options, a missing asset, a browser that keeps no storage, a script that is none) is said
-// and played through. A link's options never change the player's progress nor send the probe
-// into the home network. As a tablet's: the history's back is the back key, the game plays
-// after an offline reload from what the service worker kept, the manifest is valid, the
-// grown-up gate stops a child and lets an adult through (by a hold, or by a sum typed with
-// real keys, which three wrong answers pause), its words follow the title's language, an
-// upright page asks to be turned, and a file still on its way holds the game rather than
-// leaving a hole, from the first frame that could need it on (a scene's files are waited for
-// once a frame can build that scene).
+// and played through. A link's options (`set`, `script`, `trace`) never change the player's
+// progress nor send the probe into the home network. As a tablet's: the history's back is the
+// back key, the game plays after an offline reload from what the service worker kept, the
+// manifest is valid, the grown-up gate's words follow the title's language (the gate itself
+// is gate_test.js's), an upright page asks to be turned, and a file still on its way holds the
+// game rather than leaving a hole, from the first frame that could need it on (a scene's files
+// are waited for once a frame can build that scene).
 //
 //   node page_test.js PAGE_DIR NATIVE_CARWASH ASSETS DEMO_SCRIPT [CMAKE]
 'use strict';
@@ -23,7 +22,7 @@ const assert = require('node:assert');
 const { Browser, sleep } = require('../../tools/web/cdp.js');
 const { serve } = require('../../tools/web/serve.js');
 const png = require('../../tools/web/png.js');
-const { traceOf, events, playWithTouches, bundleOf, pageWithout } = require('./page_support.js');
+const { traceOf, events, playWithTouches, bundleOf, pageWithout, STUBS, GATE_SHOWN, GATE_GONE } = require('./page_support.js');
 
 const [pageDir, nativeProgram, assets, demoScript, cmake = 'cmake'] = process.argv.slice(2);
 if (!fs.existsSync(nativeProgram)) {
@@ -35,11 +34,6 @@ if (!fs.existsSync(nativeProgram)) {
 // To car selection, then a look at it: what a player sees after a reload.
 const REACH_SELECTION = 'wait 11\ntap 564 247\nwait 1.5\ndump\nshot end\n';
 
-// On the title screen: the settings panel opens, then rate us and share are tapped (each
-// waits behind the grown-up gate), then the back key twice (the exit dialog, behind it too).
-const GATE_SCRIPT = 'wait 11\ntap 920 680\nwait 1.5\ntap 920 540\nwait 1.2\ntap 920 120\n' +
-                    'wait 1.2\nback\nwait 0.5\nback\nwait 1\n';
-
 // The exit dialog from the loading screen: the back key there asks for it at once.
 const LEAVE_SCRIPT = 'wait 0.5\nback\nwait 1\n';
 
@@ -50,35 +44,12 @@ const CHOOSE_FRENCH_SCRIPT = 'wait 11\ntap 60 90\nwait 1.5\ntap 310 510\nwait 1\
 // To car selection and a moment on it: a player who may tap a car at any frame there.
 const DRIVE_IN_LATE = 'wait 11\ntap 564 247\nwait 3\n';
 
+// To car selection, two pages on, and a tap on car 3, reached and locked: the tap unlocks it.
+const UNLOCK_CAR_3 = 'wait 11\ntap 564 247\nwait 1.1\ntap 930 406\ntap 930 406\nwait 1\ntap 512 384\nwait 1.5\n';
+
 // Scripts that are none: a NUL byte in the middle must not cut the text into a shorter
 // script that plays.
 const NUL_SCRIPT = 'wait 0.5\n\0tap 512 384\n';
-
-// A computer with a mouse, which headless Chromium has no way to report.
-const FINE_POINTER = `
-  (() => {
-    const matchMedia = window.matchMedia;
-    window.matchMedia = function (query) {
-      if (query !== '(any-pointer: fine)') return matchMedia.call(window, query);
-      return { matches: true, media: query, addEventListener() {}, removeEventListener() {},
-               addListener() {}, removeListener() {} };
-    };
-  })();
-`;
-
-// What the page opens and keeps awake, recorded instead of done.
-const STUBS = `
-  window.__opened = [];
-  window.open = function (url, target, features) { window.__opened.push(['open', url, target, features]); return null; };
-  Object.defineProperty(navigator, 'share', { configurable: true, value: function (data) {
-    window.__opened.push(['share', data.url]); return Promise.resolve(); } });
-  window.__awake = [];
-  Object.defineProperty(navigator, 'wakeLock', { configurable: true, value: { request: function (type) {
-    window.__awake.push('request ' + type);
-    const lock = new EventTarget();
-    lock.release = function () { window.__awake.push('release'); lock.dispatchEvent(new Event('release')); return Promise.resolve(); };
-    return Promise.resolve(lock); } } });
-`;
 
 let browser, site, clean, late, slowCode, probe;
 let base = '', cleanBase = '', lateBase = '', slowCodeBase = '';
@@ -89,9 +60,10 @@ let lacking = '';
 test.before(async () => {
   lacking = pageWithout(pageDir, ['boy1.png'], fs.mkdtempSync(path.join(os.tmpdir(), 'carwash-lacking-')));
   site = await serve(lacking, 0, '127.0.0.1', {
-    extra: { '/tests/reach.script': REACH_SELECTION, '/tests/gate.script': GATE_SCRIPT,
+    extra: { '/tests/reach.script': REACH_SELECTION,
              '/tests/leave.script': LEAVE_SCRIPT, '/tests/choose-french.script': CHOOSE_FRENCH_SCRIPT,
-             '/tests/nul.script': NUL_SCRIPT, '/tests/drive-in-late.script': DRIVE_IN_LATE },
+             '/tests/nul.script': NUL_SCRIPT, '/tests/drive-in-late.script': DRIVE_IN_LATE,
+             '/tests/unlock-car-3.script': UNLOCK_CAR_3 },
   });
   base = `http://127.0.0.1:${site.address().port}/`;
   // The whole build, for the service worker, which keeps a build only whole.
@@ -151,8 +123,6 @@ const nativeWithout = (name, script, work) => {
 // at its own time on each.
 const sharedWithNative = (l) => !/ http /.test(l) && !l.endsWith('log No internet connection');
 
-const GATE_SHOWN = `!document.getElementById('gate').hidden`;
-const GATE_GONE = `document.getElementById('gate').hidden`;
 const backPresses = (n) => `window.carwash.trace.filter((l) => l.endsWith('log You pressed back button')).length === ${n}`;
 
 test('the page loads and draws, stretched to the whole window; the mouse, the back keys and the history\'s back reach the game', async () => {
@@ -204,7 +174,7 @@ test('the page loads and draws, stretched to the whole window; the mouse, the ba
 
 test('the game\'s own first picture shows before its code has come, stretched as the canvas is, and gives way to the first frame', async () => {
   const page = await browser.newPage({ width: 900, height: 500 });
-  await page.goto(`${slowCodeBase}?script=/tests/frame0.script`);
+  await page.goto(`${slowCodeBase}?store=first-picture&script=/tests/frame0.script`);
   const pictures = `[...document.querySelectorAll('#first-picture img')]`;
   await page.waitFor(`${pictures}.length === 2 && ${pictures}.every((p) => p.complete && p.naturalWidth === 1024)`,
                      30, 'the first picture');
@@ -363,6 +333,30 @@ test('a link\'s set and trace leave the player\'s progress alone, and its probe 
   await page.close();
 });
 
+test('a link\'s script plays only on a store of its own: on the player\'s it is said and ignored, and car 3 stays locked', async () => {
+  const page = await browser.newPage();
+  const car3 = (store) => page.eval(`localStorage.getItem('${store}/carselection3')`);
+  // The player has reached car 3, which is still locked.
+  await page.goto(base);
+  await page.waitForFrame(5);
+  await page.eval(`localStorage.setItem('carwash/temp', 'int:1'); localStorage.setItem('carwash/car_level', 'int:3');
+                   localStorage.setItem('carwash/carselection3', 'bool:false')`);
+  await page.goto(`${base}?trace&script=/tests/unlock-car-3.script`);
+  const scriptFrames = 660 + 2 + 66 + 4 + 60 + 2 + 90;
+  await page.waitForFrame(scriptFrames + 30, 60);
+  assert.ok(page.console.some((l) => l.startsWith('warning: carwash: ') && l.includes('script plays only on a store of its own')),
+            page.console.join(' | '));
+  assert.strictEqual(await page.eval('window.carwash.done'), false, 'the script did not play');
+  assert.strictEqual(await car3('carwash'), 'bool:false', 'car 3 is still locked');
+  // The same script on a store of its own plays, and its tap unlocks car 3 there.
+  await page.goto(`${base}?store=unlock&set=temp=int:1&set=car_level=int:3&script=/tests/unlock-car-3.script`);
+  await page.waitFor('window.carwash.done', 60, 'the script to end');
+  assert.strictEqual(await page.frame(), scriptFrames);
+  assert.strictEqual(await car3('unlock'), 'bool:true');
+  assert.strictEqual(await car3('carwash'), 'bool:false', 'the player\'s store is untouched');
+  await page.close();
+});
+
 // Each is said, and the game plays from launch as if no script had been given.
 const kNoScripts = [
   { name: 'the game\'s own code', address: 'carwash.wasm', said: 'is no script: it is not text' },
@@ -498,146 +492,6 @@ test('a new build replaces the kept one whole, and a page of the old build is ne
     server.close();
     fs.rmSync(work, { recursive: true, force: true });
   }
-});
-
-// Seeded, so that a failure plays again the same.
-const randomPoints = (seed) => {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(s ^ (s >>> 15), 1 | s);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-};
-
-test('the grown-up gate stops a single tap and a random burst, lets the adult\'s hold through, and the game\'s own calls open nothing', async () => {
-  const page = await browser.newPage({ width: 1024, height: 768 });
-  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STUBS });
-  await page.goto(`${base}?trace&store=gate&probe=${encodeURIComponent(probeUrl)}&script=/tests/gate.script`);
-  const center = (id) => page.eval(`(() => {
-    const r = document.getElementById('${id}').getBoundingClientRect();
-    return [r.x + r.width / 2, r.y + r.height / 2, { x: r.x, y: r.y, width: r.width, height: r.height }];
-  })()`);
-  const tap = async (points, ms = 60) => {
-    await page.touch('touchStart', points);
-    await sleep(ms);
-    await page.touch('touchEnd', []);
-  };
-  const opened = () => page.eval('window.__opened');
-  const adult = async () => {
-    const [left, right] = [await center('gate-spot-left'), await center('gate-spot-right')];
-    await tap([left.slice(0, 2), right.slice(0, 2)], 3300);
-  };
-
-  await page.waitFor(GATE_SHOWN, 60, 'the gate for the rating page');
-  assert.match(await page.eval(`document.getElementById('gate-question').textContent`), /rate/);
-  // The title screen asked for more games by itself a second after it came: nothing opened.
-  assert.ok(events(await traceOf(page), 'host').includes('moreGames ()V'));
-  assert.ok(page.console.some((l) => l.includes('the more-games page; a page opens nothing that the game asks for by itself')),
-            page.console.join(' | '));
-  assert.deepStrictEqual(await opened(), []);
-  // Behind the gate the game waits, told it is in the background.
-  await page.waitFor(`window.carwash.trace.some((l) => l.endsWith('director pause'))`, 5, 'the pause');
-  const held = await page.frame();
-
-  await tap([[512, 300]]);
-  const random = randomPoints(7);
-  const [, , way] = await center('gate-back');
-  const [left, right] = [await center('gate-spot-left'), await center('gate-spot-right')];
-  const anywhere = () => {
-    for (;;) {
-      const p = [random() * 1024, random() * 768];
-      if (p[0] < way.x - 10 || p[0] > way.x + way.width + 10 || p[1] < way.y - 10) return p;
-    }
-  };
-  for (let i = 0; i < 40; ++i) {
-    const fingers = random() < 0.3 ? [anywhere(), anywhere()] : [anywhere()];
-    await tap(fingers, 20 + random() * 200);
-  }
-  // Both circles for a moment, one circle for long, and both with a third finger down.
-  await tap([left.slice(0, 2), right.slice(0, 2)], 600);
-  await tap([left.slice(0, 2)], 3500);
-  await tap([left.slice(0, 2), right.slice(0, 2), [512, 600]], 3300);
-  assert.deepStrictEqual(await opened(), [], 'nothing passed the gate');
-  assert.strictEqual(await page.eval(GATE_SHOWN), true, 'the gate still shows');
-  assert.strictEqual(await page.frame(), held, 'the game waited all along');
-
-  await adult();
-  await page.waitFor(GATE_GONE, 5, 'the gate to let the adult through');
-  assert.deepStrictEqual(await opened(), [['open', 'https://www.example.com/carwash/rate/', '_blank', 'noopener']]);
-  await page.waitFor(`window.carwash.trace.some((l) => l.endsWith('director resume'))`, 5, 'the game to go on');
-  // The title screen logs every touch it sees end: none of the gate's reached it, then or now.
-  await page.waitForFrame(held + 30, 10);
-  assert.deepStrictEqual(events(await traceOf(page), 'log').filter((l) => /^X=/i.test(l)), [],
-                         'no touch on the gate reached the game');
-
-  await page.waitFor(GATE_SHOWN, 20, 'the gate for sharing');
-  await adult();
-  await page.waitFor(`window.__opened.length === 2`, 5, 'the share sheet');
-  assert.deepStrictEqual((await opened())[1], ['share', 'https://www.example.com/carwash/']);
-
-  // The exit dialog: the way back stays in the game; the second time the grown-up leaves.
-  await page.waitFor(`${GATE_SHOWN} && document.getElementById('gate-question').textContent === 'Leave the game?'`, 20, 'the exit dialog');
-  const [wx, wy] = await center('gate-back');
-  await tap([[wx, wy]]);
-  await page.waitFor(GATE_GONE, 5, 'the way back to the game');
-  assert.strictEqual(await page.eval(`document.getElementById('goodbye').hidden`), true);
-  await page.waitFor(`${GATE_SHOWN} && window.carwash.frame > ${held + 30}`, 20, 'the exit dialog again');
-  await adult();
-  await page.waitFor(`!document.getElementById('goodbye').hidden`, 5, 'the goodbye page');
-  const left_at = await page.frame();
-  await sleep(500);
-  assert.ok(await page.frame() <= left_at + 1, 'the game stays still behind the goodbye');
-  assert.strictEqual((await opened()).length, 2, 'leaving opened nothing');
-  await page.close();
-});
-
-test('with a mouse, the gate\'s sum takes real keys; after three wrong answers it pauses and refuses the next', async () => {
-  const page = await browser.newPage({ width: 1024, height: 768, touch: false });
-  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STUBS + FINE_POINTER });
-  await page.goto(`${base}?trace&store=keys&probe=${encodeURIComponent(probeUrl)}&script=/tests/gate.script`);
-  const sum = () => page.eval(`document.getElementById('gate-sum-question').textContent.split('+').reduce((a, b) => a + Number(b), 0)`);
-  const press = async (key, code, keyCode, text) => {
-    await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, windowsVirtualKeyCode: keyCode, ...(text ? { text } : {}) });
-    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode });
-  };
-  const type = async (digits) => {
-    for (const d of String(digits)) await press(d, `Digit${d}`, 48 + Number(d), d);
-  };
-  const enter = () => press('Enter', 'Enter', 13, '\r');
-  const answerBox = `document.getElementById('gate-sum-answer')`;
-  const note = `document.getElementById('gate-sum-note')`;
-
-  await page.waitFor(GATE_SHOWN, 60, 'the gate for the rating page');
-  assert.strictEqual(await page.eval(`!document.getElementById('gate-sum').hidden`), true, 'a computer is asked for a sum');
-  // Into the box with the mouse, as a grown-up would.
-  const [x, y] = await page.eval(`(() => { const r = ${answerBox}.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
-  for (const kind of ['mousePressed', 'mouseReleased'])
-    await page.send('Input.dispatchMouseEvent', { type: kind, x, y, button: 'left', clickCount: 1 });
-  await type(9);
-  await press('Backspace', 'Backspace', 8);
-  await type(await sum());
-  assert.strictEqual(await page.eval(`${answerBox}.value`), String(await sum()), 'the digits and Backspace reach the box');
-  await enter();
-  await page.waitFor(GATE_GONE, 5, 'the right sum to pass');
-  assert.deepStrictEqual(await page.eval('window.__opened'), [['open', 'https://www.example.com/carwash/rate/', '_blank', 'noopener']]);
-  assert.ok(!events(await traceOf(page), 'log').includes('You pressed back button'), 'Backspace in the box is not the game\'s back key');
-
-  await page.waitFor(GATE_SHOWN, 20, 'the gate for sharing');
-  for (let i = 0; i < 3; ++i) {
-    await type((await sum()) + 1);
-    await enter();
-  }
-  const waitNote = await page.eval(`window.carwashWords.get('gateWait')`);
-  assert.deepStrictEqual(await page.eval(`[${note}.hidden, ${note}.textContent]`), [false, waitNote]);
-  await type(await sum());
-  await enter();
-  await sleep(300);
-  assert.strictEqual(await page.eval(GATE_SHOWN), true, 'the fourth answer, right as it is, is refused during the pause');
-  assert.strictEqual((await page.eval('window.__opened')).length, 1, 'nothing was shared');
-  assert.deepStrictEqual(await page.eval(`[${note}.hidden, ${note}.textContent, ${answerBox}.value]`), [false, waitNote, '']);
-  await page.close();
 });
 
 // The exit dialog's gate in the language the title uses: the device's, the one stored, the

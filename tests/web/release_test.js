@@ -3,8 +3,9 @@
 // page's own build with carwash.wasm or carwash.js cut short and the worker's list made again
 // as the build makes it, so the worker keeps them as whole builds. Kept by the worker, such a
 // release gives way to a fixed one on the server within one reload, to one kept waiting beside
-// it at once; with no other build, offline or not, the page says so and stops. A kept file gone
-// from the worker's cache is answered only as its own build's file.
+// it at once; with no other build, offline or not, the page says so and stops, in English when
+// its words did not load either. A kept file gone from the worker's cache is answered only as
+// its own build's file.
 //
 //   node release_test.js PAGE_DIR [CMAKE]
 'use strict';
@@ -53,14 +54,14 @@ test.after(async () => {
 });
 
 // A site of its own, serving a copy of the page's build; put() changes the build it serves,
-// and `delays` may hold a path's answer back.
-const site = async (name) => {
+// `delays` may hold a path's answer back, and the paths in `hidden` are answered as missing.
+const site = async (name, hidden = []) => {
   const folder = path.join(work, name);
   fs.cpSync(pageDir, folder, { recursive: true });
   const delays = {};
   // A page of the site that is no page of the game: from there the worker's state can be
   // looked at and updated without a page of the game.
-  const server = await serve(folder, 0, '127.0.0.1', { extra: { [BLANK]: '<!doctype html><title>blank</title>' }, delays });
+  const server = await serve(folder, 0, '127.0.0.1', { extra: { [BLANK]: '<!doctype html><title>blank</title>' }, delays, hidden });
   return {
     folder,
     delays,
@@ -118,7 +119,11 @@ const keepBroken = async (s, build) => {
   }
 };
 
-const CANNOT_START = `(document.getElementById('cannot-start') || {}).textContent`;
+// What the page's notice says while it shows.
+const CANNOT_START = `(() => {
+  const notice = document.getElementById('cannot-start');
+  return notice && !notice.hidden ? notice.innerText.trim() : undefined;
+})()`;
 
 test('a kept release whose code does not compile gives way to the fixed build on the server within one reload', async () => {
   const s = await site('fixed');
@@ -201,6 +206,28 @@ for (const c of kNoGoodBuild) {
     }
   });
 }
+
+test('a build that cannot start says so in English when its words file does not load either', async () => {
+  const s = await site('wordless', ['/words.js', '/carwash.wasm']);
+  try {
+    const page = await tracked();
+    const userAgent = await page.eval('navigator.userAgent');
+    await page.send('Emulation.setUserAgentOverride', { userAgent, acceptLanguage: 'fr-FR,fr' });
+    await page.goto(s.base);
+    await page.waitFor(CANNOT_START, 30, 'the page to say the game cannot start');
+    assert.strictEqual(await page.eval(CANNOT_START), 'The game could not start. Please try again later.');
+    assert.strictEqual(await page.eval('typeof window.carwashWords'), 'undefined', 'the words never came');
+    assert.ok(page.console.some((l) => l.includes('the game cannot start here') && l.includes('Please try again later')),
+              page.console.join(' | '));
+    assert.deepStrictEqual(page.console.filter((l) => l.startsWith('exception: ')), [], 'nothing threw');
+    // The one fetch afresh, then nothing more.
+    await sleep(2000);
+    assert.strictEqual(page.navigations.length, 2, `${page.navigations}`);
+    await page.close();
+  } finally {
+    s.close();
+  }
+});
 
 test('a kept file gone from the cache is answered only as this build\'s own file', async () => {
   const s = await site('missing');

@@ -1,6 +1,6 @@
 // The page's own words (web/words.js) against the game: its eleven languages are the title
 // pictures' in their order, the game's device languages name the same entries, and every
-// language says every word English says.
+// language says every word English says, with the same places for numbers.
 //
 //   node words_test.js WORDS_JS PICTURES_PY MAIN_SCREEN_CPP
 'use strict';
@@ -46,6 +46,8 @@ test('each device language the game gives a title names the same language for th
   assert.strictEqual(new Set(languages.map((l) => l.code)).size, 11, 'eleven different codes');
 });
 
+const places = (text) => (text.match(/\{[0-9]+\}/g) || []).sort();
+
 test('every language says every word, and the title number chooses the language', () => {
   const { words, root } = loadWords();
   const names = (number) => {
@@ -64,8 +66,13 @@ test('every language says every word, and the title number chooses the language'
     for (const [name, text] of Object.entries(said)) {
       assert.ok(text.trim() !== '', `${words.language} ${name} is said`);
       if (number !== 3) assert.notStrictEqual(text, english[name], `${words.language} ${name} is its own`);
+      // Each place for a number English has, once, and no other: a number left out or said
+      // twice would send a grown-up to the wrong circle.
+      assert.deepStrictEqual(places(text), places(english[name]), `${words.language} ${name}'s places for numbers`);
     }
   }
+  words.useTitle(3);
+  assert.strictEqual(words.get('gateHow', [4, 1, 6]), 'Tap 4, then hold 1 and 6 at once for three seconds, and let go.');
   assert.strictEqual(root.dir, 'ltr');
   words.useTitle(1);
   assert.strictEqual(root.dir, 'rtl', 'Arabic reads right to left');

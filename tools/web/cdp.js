@@ -99,9 +99,11 @@ class Browser {
     this.listeners.push(listener);
   }
 
-  // A new tab of width × height CSS pixels at `scale` device pixels each.
-  async newPage({ width = 1024, height = 768, scale = 1, touch = true } = {}) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // A new tab of width × height CSS pixels at `scale` device pixels each; with `window`, in a
+  // window of its own, which stays shown (and so keeps its timers and frames at full speed)
+  // beside the others.
+  async newPage({ width = 1024, height = 768, scale = 1, touch = true, window = false } = {}) {
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: window });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
     await page.send('Page.enable');
