@@ -44,9 +44,12 @@ deb: package-deps
 	sh tools/make-deb.sh $(DEB_BUILD) $(JOBS)
 
 # The game alone: no tests, no benchmarks, and no JDK (only the phone's library needs one).
+# Every target that uses the play tree configures it with these options, so that none flips
+# its cache, and none needs what only the tests use (GoogleTest).
+BUILD_OPTIONS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARWASH_BUILD_TESTS=OFF \
+    -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=OFF
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DCARWASH_BUILD_TESTS=OFF -DCARWASH_BUILD_BENCH=OFF -DCARWASH_NATIVE=OFF
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) $(BUILD_OPTIONS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # With a display the game opens in a window; without one the bundled demo script plays
@@ -164,7 +167,7 @@ $(LIGHTHOUSE)/node_modules/.package-lock.json: tools/web/package.json tools/web/
 # on files of the asset pack: audio opened, a PNG and an MP3 decoded, a plist parsed.
 web-smoke: web-deps
 	sh tools/web/tests/src-entry-test.sh
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) $(BUILD_OPTIONS)
 	cmake --build $(BUILD) -j $(JOBS) --target assets
 	$(WEB_ENV) emcmake cmake -S tools/web/smoke -B $(WEB_BUILD)/smoke $(CMAKE_GEN) \
 	    -DCMAKE_BUILD_TYPE=Release -DWEB_DEPS_PREFIX=$(CURDIR)/$(WEB_DEPS)/prefix

@@ -4,8 +4,10 @@ They are kept in layout.json, read here: the generator draws every layer of a ca
 it lines up with the car's body at these positions, check_pack.py tests the finished
 pictures against the same numbers, and the build writes the game's own tables from the
 same file (tools/layout_tables.py), so the game shows each picture where it was drawn to
-stand. Coordinates are design units: 1024 x 768, origin bottom-left, y up; a sprite's
-position is its centre unless noted.
+stand; the screens' buttons a finger taps stand where it says too, so that the scripts
+and tools that play the game find them where the game puts them. Coordinates are design
+units (DESIGN_SIZE, 1024 x 768; origin bottom-left, y up); a sprite's position is its centre
+unless noted.
 
 A layout.json that cannot be read, or that lacks a value or holds one of the wrong kind,
 stops the program that imports this module with a message that says where.
@@ -22,8 +24,6 @@ Point = Tuple[float, float]
 
 PATH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layout.json")
 
-DESIGN_SIZE = (1024, 768)
-
 # The drawer holds this many items of a category, side by side.
 DRAWER_ITEMS = 10
 # The decoration categories and the wash tools, numbered from 1 in this order: the
@@ -31,6 +31,8 @@ DRAWER_ITEMS = 10
 # tyres), the tools are used in this order.
 CATEGORY_NAMES = ("tyres", "stickers", "colours")
 TOOL_NAMES = ("soap", "shower", "dryer")
+# The language popup has one button a title picture: Language_title_1 to _11.
+LANGUAGES = 11
 
 
 class LayoutError(ValueError):
@@ -101,6 +103,15 @@ class ToolPlaces:
     effect_offset: Point = (0, 0)
 
 
+@dataclass(frozen=True)
+class PanelPlaces:
+    """A settings panel's five buttons: where they stand stacked, in the panel's own space
+    and before any fans out, and how far apart they go when they fan out."""
+
+    stack: Point
+    step: int
+
+
 def _add(a: Point, b: Point) -> Point:
     return (a[0] + b[0], a[1] + b[1])
 
@@ -127,6 +138,14 @@ def _point(value, where):
     return (_number(value[0], where), _number(value[1], where))
 
 
+def _size(value, where):
+    if (not isinstance(value, list) or len(value) != 2
+            or any(isinstance(v, bool) or not isinstance(v, int) or v <= 0 for v in value)):
+        raise LayoutError(f"{where}: {json.dumps(value)} is not a size [width, height] in "
+                          f"whole units")
+    return (value[0], value[1])
+
+
 def _points(value, where, count=None):
     if not isinstance(value, list) or not value or (count and len(value) != count):
         wanted = f"{count} points" if count else "a list of points"
@@ -148,6 +167,9 @@ def _fields(value, where, required, optional=()):
             raise LayoutError(f"{where}: no \"{key}\"")
     return value
 
+
+# Further apart than this, a panel's buttons would fan out past any side of the screen.
+_LONGEST_STEP = 1000
 
 _CAR_POINTS = ("body", "dust", "colour", "sticker", "tyres", "selection_dust")
 _CAR_WHEELS = ("drive_in_wheels", "drive_off_wheels")
@@ -184,6 +206,14 @@ def _category(number, name, value, where):
                           _number(v["item_scale"], f"{where}.item_scale"))
 
 
+def _panel(value, where, places=()):
+    """A settings panel's places, and the points `places` name where its hosts stand it."""
+    v = _fields(value, where, ("stack", "step") + tuple(places))
+    panel = PanelPlaces(_point(v["stack"], f"{where}.stack"),
+                        _whole(v["step"], f"{where}.step", 1, _LONGEST_STEP))
+    return panel, tuple(_point(v[key], f"{where}.{key}") for key in places)
+
+
 def _tool(number, name, value, where):
     v = _fields(value, where, ("button", "scale", "pulse", "hit_area", "stand"),
                 ("hit_offset", "effect_offset"))
@@ -207,6 +237,24 @@ class Layout:
     drawer_spacing: float
     categories: Tuple[CategoryPlaces, ...]
     tools: Tuple[ToolPlaces, ...]
+    # The space every screen is laid out in, stretched to the whole frame.
+    design_size: Tuple[int, int]
+    # The buttons of the title, its language popup and car selection, where each screen puts
+    # them. The popup's and the title's language button are placed window-relative: at these
+    # points times the window's factors, which are 1 at the design size.
+    title_play: Point
+    title_language_button: Point
+    language_buttons: Tuple[Point, ...]
+    language_close: Point
+    selection_next_arrow: Point
+    selection_previous_arrow: Point
+    selection_home: Point
+    # The settings panels: the title's, and the one car selection and the wash share, which
+    # each of them stands at its own place.
+    title_panel: PanelPlaces
+    play_area_panel: PanelPlaces
+    play_area_panel_in_selection: Point
+    play_area_panel_in_wash: Point
 
 
 def load(path: str) -> Layout:
@@ -220,11 +268,20 @@ def load(path: str) -> Layout:
     except ValueError as e:     # not UTF-8, or not JSON
         raise LayoutError(f"{name}: not JSON: {e}") from None
     top = _fields(top, name, ("drive_in_left_of_the_wash", "selection_car", "wheel_scale",
-                              "cars", "drawer", "categories", "tools"))
+                              "cars", "drawer", "categories", "tools", "design_size", "title",
+                              "language_popup", "selection", "settings_panels"))
     cars = top["cars"]
     if not isinstance(cars, list) or not cars:
         raise LayoutError(f"{name}.cars: not a list of cars [...]")
     drawer = _fields(top["drawer"], f"{name}.drawer", ("row_y", "first_x", "spacing"))
+    title = _fields(top["title"], f"{name}.title", ("play", "language_button"))
+    popup = _fields(top["language_popup"], f"{name}.language_popup", ("buttons", "close"))
+    selection = _fields(top["selection"], f"{name}.selection",
+                        ("next_arrow", "previous_arrow", "home"))
+    panels = _fields(top["settings_panels"], f"{name}.settings_panels", ("title", "play_area"))
+    title_panel, _ = _panel(panels["title"], f"{name}.settings_panels.title")
+    play_area_panel, (in_selection, in_wash) = _panel(
+        panels["play_area"], f"{name}.settings_panels.play_area", ("in_selection", "in_wash"))
     return Layout(
         drive_in_left_of_the_wash=_point(top["drive_in_left_of_the_wash"],
                                          f"{name}.drive_in_left_of_the_wash"),
@@ -239,6 +296,21 @@ def load(path: str) -> Layout:
                                              CATEGORY_NAMES)),
         tools=tuple(_tool(*entry)
                     for entry in _named(top["tools"], f"{name}.tools", TOOL_NAMES)),
+        design_size=_size(top["design_size"], f"{name}.design_size"),
+        title_play=_point(title["play"], f"{name}.title.play"),
+        title_language_button=_point(title["language_button"],
+                                     f"{name}.title.language_button"),
+        language_buttons=_points(popup["buttons"], f"{name}.language_popup.buttons",
+                                 LANGUAGES),
+        language_close=_point(popup["close"], f"{name}.language_popup.close"),
+        selection_next_arrow=_point(selection["next_arrow"], f"{name}.selection.next_arrow"),
+        selection_previous_arrow=_point(selection["previous_arrow"],
+                                        f"{name}.selection.previous_arrow"),
+        selection_home=_point(selection["home"], f"{name}.selection.home"),
+        title_panel=title_panel,
+        play_area_panel=play_area_panel,
+        play_area_panel_in_selection=in_selection,
+        play_area_panel_in_wash=in_wash,
     )
 
 
@@ -251,6 +323,7 @@ except LayoutError as e:
 
 # ---- the layout, as the generator and the checker use it ------------------------------
 
+DESIGN_SIZE = LAYOUT.design_size
 DRIVE_IN_LEFT_OF_THE_WASH = LAYOUT.drive_in_left_of_the_wash
 SELECTION_CAR = LAYOUT.selection_car
 # A drawer tyre at this scale is the turning wheel of the drive-in and the drive-off.

@@ -5,11 +5,13 @@ import random
 from typing import List
 
 import cars
+import layout
 from svgkit import (OUTLINE, Picture, darker, document, el, lighter, num, pts, rounded_path,
                     star_points)
 from ui import SHADOW_FILTER, gradient
 
-SCREEN_W, SCREEN_H = 1024, 768
+# A background covers the whole screen the game lays out.
+SCREEN_W, SCREEN_H = layout.DESIGN_SIZE
 
 
 def sky(uid="sky", top="#4fc3f7", bottom="#e1f5fe", height=SCREEN_H):

@@ -4,6 +4,7 @@ import math
 from typing import List
 
 import cars
+import layout
 from svgkit import (OUTLINE, Picture, darker, document, el, lighter, num,
                     pts, rounded_path, star_points, text)
 
@@ -476,9 +477,11 @@ def popup_board():
 
 
 def black_bg():
-    return Picture("black_bg.png", 1024, 768,
-                   document(1024, 768, el("rect", width="1024", height="768", fill="#000000",
-                                          fill_opacity="0.5")),
+    # The popup's background covers the whole screen and takes every tap on it.
+    w, h = layout.DESIGN_SIZE
+    return Picture("black_bg.png", w, h,
+                   document(w, h, el("rect", width=str(w), height=str(h), fill="#000000",
+                                     fill_opacity="0.5")),
                    "half-transparent black, behind the language popup")
 
 

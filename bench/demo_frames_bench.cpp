@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,12 +35,19 @@
 
 namespace {
 
-std::vector<runner::Command> demo_commands() {
+std::optional<runner::Script> demo_script() {
     std::ifstream in(CARWASH_DEMO_SCRIPT);
+    std::stringstream text;
+    text << in.rdbuf();
     runner::ScriptError error;
-    std::optional<std::vector<runner::Command>> commands = runner::parse_script(in, &error);
-    return commands ? *commands : std::vector<runner::Command>{};
+    return runner::read_script(text.str(), &error);
 }
+
+// Draws every frame the run steps, as the window would show it, timing each.
+struct DrawEveryFrame final : eng::FrameReader {
+    std::function<void()> draw;
+    void stepped(std::int64_t) override { draw(); }
+};
 
 std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -47,8 +56,8 @@ std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes) {
 }
 
 void BM_DemoEveryFrameDrawn(benchmark::State& state) {
-    const std::vector<runner::Command> commands = demo_commands();
-    if (commands.empty()) return state.SkipWithError("no demo script");
+    const std::optional<runner::Script> demo = demo_script();
+    if (!demo || demo->commands() == 0) return state.SkipWithError("no demo script");
     const char* hashes_file = std::getenv("CARWASH_FRAME_HASHES");
     const std::string folder = std::filesystem::temp_directory_path() /
                                ("carwash-demo-frames-bench-" + std::to_string(::getpid()));
@@ -77,7 +86,8 @@ void BM_DemoEveryFrameDrawn(benchmark::State& state) {
         std::vector<std::uint8_t> pixels(1024 * 768 * 4);
         runner::Runner runner(options, eng::start_application(), desktop::program_backends());
         const eng::Director& director = runner.app().engine().director();
-        runner.set_frame_observer([&] {
+        DrawEveryFrame drawer;
+        drawer.draw = [&] {
             const bool in_transition = director.transition_active();
             const auto start = std::chrono::steady_clock::now();
             renderer->draw_frame(director);
@@ -93,9 +103,10 @@ void BM_DemoEveryFrameDrawn(benchmark::State& state) {
                 std::fprintf(hashes.get(), "%d %016llx\n", in_transition,
                              static_cast<unsigned long long>(fnv1a(pixels)));
             }
-        });
+        };
+        runner.loop().add_reader(&drawer);
         if (!runner.launch()) return state.SkipWithError("the game did not start");
-        runner.play(commands);
+        runner.run_script(*demo);
         runner.finish();
         switches += static_cast<double>(renderer->render_target_switches());
     }

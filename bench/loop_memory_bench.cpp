@@ -29,11 +29,10 @@ long resident_kib() {
     return pages_resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-std::vector<runner::Command> commands_of(const std::string& script) {
-    std::istringstream in(script);
+runner::Script commands_of(const std::string& text) {
     runner::ScriptError error;
-    auto commands = runner::parse_script(in, &error);
-    return commands ? *commands : std::vector<runner::Command>{};
+    std::optional<runner::Script> script = runner::read_script(text, &error);
+    return script ? *script : runner::Script{};
 }
 
 void BM_FiftyLoops(benchmark::State& state) {
@@ -50,10 +49,10 @@ void BM_FiftyLoops(benchmark::State& state) {
         options.probe_url = "http://127.0.0.1:9/";
         runner::Runner runner(options, eng::start_application(), desktop::program_backends());
         runner.launch();
-        runner.play(to_selection);
-        runner.play(one_loop);
+        runner.run_script(to_selection);
+        runner.run_script(one_loop);
         const long after_first = resident_kib();
-        for (int i = 1; i < kLoops; ++i) runner.play(one_loop);
+        for (int i = 1; i < kLoops; ++i) runner.run_script(one_loop);
         const long after_last = resident_kib();
         state.counters["rss_first_loop_kib"] = static_cast<double>(after_first);
         state.counters["rss_last_loop_kib"] = static_cast<double>(after_last);

@@ -226,10 +226,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         }
         {
             runner::Runner runner(options, eng::start_application(), desktop::program_backends());
-            if (window) runner.set_player_window(window.get());
+            if (window) window->show(runner);
             runner.launch();
             if (window) {
-                runner.frame({});  // frame 0 is drawn and shown before frame 1 runs
+                runner.loop().present_if_undrawn();  // frame 0, drawn and shown
             } else {
                 offscreen->draw_frame(runner.app().engine().director());
             }

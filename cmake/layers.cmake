@@ -24,6 +24,20 @@ function(carwash_headers target)
     endif()
 endfunction()
 
+# carwash_private_headers(TARGET HEADER...): TARGET alone sees these headers; whoever links it
+# does not.
+function(carwash_private_headers target)
+    set(folder ${CMAKE_BINARY_DIR}/include-private/${target})
+    file(REMOVE_RECURSE ${folder})
+    foreach(header ${ARGN})
+        file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${header})
+        get_filename_component(dir ${folder}/${path} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(CREATE_LINK ${header} ${folder}/${path} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} PRIVATE ${folder})
+endfunction()
+
 # carwash_sources(VAR FOLDER...): the .cpp and .h files directly in each folder, in VAR_CPP
 # and VAR_H. New files are picked up without running cmake by hand.
 function(carwash_sources var)

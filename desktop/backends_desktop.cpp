@@ -1,9 +1,11 @@
 // The desktop program's store and probe: a SQLite file and curl.
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "desktop/program_backends.h"
 #include "engine/curl/curl_http.h"
-#include "engine/sqlite/sqlite_store.h"
+#include "desktop/store_place.h"
 #include "runner/settled_http.h"
 
 // The program's name, as the store's folder and the probe's User-Agent: set by the build.
@@ -24,19 +26,23 @@ namespace fs = std::filesystem;
 runner::Backends program_backends() {
     runner::Backends b;
     b.open_store = [](const std::string& store) {
-        return eng::open_program_store(CARWASH_PROGRAM_NAME, store);
+        return open_program_store(CARWASH_PROGRAM_NAME, store);
     };
     b.make_http = [](bool headless) -> std::unique_ptr<eng::HttpClient> {
         auto curl = std::make_unique<eng::CurlHttp>(CARWASH_PROGRAM_NAME);
         if (!headless) return curl;
         return std::make_unique<runner::SettledHttp>(std::move(curl));
     };
+    b.host_thread = [](const std::function<void()>& call) {
+        std::thread host(call);
+        host.join();
+    };
     b.packs_beside_program = packs_beside_program;
     return b;
 }
 
 std::string default_store_place() {
-    return eng::default_store_path(CARWASH_PROGRAM_NAME);
+    return default_store_path(CARWASH_PROGRAM_NAME);
 }
 
 const char* store_option_help() {

@@ -13,7 +13,7 @@
 #include "desktop/window_settings.h"
 #include "engine/application.h"
 #include "engine/clock.h"
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 #include "runner/options.h"
 #include "runner/runner.h"
 #include "runner/script.h"
@@ -32,7 +32,7 @@ constexpr int kUsageError = 2;
 // having said why, when it cannot be played.
 bool read_script(const std::string& file, runner::Script* script) {
     const bool from_stdin = file == "-";
-    const std::string name = from_stdin ? std::string("from stdin") : runner::quoted_excerpt(file);
+    const std::string name = from_stdin ? std::string("from stdin") : eng::quoted_excerpt(file);
     std::error_code ec;
     if (!from_stdin && std::filesystem::is_directory(file, ec)) {
         std::fprintf(stderr, "carwash: the script %s is a folder, not a file\n", name.c_str());
@@ -145,10 +145,9 @@ int main(int argc, char** argv) {
         window = desktop::Window::open(run_options, desktop::window_at_start(run_options, saved));
         if (!window) return kRunFailed;
     }
-    if (window) window->set_stats(stats.get());
     runner::Runner runner(run_options, eng::start_application(), desktop::program_backends());
-    runner.set_step_stats(stats.get());
-    if (window) runner.set_player_window(window.get());
+    runner.loop().set_times(stats.get());
+    if (window) window->show(runner);
     if (!runner.launch()) {
         std::fprintf(stderr, "carwash: the game did not start\n");
         return kRunFailed;
@@ -156,13 +155,15 @@ int main(int argc, char** argv) {
     int status = kRunFinished;
     if (run_options.monkey_events) {
         status = run_monkey(runner, run_options);
+    } else if (window) {
+        // In a window the game plays on once the script has ended, until the player closes it.
+        runner.play_script(std::move(script), false);
+        window->play(runner.loop());
+        if (!window_settings_file.empty())
+            desktop::write_window_settings(window_settings_file, window->settings());
     } else {
-        runner.play(script);
-        if (window) {
-            window->play_until_closed(runner);
-            if (!window_settings_file.empty())
-                desktop::write_window_settings(window_settings_file, window->settings());
-        }
+        runner.play_script(std::move(script), true);
+        runner.play_to_end();
     }
     // The game ran, but what it was to leave behind is lost: that is no success.
     for (const std::string& lost : runner.finish()) {

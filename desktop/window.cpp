@@ -16,16 +16,11 @@
 #include "engine/engine.h"
 #include "engine/pictures.h"
 #include "engine/sdl/renderer.h"
+#include "engine/sdl/surface.h"
 
 namespace desktop {
 
 namespace {
-
-// Steps run back to back, without a frame drawn between them, when real time has run ahead.
-constexpr int kMostStepsPerDraw = 3;
-// Real time further ahead than this many steps (a stall, the window being dragged) is let go
-// rather than raced through.
-constexpr int kMostStepsBehind = 4;
 
 // The platform's one process-wide flag: set from the signal handler, read by the frame loop.
 // A signal can only set a flag; the loop, which never waits longer than a step, ends the game
@@ -62,53 +57,56 @@ WindowPlace place_on_the_screen(const runner::Options& options, const WindowSett
 // ---- the window ---------------------------------------------------------------------------
 
 std::unique_ptr<Window> Window::open(const runner::Options& options, const WindowSettings& start) {
-    // Touches stay touches and the mouse stays the mouse: no made-up copies of either.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "carwash: cannot open a window (%s); use --headless\n",
-                     SDL_GetError());
-        return nullptr;
-    }
+    WindowPlace place;
+    eng::SurfaceSpec spec;
+    spec.title = "Car Wash";
     // Without a desktop SDL falls back to drivers that show nothing; a player would wait in
-    // front of an empty screen. Asked for by name (SDL_VIDEODRIVER), they are fine.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (!std::getenv("SDL_VIDEODRIVER") && driver != "x11" && driver != "wayland") {
-        std::fprintf(stderr,
-                     "carwash: no display to open a window on (video driver \"%s\"); "
-                     "use --headless\n",
-                     driver.c_str());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return nullptr;
-    }
-    const WindowPlace place = place_on_the_screen(options, start);
-    const eng::Size size{static_cast<double>(place.width), static_cast<double>(place.height)};
+    // front of an empty screen. Asked for by name (SDL_VIDEODRIVER), they are fine. The place
+    // on the screen is known only once SDL's video is up.
+    spec.video_ready = [&](eng::SurfaceSpec* ready, std::string* why) {
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!std::getenv("SDL_VIDEODRIVER") && driver != "x11" && driver != "wayland") {
+            *why = driver;
+            return false;
+        }
+        place = place_on_the_screen(options, start);
+        ready->x = place.x;
+        ready->y = place.y;
+        ready->width = place.width;
+        ready->height = place.height;
+        return true;
+    };
     // Shown only once it can be drawn in: SDL makes a new window when its renderer needs
     // another visual, and a shown first one would flash up and vanish.
-    SDL_Window* window =
-        SDL_CreateWindow("Car Wash", place.x, place.y, place.width, place.height,
-                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
-                             (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!window) {
-        std::fprintf(stderr, "carwash: cannot open a window (%s); use --headless\n",
-                     SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return nullptr;
-    }
+    spec.window_flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                        (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // SDL picks the renderer: the GPU's where there is one, its software one otherwise.
-    SDL_Renderer* renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) {
-        std::fprintf(stderr, "carwash: cannot draw in the window (%s); use --headless\n",
-                     SDL_GetError());
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    spec.renderer_flags = {SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, 0};
+    eng::SurfaceProblem problem;
+    std::unique_ptr<eng::SdlSurface> surface = eng::SdlSurface::open(spec, &problem);
+    if (!surface) {
+        switch (problem.stage) {
+            case eng::SurfaceProblem::Stage::Refused:
+                std::fprintf(stderr,
+                             "carwash: no display to open a window on (video driver \"%s\"); "
+                             "use --headless\n",
+                             problem.why.c_str());
+                break;
+            case eng::SurfaceProblem::Stage::Renderer:
+                std::fprintf(stderr, "carwash: cannot draw in the window (%s); use --headless\n",
+                             problem.why.c_str());
+                break;
+            default:
+                std::fprintf(stderr, "carwash: cannot open a window (%s); use --headless\n",
+                             problem.why.c_str());
+                break;
+        }
         return nullptr;
     }
-    set_window_icon(window, runner::pack_to_play(options, packs_beside_program()));
-    SDL_ShowWindow(window);
-    auto opened = std::unique_ptr<Window>(new Window(window, renderer, options.window, size));
+    set_window_icon(surface->window(), runner::pack_to_play(options, packs_beside_program()));
+    SDL_ShowWindow(surface->window());
+    const eng::Size size{static_cast<double>(place.width), static_cast<double>(place.height)};
+    auto opened = std::unique_ptr<Window>(new Window(std::move(surface), options.window, size));
     opened->catch_termination_signals();
     return opened;
 }
@@ -124,83 +122,48 @@ void Window::catch_termination_signals() {
     catching_signals_ = true;
 }
 
-Window::Window(SDL_Window* window, SDL_Renderer* renderer, eng::Size device_frame,
+Window::Window(std::unique_ptr<eng::SdlSurface> surface, eng::Size device_frame,
                eng::Size windowed_size)
-    : window_(window),
-      sdl_renderer_(renderer),
-      renderer_(std::make_unique<eng::SdlRenderer>(renderer)),
+    : surface_(std::move(surface)),
       input_(device_frame),
-      full_screen_(window, windowed_size),
-      opened_at_(SDL_GetPerformanceCounter()),
-      pacer_(eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind) {}
+      full_screen_(surface_->window(), windowed_size),
+      opened_at_(seconds_now()) {}
 
 Window::~Window() {
     if (catching_signals_)
         for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
             sigaction(kTerminationSignals[i], &previous_handlers_[i], nullptr);
-    // Textures go before the renderer that made them.
-    renderer_.reset();
-    SDL_DestroyRenderer(sdl_renderer_);
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void Window::pump_events() {
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (full_screen_.handle(event)) continue;
-        input_.translate(event, {double(width), double(height)}, &pending_);
-    }
+void Window::show(runner::Runner& runner) {
+    runner.loop().set_platform(this);
+    runner.set_shot_renderer(&renderer());
 }
 
-void Window::draw(eng::Engine& engine) {
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return;
-    renderer_->draw_frame(engine.director());
-    SDL_RenderPresent(sdl_renderer_);
-    const double shown = seconds_now();
-    if (stats_ && last_shown_ >= 0) stats_->add(engine.director(), (shown - last_shown_) * 1000);
-    last_shown_ = shown;
-    if (first_frame_seconds_ < 0)
-        first_frame_seconds_ = static_cast<double>(SDL_GetPerformanceCounter() - opened_at_) /
-                               static_cast<double>(SDL_GetPerformanceFrequency());
+bool Window::take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
+    surface_->release_after_scene_change(engine);
+    surface_->pump(input_, input, [this](const SDL_Event& event) {
+        return full_screen_.handle(event);
+    });
+    return !input_.quit_requested() && !termination_asked.load();
 }
 
-void Window::wait_for_next_step() {
-    // At most a step: SDL_Delay sleeps on through a signal, and the loop must see the
-    // termination flag (and a clock that went back) within a step.
-    const auto ms = static_cast<Uint32>(pacer_.wait_seconds(seconds_now()) * 1000);
-    // Sleep a little short of the mark: a sleep may overrun, a second look costs nothing.
-    SDL_Delay(ms > 1 ? ms - 1 : 0);
+void Window::present(eng::Engine& engine) {
+    if (SDL_GetWindowFlags(surface_->window()) & SDL_WINDOW_MINIMIZED) return;
+    surface_->present(engine.director());
+    if (first_frame_seconds_ < 0) first_frame_seconds_ = seconds_now() - opened_at_;
 }
 
-bool Window::before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
-    scene_change_release_.release_after_scene_change(engine, *renderer_);
-    if (!started_) {
-        started_ = true;
-        // Frame 0 (the launch) is drawn first; frame 1 is due one step later.
-        pacer_.start(seconds_now());
-    }
+void Window::play(eng::FrameLoop& loop) {
     for (;;) {
-        pump_events();
-        if (input_.quit_requested() || termination_asked.load()) return false;
-        const eng::FramePacer::Action action = pacer_.next(seconds_now());
-        if (action == eng::FramePacer::Action::Step) break;
-        if (action == eng::FramePacer::Action::Draw) {
-            draw(engine);
-        } else {
-            wait_for_next_step();
-        }
+        // Never longer than a step: SDL_Delay sleeps on through a signal, and the loop must
+        // see a closed window or the termination flag within a step.
+        const double wait = loop.tick(seconds_now());
+        if (wait < 0) return;
+        const auto ms = static_cast<Uint32>(wait * 1000);
+        // Sleep a little short of the mark: a sleep may overrun, a second look costs nothing.
+        SDL_Delay(ms > 1 ? ms - 1 : 0);
     }
-    // Real time paces the frames; each frame is still one fixed step of game time.
-    input->insert(input->end(), pending_.begin(), pending_.end());
-    pending_.clear();
-    return true;
-}
-
-void Window::play_until_closed(runner::Runner& runner) {
-    while (!runner.finished()) runner.frame({});
 }
 
 }  // namespace desktop

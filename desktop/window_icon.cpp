@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/excerpt.h"
 #include "engine/pictures.h"
 #include "engine/sdl/image_loader.h"
-#include "runner/excerpt.h"
 
 namespace desktop {
 
@@ -21,7 +21,7 @@ void set_window_icon(SDL_Window* window, const std::string& pack) {
         eng::make_sdl_image_loader()->load(path, kMostIconBytes);
     if (!icon) {
         std::fprintf(stderr, "carwash: no window icon in %s; the window shows the desktop's\n",
-                     runner::quoted_excerpt(path).c_str());
+                     eng::quoted_excerpt(path).c_str());
         return;
     }
     // SDL copies the pixels: the surface only lends them for the call.

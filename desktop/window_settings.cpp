@@ -13,7 +13,7 @@
 
 #include "desktop/program_backends.h"
 #include "engine/asset_file.h"
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 #include "runner/script.h"
 
 namespace desktop {
@@ -72,7 +72,7 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
         if (line.empty() || line[0] == '#') continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            problem(number, runner::quoted_excerpt(line) + " is not KEY=VALUE; ignored");
+            problem(number, eng::quoted_excerpt(line) + " is not KEY=VALUE; ignored");
             continue;
         }
         const std::string key = trimmed(line.substr(0, equals));
@@ -81,7 +81,7 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
             const std::optional<long> side = window_side(value);
             if (!side) {
                 problem(number,
-                        key + " " + runner::quoted_excerpt(value) + " is not a size from 1 to " +
+                        key + " " + eng::quoted_excerpt(value) + " is not a size from 1 to " +
                             std::to_string(runner::kLargestWindowSide) + " pixels; ignored");
                 continue;
             }
@@ -89,13 +89,13 @@ WindowSettings parse_window_settings(std::istream& in, std::vector<std::string>*
         } else if (key == "fullscreen") {
             const std::optional<bool> full = yes_or_no(value);
             if (!full) {
-                problem(number, "fullscreen " + runner::quoted_excerpt(value) +
+                problem(number, "fullscreen " + eng::quoted_excerpt(value) +
                                     " is neither true nor false; ignored");
                 continue;
             }
             settings.full_screen = *full;
         } else {
-            problem(number, "unknown setting " + runner::quoted_excerpt(key) + "; ignored");
+            problem(number, "unknown setting " + eng::quoted_excerpt(key) + "; ignored");
         }
     }
     if (cut_short)
@@ -120,7 +120,7 @@ std::string format_window_settings(const WindowSettings& settings) {
 }
 
 WindowSettings read_window_settings(const std::string& path) {
-    const std::string shown = runner::quoted_excerpt(path);
+    const std::string shown = eng::quoted_excerpt(path);
     std::error_code error;
     // The first windowed start: nothing kept yet.
     if (fs::status(path, error).type() == fs::file_type::not_found) return {};
@@ -150,7 +150,7 @@ bool write_window_settings(const std::string& path, const WindowSettings& settin
         std::fprintf(stderr,
                      "carwash: cannot keep the window's size in %s (%s: %s); the next start "
                      "opens the window as this one did\n",
-                     runner::quoted_excerpt(path).c_str(), step, std::strerror(error));
+                     eng::quoted_excerpt(path).c_str(), step, std::strerror(error));
         return false;
     };
     // What stands there and is no file (a fifo, a device, a folder) was put there on purpose,
@@ -162,7 +162,7 @@ bool write_window_settings(const std::string& path, const WindowSettings& settin
         std::fprintf(stderr,
                      "carwash: the window's size is not kept in %s: it is not a regular file, "
                      "and is left as it is\n",
-                     runner::quoted_excerpt(path).c_str());
+                     eng::quoted_excerpt(path).c_str());
         return false;
     }
     const int fd = ::mkstemp(temporary.data());

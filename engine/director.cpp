@@ -8,7 +8,6 @@
 #include "engine/scheduler.h"
 #include "engine/services/http.h"
 #include "engine/task_queue.h"
-#include "engine/trace.h"
 
 namespace eng {
 
@@ -45,7 +44,7 @@ Director::~Director() = default;
 // ---- scenes -----------------------------------------------------------------------------------
 
 void Director::announce_entered(const Scene& scene) {
-    engine_.trace().event("scene", "entered " + scene.screen_class());
+    engine_.events().record(SceneEntered{scene.screen_class()});
 }
 
 void Director::run_with_scene(std::unique_ptr<Scene> scene) {
@@ -55,7 +54,7 @@ void Director::run_with_scene(std::unique_ptr<Scene> scene) {
         return;
     }
     running_ = std::move(scene);
-    engine_.trace().event("scene", "run " + running_->screen_class());
+    engine_.events().record(SceneRun{running_->screen_class()});
     running_->on_enter();
     announce_entered(*running_);
 }
@@ -69,8 +68,7 @@ bool Director::replace_scene(const SceneFactory& make_next, Transition kind, dou
         platform_log("director", "the next scene could not be built; staying where we are");
         return false;
     }
-    engine_.trace().event("scene", format("replace %s %s %.2f", next->screen_class().c_str(),
-                                          transition_name(kind), seconds));
+    engine_.events().record(SceneAsked{next->screen_class(), transition_name(kind), seconds});
     if (kind == Transition::None) {
         swap_at_once(std::move(next));
     } else {
@@ -152,12 +150,12 @@ void Director::step(float dt) {
 
 void Director::pause() {
     paused_ = true;
-    engine_.trace().event("director", "pause");
+    engine_.events().record(Happening{"director", "pause"});
 }
 
 void Director::resume() {
     paused_ = false;
-    engine_.trace().event("director", "resume");
+    engine_.events().record(Happening{"director", "resume"});
 }
 
 // ---- view and resolution

@@ -1,11 +1,12 @@
 #include "engine/dispatcher.h"
 
+#include "engine/events.h"
+
 #include <algorithm>
 #include <unordered_map>
 
 #include "engine/layer.h"
 #include "engine/node.h"
-#include "engine/trace.h"
 
 namespace eng {
 
@@ -46,7 +47,7 @@ void EventDispatcher::remove_listeners_of(const Node* owner) {
 
 void EventDispatcher::set_enabled(bool enabled) {
     enabled_ = enabled;
-    trace_.event("input", enabled ? "on" : "off");
+    events_.record(Happening{"input", enabled ? "on" : "off"});
 }
 
 EventDispatcher::Entry* EventDispatcher::find(std::uint64_t id) {

@@ -13,7 +13,7 @@ namespace eng {
 
 class Node;
 class Scene;
-class TraceSink;
+class FrameEvents;
 
 struct Touch {
     int id = 0;
@@ -40,7 +40,7 @@ struct KeyListener {
 
 class EventDispatcher {
   public:
-    explicit EventDispatcher(TraceSink& trace) : trace_(trace) {}
+    explicit EventDispatcher(FrameEvents& events) : events_(events) {}
 
     // Listeners have scene-graph priority: the front-most owner in drawing order is asked
     // first. They hear nothing while their owner is not running, and go with it.
@@ -96,7 +96,7 @@ class EventDispatcher {
         int& depth_;
     };
 
-    TraceSink& trace_;
+    FrameEvents& events_;
     std::vector<Entry> entries_;
     std::vector<std::uint64_t> claimed_;
     std::uint64_t next_id_ = 1;

@@ -23,9 +23,8 @@ Engine::Engine()
       particles_(std::make_unique<ParticleLibrary>(*this)),
       scheduler_(std::make_unique<Scheduler>()),
       actions_(std::make_unique<ActionManager>()),
-      dispatcher_(std::make_unique<EventDispatcher>(trace_)),
+      dispatcher_(std::make_unique<EventDispatcher>(events_)),
       director_(std::make_unique<Director>(*this)) {
-    trace_.target = &null_trace_;
     set_store(std::make_unique<MemoryStore>());
     set_audio(std::make_unique<SilentAudio>());
     set_http(std::make_unique<OfflineHttp>());
@@ -85,7 +84,7 @@ const std::string& Engine::assets_root() const {
 }
 
 void Engine::log_line(const std::string& line) {
-    trace_.event("log", line);
+    events_.record(Happening{"log", line});
     if (log_echo_) {
         std::fprintf(log_echo_, "%s\n", line.c_str());
         std::fflush(log_echo_);
@@ -97,7 +96,7 @@ void Engine::report_missing_asset(const std::string& name) {
     platform_log("assets", "cannot load %s from %s; it will show nothing",
                  quoted_excerpt(name).c_str(),
                  quoted_excerpt(assets_root().empty() ? "." : assets_root()).c_str());
-    trace_.event("asset-missing", name);
+    events_.record(AssetMissing{name});
 }
 
 void Engine::forget(const Node* node) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/trace.h"
+#include "engine/events.h"
 
 namespace eng {
 
@@ -61,10 +61,8 @@ class Engine {
     // The store behind the recorder: what the platform reads or presets is not traced.
     KeyValueStore& raw_store() { return *store_; }
 
-    // Where events go; the sink must outlive its use (the runner's trace writer does).
-    void set_trace(TraceSink* sink) { trace_.target = sink ? sink : &null_trace_; }
-    // Stable for the engine's life, whatever sink is set later.
-    TraceSink& trace() { return trace_; }
+    // What happened in the frame being made, in order, until the frame loop hands it out.
+    FrameEvents& events() { return events_; }
 
     // The device language as a two-letter code ("en" unless told).
     void set_device_language(std::string code) { language_ = std::move(code); }
@@ -84,11 +82,12 @@ class Engine {
     void set_assets_root(const std::string& dir);
     const std::string& assets_root() const;
 
-    // A line of the game's log: written to the trace, and echoed to `echo` when set.
+    // A line of the game's log: an event of the frame, and echoed to `echo` when set.
     void log_line(const std::string& line);
     void set_log_echo(std::FILE* echo) { log_echo_ = echo; }
 
-    // An asset that could not be loaded: logged to the platform log and traced, once a name.
+    // An asset that could not be loaded: logged to the platform log and an event of the
+    // frame, once a name.
     void report_missing_asset(const std::string& name);
 
     // A node is going: drop its schedules, actions and listeners.
@@ -103,15 +102,7 @@ class Engine {
     void shutdown();
 
   private:
-    // Forwards to the sink of the moment, so parts that keep a reference follow set_trace.
-    struct TraceSwitch final : TraceSink {
-        TraceSink* target = nullptr;
-        void event(std::string_view kind, std::string_view payload) override {
-            target->event(kind, payload);
-        }
-    };
-    NullTrace null_trace_;
-    TraceSwitch trace_;
+    FrameEvents events_;
     std::string language_ = "en";
     std::FILE* log_echo_ = nullptr;
     std::set<std::string> missing_reported_;

@@ -13,13 +13,20 @@ class FramePacer {
         Wait,  // nothing to do before next_due()
     };
 
+    // Steps run back to back, without a frame drawn between them, when real time has run
+    // ahead: a slow machine still shows frames.
+    static constexpr int kMostStepsPerDraw = 3;
+    // Real time further ahead than this many steps (a stall, a window being dragged, a tab
+    // held) is let go rather than raced through.
+    static constexpr int kMostStepsBehind = 4;
+
     // `step_seconds`: one frame of game time. At most `most_steps_per_draw` steps run between
     // two draws; real time more than `most_steps_behind` steps ahead is let go. A step may run
     // up to `early_seconds` before it is due: a screen that refreshes at the step rate itself
     // calls a little before or after each step's time, and without that leeway a refresh that
     // comes a hair early shows nothing new and the next one two steps at once.
-    explicit FramePacer(double step_seconds, int most_steps_per_draw = 3, int most_steps_behind = 4,
-                        double early_seconds = 0);
+    explicit FramePacer(double step_seconds, int most_steps_per_draw = kMostStepsPerDraw,
+                        int most_steps_behind = kMostStepsBehind, double early_seconds = 0);
 
     // The launch frame is made at `now` and wants drawing; the first step is due one step later.
     void start(double now);

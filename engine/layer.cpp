@@ -17,12 +17,17 @@ Scene::Scene() {
     set_content_size(visible_size_or_default());
 }
 
-std::string Scene::screen_class() const {
-    for (Node* child : children_in_draw_order()) {
+const Node* Scene::screen() const {
+    for (const Node* child : children_in_draw_order()) {
         const char* name = child->class_name();
-        if (name && *name) return name;
+        if (name && *name) return child;
     }
-    return "Scene";
+    return nullptr;
+}
+
+std::string Scene::screen_class() const {
+    const Node* layer = screen();
+    return layer ? layer->class_name() : "Scene";
 }
 
 Layer::Layer() {

@@ -15,6 +15,9 @@ class Scene : public Node {
     Scene();
     static std::unique_ptr<Scene> create() { return std::make_unique<Scene>(); }
     NodeType type() const override { return NodeType::Scene; }
+    // The screen layer this scene holds: its first child in drawing order that names its
+    // class; null when none does.
+    const Node* screen() const;
     // The class of the screen this scene holds, for the trace ("Scene" when none).
     std::string screen_class() const;
 };

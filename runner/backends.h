@@ -32,6 +32,10 @@ struct Backends {
     std::function<std::unique_ptr<eng::Audio>(eng::Engine& engine)> make_audio;
     // The picture loader. Empty: SDL_image's, which decodes each picture when it is asked for.
     std::function<std::unique_ptr<eng::ImageLoader>()> make_image_loader;
+    // Makes the host's call into the game as the program's host would, returning once it has
+    // posted: the desktop's from a thread of its own, as a phone's host calls. Empty: from the
+    // game's own thread, between frames, as a program without threads (a page, Node) has it.
+    std::function<void(const std::function<void()>& call)> host_thread;
     // Where the program's own pack may be when --assets names none, in the order looked at.
     // Empty: the program cannot find itself, or always names its pack.
     std::function<std::vector<std::string>()> packs_beside_program;

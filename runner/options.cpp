@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 #include "runner/script.h"
 
 namespace runner {
@@ -91,7 +91,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             if (v.size() != 2 || !std::isalpha(static_cast<unsigned char>(v[0])) ||
                 !std::isalpha(static_cast<unsigned char>(v[1]))) {
-                *error = "--lang wants a two-letter code, not " + quoted_excerpt(v);
+                *error = "--lang wants a two-letter code, not " + eng::quoted_excerpt(v);
                 return std::nullopt;
             }
             o.lang = {static_cast<char>(std::tolower(static_cast<unsigned char>(v[0]))),
@@ -99,7 +99,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         } else if (a == "--window") {
             if (!value(&v)) return std::nullopt;
             if (!parse_window(v, &o.window)) {
-                *error = "--window wants WIDTHxHEIGHT in pixels, not " + quoted_excerpt(v);
+                *error = "--window wants WIDTHxHEIGHT in pixels, not " + eng::quoted_excerpt(v);
                 return std::nullopt;
             }
             o.window_given = true;
@@ -107,7 +107,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             double scale = 0;
             if (!parse_number(v, &scale)) {
-                *error = "--host-scale wants a number, not " + quoted_excerpt(v);
+                *error = "--host-scale wants a number, not " + eng::quoted_excerpt(v);
                 return std::nullopt;
             }
             o.host_scale = as_host_float(scale);
@@ -115,7 +115,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             PresetKey preset;
             if (!parse_preset(v, &preset)) {
-                *error = "--set wants KEY=int:V or KEY=bool:true|false, not " + quoted_excerpt(v);
+                *error =
+                    "--set wants KEY=int:V or KEY=bool:true|false, not " + eng::quoted_excerpt(v);
                 return std::nullopt;
             }
             o.preset.push_back(preset);
@@ -123,13 +124,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             long n = 0;
             if (!parse_whole_number(v, &n) || n < 0) {
-                *error = "--monkey wants a count of events, not " + quoted_excerpt(v);
+                *error = "--monkey wants a count of events, not " + eng::quoted_excerpt(v);
                 return std::nullopt;
             }
             if (n > kMostMonkeyEvents) {
                 *error = "--monkey takes at most " + std::to_string(kMostMonkeyEvents) +
                          " events, so that the script of its events can be replayed; not " +
-                         quoted_excerpt(v);
+                         eng::quoted_excerpt(v);
                 return std::nullopt;
             }
             o.monkey_events = n;
@@ -137,12 +138,12 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(&v)) return std::nullopt;
             long s = 0;
             if (!parse_whole_number(v, &s) || s < 0) {
-                *error = "--seed wants a whole number, not " + quoted_excerpt(v);
+                *error = "--seed wants a whole number, not " + eng::quoted_excerpt(v);
                 return std::nullopt;
             }
             o.seed = static_cast<unsigned long>(s);
         } else {
-            *error = "unknown option " + quoted_excerpt(a);
+            *error = "unknown option " + eng::quoted_excerpt(a);
             return std::nullopt;
         }
     }

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "bridge/call_cpp_method.h"
 #include "engine/director.h"
 #include "engine/dump.h"
 #include "engine/engine.h"
+#include "engine/excerpt.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
 #include "engine/sdl/audio.h"
@@ -20,7 +20,7 @@
 #include "engine/sdl/renderer.h"
 #include "engine/services/headless_audio.h"
 #include "engine/services/store.h"
-#include "runner/excerpt.h"
+#include "runner/trace_writer.h"
 #include "state/game_state.h"
 
 namespace runner {
@@ -37,10 +37,16 @@ std::string pack_to_play(const Options& options,
 }
 
 Runner::Runner(const Options& options, std::unique_ptr<eng::Application> app, Backends backends)
-    : options_(options), app_(std::move(app)), backends_(std::move(backends)) {}
+    : options_(options),
+      app_(std::move(app)),
+      backends_(std::move(backends)),
+      loop_(std::make_unique<eng::FrameLoop>(*app_)) {
+    loop_->set_feed(this);
+}
 
 Runner::~Runner() {
-    // The game goes before the trace it writes to.
+    // The game goes before the trace it writes to, and its frames before the game.
+    loop_.reset();
     app_.reset();
     close_trace();
 }
@@ -57,7 +63,7 @@ int Runner::close_trace() {
 }
 
 std::string Runner::trace_name() const {
-    return options_.trace == "-" ? "stdout" : quoted_excerpt(options_.trace);
+    return options_.trace == "-" ? "stdout" : eng::quoted_excerpt(options_.trace);
 }
 
 std::vector<std::string> Runner::finish() {
@@ -66,7 +72,13 @@ std::vector<std::string> Runner::finish() {
     // The store's last chance comes while the game is still there to own it; what it cannot
     // keep even now is progress the player loses.
     const std::vector<std::string> unsaved = app_->engine().raw_store().close();
-    // The game goes first: its last words go into the trace too.
+    // The game's scenes end first: their last words go into the trace too.
+    app_->engine().shutdown();
+    if (loop_) {
+        loop_->hand_out();
+        loop_->finish();
+    }
+    loop_.reset();
     app_.reset();
     closed_ = true;
     int error = trace_error_;
@@ -82,11 +94,11 @@ std::vector<std::string> Runner::finish() {
         std::string writes;
         for (const std::string& write : unsaved) writes += (writes.empty() ? "" : ", ") + write;
         lost.push_back(eng::format("the store %s did not keep %s: that progress is lost",
-                                   quoted_excerpt(options_.store).c_str(), writes.c_str()));
+                                   eng::quoted_excerpt(options_.store).c_str(), writes.c_str()));
     }
     if (shots_lost_ > 0)
         lost.push_back(eng::format("%d of %d shots could not be saved (first %s)", shots_lost_,
-                                   shots_taken_, quoted_excerpt(first_lost_shot_).c_str()));
+                                   shots_taken_, eng::quoted_excerpt(first_lost_shot_).c_str()));
     return lost;
 }
 
@@ -107,9 +119,7 @@ bool Runner::set_up_services() {
             }
         }
     }
-    trace_ = std::make_unique<TraceWriter>(trace_file_, director);
-    if (event_observer_) trace_->set_observer(event_observer_);
-    engine.set_trace(trace_.get());
+    trace_ = std::make_unique<TraceWriter>(trace_file_, trace_lines_);
     // The game's log (as a phone's system log would show it) on stdout when asked for: the
     // view-scale polling alone writes a line a frame.
     if (!options_.headless && std::getenv("CARWASH_LOG")) engine.set_log_echo(stdout);
@@ -122,7 +132,7 @@ bool Runner::set_up_services() {
     if (pack.empty()) {
         std::string looked;
         for (const std::string& p : packs_beside_program)
-            looked += (looked.empty() ? "" : " and ") + quoted_excerpt(p);
+            looked += (looked.empty() ? "" : " and ") + eng::quoted_excerpt(p);
         std::fprintf(stderr,
                      "carwash: no asset pack beside the program (looked in %s); give one "
                      "with --assets DIR\n",
@@ -166,9 +176,12 @@ bool Runner::set_up_services() {
 }
 
 bool Runner::launch() {
-    if (!set_up_services()) return false;
-    stepper_ = std::make_unique<eng::GameStepper>(*app_);
-    return stepper_->launch();
+    if (!set_up_services()) {
+        loop_->finish();
+        return false;
+    }
+    loop_->add_reader(trace_.get());
+    return loop_->launch();
 }
 
 long long Runner::frames_run() const {
@@ -176,53 +189,41 @@ long long Runner::frames_run() const {
 }
 
 bool Runner::finished() const {
-    return closed_;
+    return closed_ || !loop_ || loop_->finished();
 }
 
-void Runner::frame(const std::vector<eng::InputEvent>& scripted) {
-    if (closed_) return;
-    std::vector<eng::InputEvent> input = scripted;
-    if (player_window_ && !player_window_->before_frame(app_->engine(), &input)) {
-        closed_ = true;
-        return;
+bool Runner::feed(std::int64_t frame, std::vector<eng::InputEvent>* input) {
+    // The command whose frame this is; the commands of no frame (a shot, a dump) run on the
+    // way to it, and those after the script's last frame before it ends.
+    while (!command_ || command_frame_ >= frames_of(*command_)) {
+        command_ = script_.next(&script_at_);
+        command_frame_ = 0;
+        if (!command_) {
+            if (script_ends_run_) return false;
+            break;
+        }
+        run_frameless(*command_);
     }
-    const std::int64_t next = app_->engine().director().frame() + 1;
-    if (host_) {
-        // Rewards granted by the host stand-in land at the start of their frame, exactly as
-        // the runner's own `reward` does.
-        for (int n = host_->take_rewards_due(next); n > 0; --n) call_cpp_method_from_host_thread();
-        host_->set_current_frame(next);
-    }
-    for (const eng::InputEvent& e : input)
+    if (command_) *input = frame_input(*command_, command_frame_++);
+    for (const eng::InputEvent& e : *input)
         if (e.kind == eng::InputEvent::Kind::TouchDown ||
             e.kind == eng::InputEvent::Kind::TouchMove || e.kind == eng::InputEvent::Kind::TouchUp)
             last_touch_ = e.view_point;
-    if (step_stats_ && !player_window_) {
-        const auto started = std::chrono::steady_clock::now();
-        stepper_->run_frame(input);
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - started;
-        step_stats_->add(app_->engine().director(), took.count());
-    } else {
-        stepper_->run_frame(input);
+    if (host_) {
+        // Rewards granted by the host stand-in land at the start of their frame, exactly as
+        // the runner's own `reward` does.
+        for (int n = host_->take_rewards_due(frame); n > 0; --n) call_cpp_method_as_the_host();
+        host_->set_current_frame(frame);
     }
-    if (frame_observer_) frame_observer_();
+    return true;
 }
 
-void Runner::set_event_observer(TraceWriter::Observer observer) {
-    event_observer_ = std::move(observer);
-    if (trace_) trace_->set_observer(event_observer_);
-}
-
-void Runner::call_cpp_method_from_host_thread() {
-#ifdef __EMSCRIPTEN__
-    // A page has no threads to spare (they need headers from its server): the host's call is
-    // posted from the game thread itself, between frames, as a browser's host would make it.
-    bridge::call_cpp_method_from_host();
-#else
-    std::thread host_thread(bridge::call_cpp_method_from_host);
-    host_thread.join();
-#endif
+void Runner::call_cpp_method_as_the_host() {
+    if (backends_.host_thread) {
+        backends_.host_thread(bridge::call_cpp_method_from_host);
+    } else {
+        bridge::call_cpp_method_from_host();
+    }
 }
 
 eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const {
@@ -234,45 +235,35 @@ eng::InputEvent Runner::touch(eng::InputEvent::Kind kind, eng::Vec2 design_point
     return e;
 }
 
-void Runner::play(const std::vector<Command>& commands) {
-    for (const Command& c : commands) {
-        if (finished()) return;
-        run_command(c);
-    }
+void Runner::play_script(Script script, bool ends_run) {
+    script_ = std::move(script);
+    script_at_ = {};
+    script_ends_run_ = ends_run;
+    command_.reset();
+    command_frame_ = 0;
 }
 
-void Runner::play(const Script& script) {
-    script.play([this](const Command& c) {
-        if (finished()) return false;
-        run_command(c);
-        return true;
-    });
+void Runner::play_to_end() {
+    while (loop_ && loop_->step()) {
+    }
 }
 
 void Runner::run_command(const Command& c) {
+    if (finished()) return;
+    command_ = c;
+    command_frame_ = 0;
     run_frameless(c);
     const long frames = frames_of(c);
-    for (long i = 0; i < frames && !finished(); ++i) frame(frame_input(c, i));
-}
-
-void Runner::start_script(std::vector<Command> commands) {
-    script_ = std::move(commands);
-    script_command_ = 0;
-    script_frame_ = 0;
-}
-
-bool Runner::step_script() {
-    while (script_command_ < script_.size() && !finished()) {
-        const Command& c = script_[script_command_];
-        if (script_frame_ == 0) run_frameless(c);
-        if (script_frame_ < frames_of(c)) {
-            frame(frame_input(c, script_frame_++));
-            return true;
-        }
-        ++script_command_;
-        script_frame_ = 0;
+    for (long i = 0; i < frames && loop_->step(); ++i) {
     }
-    return false;
+    command_.reset();
+}
+
+void Runner::run_script(const Script& script) {
+    script.play([this](const Command& c) {
+        run_command(c);
+        return !finished();
+    });
 }
 
 void Runner::run_frameless(const Command& c) {
@@ -336,7 +327,7 @@ std::vector<eng::InputEvent> Runner::frame_input(const Command& c, long index) {
         case K::Foreground:
             return {event(IK::Foreground)};
         case K::Reward:
-            call_cpp_method_from_host_thread();
+            call_cpp_method_as_the_host();
             return {};
         default:
             return {};
@@ -347,14 +338,14 @@ void Runner::write_dump() {
     eng::Scene* scene = app_->engine().director().running_scene();
     if (!scene) return;
     for (const std::string& line : eng::dump_tree(*scene))
-        app_->engine().trace().event("node", line);
+        app_->engine().events().record(eng::Happening{"node", line});
 }
 
 void Runner::save_shot(const std::string& name) {
     // A page has no folder to save into; whoever drives it takes its pictures (the DevTools
     // protocol), and reading the frame back would only stall it.
     if (options_.shots.empty()) return;
-    eng::SdlRenderer* renderer = player_window_ ? &player_window_->renderer() : nullptr;
+    eng::SdlRenderer* renderer = shot_renderer_;
     if (!renderer) {
         // A shot is the whole design space, whatever the window's size.
         const eng::Size design = app_->engine().director().visible_size();
@@ -368,7 +359,8 @@ void Runner::save_shot(const std::string& name) {
     const std::string path = (fs::path(options_.shots) / (name + ".png")).string();
     ++shots_taken_;
     if (!renderer || !renderer->save_screenshot(app_->engine().director(), path)) {
-        std::fprintf(stderr, "carwash: the shot %s was not saved\n", quoted_excerpt(path).c_str());
+        std::fprintf(stderr, "carwash: the shot %s was not saved\n",
+                     eng::quoted_excerpt(path).c_str());
         if (shots_lost_++ == 0) first_lost_shot_ = path;
     }
 }

@@ -1,21 +1,22 @@
 #pragma once
 // Runs the game: sets up the engine's services from the command line, launches, then plays a
-// script frame by frame.
+// script through the frame loop.
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/frame_loop.h"
 #include "engine/platform.h"
 #include "runner/backends.h"
 #include "runner/options.h"
 #include "runner/scene_frame_stats.h"
 #include "runner/script.h"
 #include "runner/stand_in_host.h"
-#include "runner/trace_writer.h"
 
 namespace eng {
 class Engine;
@@ -24,63 +25,56 @@ class SdlRenderer;
 
 namespace runner {
 
-// What the player sees and touches, around the runner: the desktop's window or the page's
-// canvas. It paces the frames, adds the player's input and draws; shots are taken with its
-// renderer. Without one the runner plays headless at the fixed step.
-class PlayerWindow {
-  public:
-    virtual ~PlayerWindow() = default;
-    // Before each frame: waits until the frame is due and adds the player's input. False once
-    // the player has closed the window: no more frames run.
-    virtual bool before_frame(eng::Engine& engine, std::vector<eng::InputEvent>* input) = 0;
-    virtual eng::SdlRenderer& renderer() = 0;
-};
+class TraceWriter;
 
-class Runner {
+// Sets a run up from the command line (the trace, the store, the sound, the probe, the host
+// stand-in) and plays its script, for every program: the desktop's window and headless runs,
+// the Node program, the page. The frames themselves are the frame loop's: a program gives it
+// its platform and calls it when the platform has time; the runner feeds each frame its
+// script's input and the host's rewards.
+class Runner final : private eng::FrameFeed {
   public:
     // Takes the application the start hook made; the store and the probe come from `backends`.
     Runner(const Options& options, std::unique_ptr<eng::Application> app, Backends backends);
-    ~Runner();
+    ~Runner() override;
 
     // Sets up the services and runs frame 0. False when the game refused to start, or its store
     // must not be used.
     bool launch();
-    // Plays the commands; each runs its frames at the fixed step.
-    void play(const std::vector<Command>& commands);
-    void play(const Script& script);
-    // One frame with this input.
-    void frame(const std::vector<eng::InputEvent>& input);
-    // Runs one command's frames.
+    // The run's frames: a program sets its platform and its readers on it.
+    eng::FrameLoop& loop() { return *loop_; }
+    // From the next frame on, the script's commands start the frames. With `ends_run` the run
+    // ends with the script's last frame (headless, a page); otherwise the game plays on when
+    // it has ended (a window).
+    void play_script(Script script, bool ends_run);
+    // Headless: every frame of the script, one step after another, until it ends.
+    void play_to_end();
+    // Runs one command's frames at once, step after step (the soak plays so).
     void run_command(const Command& command);
-    // For a window that cannot wait inside a frame (a page): the commands are played as
-    // play() plays them, one frame per step_script().
-    void start_script(std::vector<Command> commands);
-    // The script's next frame, after the commands that take none; false once the script has
-    // ended (the commands after its last frame have run, and no frame did).
-    bool step_script();
-    // Called after every frame (the soak checks the game there).
-    void set_frame_observer(std::function<void()> observer) {
-        frame_observer_ = std::move(observer);
-    }
-    // Told of every traced event as it is written.
-    void set_event_observer(TraceWriter::Observer observer);
+    // Runs the script's commands so, one after another, until it ends or the run does (a test
+    // or a benchmark that plays scripts in turn in one run).
+    void run_script(const Script& script);
+    // Before launch: every trace line, without its line break, also goes to `lines` (a page
+    // keeps them).
+    using TraceLines = std::function<void(const std::string& line)>;
+    void set_trace_lines(TraceLines lines) { trace_lines_ = std::move(lines); }
+    // Shots are drawn by `renderer` (not owned; it outlives the run's shots), a window's own;
+    // without one they are drawn offscreen at the design size.
+    void set_shot_renderer(eng::SdlRenderer* renderer) { shot_renderer_ = renderer; }
     eng::Application& app() { return *app_; }
-    // Frames from now on go through `window` (not owned; it outlives the runner's frames).
-    void set_player_window(PlayerWindow* window) { player_window_ = window; }
-    // Without a window, each frame's step time goes into `stats` (not owned; it outlives the
-    // runner's frames; null: none is kept). A window keeps its own.
-    void set_step_stats(SceneFrameStats* stats) { step_stats_ = stats; }
     // The host stand-in, for a program to say what its calls do; null with --no-host.
     StandInHost* host() { return host_; }
-    // The window was closed or the game asked to end.
+    // The loop has ended: the script is over, the window closed, or the game refused to start.
     bool finished() const;
     long long frames_run() const;
     // Ends the game, then flushes and closes the trace. Says what of the run's output could
-    // not be written (the trace, shots), one sentence each; empty when all of it was. No
-    // frame runs after it.
+    // not be written (the trace, shots, the store's last writes), one sentence each; empty
+    // when all of it was. No frame runs after it.
     std::vector<std::string> finish();
 
   private:
+    // The input of the next frame: the script's, and the rewards due.
+    bool feed(std::int64_t frame, std::vector<eng::InputEvent>* input) override;
     // False when the store must not be used: the game does not start.
     bool set_up_services();
     // Flushes and closes the trace file; the errno of what failed, else 0.
@@ -94,8 +88,9 @@ class Runner {
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
     void save_shot(const std::string& name);
-    // The host's call into the game, from a thread of its own; returns once it has posted.
-    void call_cpp_method_from_host_thread();
+    // The host's call into the game, as the program's host would make it; returns once it
+    // has posted.
+    void call_cpp_method_as_the_host();
 
     Options options_;
     std::unique_ptr<eng::Application> app_;
@@ -107,25 +102,25 @@ class Runner {
     int shots_taken_ = 0;
     int shots_lost_ = 0;
     std::string first_lost_shot_;
+    TraceLines trace_lines_;
     std::unique_ptr<TraceWriter> trace_;
-    std::unique_ptr<eng::GameStepper> stepper_;
+    std::unique_ptr<eng::FrameLoop> loop_;
     // Owned by the engine, which outlives every use here; null with --no-host.
     StandInHost* host_ = nullptr;
+    eng::SdlRenderer* shot_renderer_ = nullptr;
     eng::Vec2 last_touch_{0, 0};
-    std::function<void()> frame_observer_;
-    TraceWriter::Observer event_observer_;
-    PlayerWindow* player_window_ = nullptr;
-    SceneFrameStats* step_stats_ = nullptr;
     bool closed_ = false;
     long long frames_at_finish_ = 0;
     // Headless shots are drawn offscreen; made at the first shot.
     std::unique_ptr<eng::SdlRenderer> offscreen_;
     // The moves of the drag being played, worked out at its first frame.
     std::vector<eng::Vec2> drag_moves_;
-    // The script step_script() plays: the command and the frame of it that come next.
-    std::vector<Command> script_;
-    std::size_t script_command_ = 0;
-    long script_frame_ = 0;
+    // The script being played, where it has got to, and the command whose frames come next.
+    Script script_;
+    Script::Position script_at_;
+    bool script_ends_run_ = false;
+    std::optional<Command> command_;
+    long command_frame_ = 0;
 };
 
 // The pack to play: --assets, else the first of the program's own that is there (maybe none:

@@ -5,13 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 
 #include "engine/clock.h"
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 
 namespace runner {
 
@@ -68,7 +69,7 @@ class LineParser {
     }
     bool number_at(size_t i, double* out) {
         if (parse_number(args_[i], out)) return true;
-        return fail("bad number " + quoted_excerpt(args_[i]));
+        return fail("bad number " + eng::quoted_excerpt(args_[i]));
     }
     bool point_at(size_t i, eng::Vec2* out) {
         return number_at(i, &out->x) && number_at(i + 1, &out->y);
@@ -129,7 +130,7 @@ bool parse_arguments(Command& c, LineParser& p) {
             if (!p.count(1)) return false;
             c.name = p.args()[0];
             if (!safe_file_name(c.name))
-                return p.fail(quoted_excerpt(c.name) +
+                return p.fail(eng::quoted_excerpt(c.name) +
                               " is not a plain file name (letters, digits, - _ .)");
             return true;
         case K::HostScale:
@@ -227,7 +228,7 @@ bool parse_line(std::string_view text, int line, std::optional<Command>* command
         if (word == s.word) known = &s;
     error->line = line;
     if (!known) {
-        error->message = "unknown command " + quoted_excerpt(word);
+        error->message = "unknown command " + eng::quoted_excerpt(word);
         return false;
     }
     Command c;
@@ -265,11 +266,11 @@ bool for_each_line(const std::function<std::size_t(char*, std::size_t)>& read_so
             const std::size_t newline = chunk.find('\n');
             const std::string_view part = chunk.substr(0, newline);
             if (line.size() + part.size() > kLongestScriptLine) {
-                const std::string start =
-                    (line + std::string(part.substr(0, kExcerptBytes))).substr(0, kExcerptBytes);
+                const std::string start = (line + std::string(part.substr(0, eng::kExcerptBytes)))
+                                              .substr(0, eng::kExcerptBytes);
                 error->line = number + 1;
                 error->message = "the line is longer than " + std::to_string(kLongestScriptLine) +
-                                 " bytes, the most a line may hold: " + quoted_excerpt(start) +
+                                 " bytes, the most a line may hold: " + eng::quoted_excerpt(start) +
                                  "... (more than " + std::to_string(kLongestScriptLine) + " bytes)";
                 return false;
             }
@@ -301,16 +302,9 @@ std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* 
     return commands;
 }
 
-std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error) {
-    *read_error = 0;
+std::optional<Script> Script::read(const std::function<std::size_t(char*, std::size_t)>& read_some,
+                                   ScriptError* error) {
     Script script;
-    // Parsing sets errno too: a read's own is kept as it fails.
-    const auto read_some = [&](char* buffer, std::size_t size) {
-        errno = 0;
-        const std::size_t got = std::fread(buffer, 1, size, in);
-        if (got < size && std::ferror(in)) *read_error = errno ? errno : EIO;
-        return got;
-    };
     const auto take = [&](int line, std::string_view text) {
         std::optional<Command> command;
         if (!parse_line(text, line, &command, error)) return false;
@@ -321,23 +315,52 @@ std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_e
         script.lines_ += '\n';
         return true;
     };
-    const bool whole = for_each_line(read_some, take, error);
-    if (*read_error != 0 || !whole) return std::nullopt;
+    if (!for_each_line(read_some, take, error)) return std::nullopt;
     return script;
 }
 
-void Script::play(const std::function<bool(const Command&)>& play) const {
-    std::string_view rest = lines_;
-    for (int line = 1; !rest.empty(); ++line) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view text = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
+std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error) {
+    *read_error = 0;
+    // Parsing sets errno too: a read's own is kept as it fails.
+    std::optional<Script> script = Script::read([&](char* buffer, std::size_t size) {
+        errno = 0;
+        const std::size_t got = std::fread(buffer, 1, size, in);
+        if (got < size && std::ferror(in)) *read_error = errno ? errno : EIO;
+        return got;
+    }, error);
+    if (*read_error != 0) return std::nullopt;
+    return script;
+}
+
+std::optional<Script> read_script(std::string_view text, ScriptError* error) {
+    std::size_t at = 0;
+    return Script::read([&](char* buffer, std::size_t size) {
+        const std::size_t got = std::min(size, text.size() - at);
+        std::memcpy(buffer, text.data() + at, got);
+        at += got;
+        return got;
+    }, error);
+}
+
+std::optional<Command> Script::next(Position* at) const {
+    const std::string_view all = lines_;
+    while (at->offset < all.size()) {
+        const std::size_t end = all.find('\n', at->offset);
+        const std::string_view text = all.substr(at->offset, end - at->offset);
+        const int line = at->line++;
+        at->offset = end + 1;
         std::optional<Command> command;
         ScriptError unused;
         // Every line was checked as it was read.
-        if (!parse_line(text, line, &command, &unused) || !command) continue;
-        if (!play(*command)) return;
+        if (parse_line(text, line, &command, &unused) && command) return command;
     }
+    return std::nullopt;
+}
+
+void Script::play(const std::function<bool(const Command&)>& play) const {
+    Position at;
+    while (std::optional<Command> command = next(&at))
+        if (!play(*command)) return;
 }
 
 long frames_of(const Command& c) {

@@ -7,6 +7,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/math.h"
@@ -76,12 +77,23 @@ std::optional<std::vector<Command>> parse_script(std::istream& in, ScriptError* 
 // several times the bytes of its line, so each command is parsed again as it is played.
 class Script {
   public:
+    // Where playing has got to: the script's start, then past each command taken.
+    struct Position {
+        std::size_t offset = 0;
+        int line = 1;
+    };
+    // The command at `at`, moving `at` past it; nothing once the script has ended.
+    std::optional<Command> next(Position* at) const;
     // Each command in order, while `play` returns true.
     void play(const std::function<bool(const Command&)>& play) const;
     long commands() const { return commands_; }
 
+    // A script from what `read_some` gives (up to the size asked for, 0 at the end), checked
+    // line by line within the bounds above.
+    static std::optional<Script> read(
+        const std::function<std::size_t(char*, std::size_t)>& read_some, ScriptError* error);
+
   private:
-    friend std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error);
     std::string lines_;  // every line without its comment, each ended by '\n'
     long commands_ = 0;
 };
@@ -90,6 +102,9 @@ class Script {
 // comes. Nothing at the first mistake or bound passed (`error` says where and what), or when
 // reading failed (`read_error` is then its errno, else 0).
 std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error);
+
+// The same from a text in memory (a page fetched it); it may hold any byte.
+std::optional<Script> read_script(std::string_view text, ScriptError* error);
 
 // Frames a command spans.
 long frames_of(const Command& command);

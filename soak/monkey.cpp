@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/design.h"
+#include "app/scene_graph.h"
 #include "app/screen.h"
 #include "engine/director.h"
 #include "engine/dispatcher.h"
@@ -37,9 +38,6 @@ constexpr const char* kLetTimePass = "frames 30";
 // A wash stroke moves at most this far between two frames, well under half the 100-unit width
 // of a tool's stroke, so it sweeps over every spot it passes.
 constexpr double kStrokeStep = 40;
-// The classes of the game's screens, in the order of its loop.
-constexpr const char* kScreenClasses[] = {"Loading_Screen", "MainScreen", "LevelScreen", "Walk_car",
-                                          "Dress_up"};
 
 // Points are written to a hundredth of a design unit: far finer than any picture, and the
 // text is the same on every build even where the last bit of a computed position is not.
@@ -49,10 +47,7 @@ std::string point_text(eng::Vec2 p) {
 
 // The one screen layer of a scene.
 const eng::Node* screen_of(const eng::Scene* scene) {
-    if (!scene) return nullptr;
-    for (const eng::Node* child : scene->children_in_draw_order())
-        if (child->class_name() && *child->class_name()) return child;
-    return nullptr;
+    return scene ? scene->screen() : nullptr;
 }
 
 bool inside_design_space(eng::Vec2 p) {
@@ -78,15 +73,6 @@ std::string tap_at(eng::Vec2 at) {
     return "tap " + point_text(at);
 }
 
-// Where the soak's finger goes to put the tool on a spot. The soap's goes to the spot's point
-// on the screen; the shower's and the dryer's to their point in the layer, taken as a point on
-// the screen. The two are the same at view scale 1; under another, those two tools miss spots
-// that their point on the screen (`on_screen`) would reach, and such a wash seldom completes.
-// The aim is kept so that every seed plays the run it has always played.
-eng::Vec2 finger_for(const wash::ToolTurn& turn, const wash::ToolTurn::Aim& aim) {
-    return turn.tool == wash::kSoap ? aim.on_screen : aim.in_layer;
-}
-
 double length_of(const std::vector<eng::Vec2>& path) {
     double total = 0;
     for (size_t i = 1; i < path.size(); ++i)
@@ -98,7 +84,8 @@ double length_of(const std::vector<eng::Vec2>& path) {
 // for it, in the order of the car's spots.
 std::string wash_stroke(const wash::ToolTurn& turn) {
     std::vector<eng::Vec2> path = {turn.pick_up};
-    for (const wash::ToolTurn::Aim& aim : turn.spots) path.push_back(finger_for(turn, aim));
+    // A finger is on the screen: under a view scale other than 1 the layer's point is elsewhere.
+    for (const wash::ToolTurn::Aim& aim : turn.spots) path.push_back(aim.on_screen);
     if (path.size() < 2) path.push_back(path.front());
     // A drag of S seconds makes round(60 S) moves; S is written to a hundredth.
     const double moves = std::max(1.0, std::ceil(length_of(path) / kStrokeStep));
@@ -148,8 +135,9 @@ std::string describe(const MonkeyCoverage& c) {
 
 Monkey::Monkey(runner::Runner& runner, unsigned long seed)
     : runner_(runner), seed_(seed), random_(seed) {
-    for (const char* scene_class : kScreenClasses)
-        coverage_.scenes_entered.push_back({scene_class, 0});
+    // The game's screens in the order of its loop, as the game names them.
+    for (const scenes::ScreenChanges& screen : scenes::scene_graph().loop)
+        coverage_.scenes_entered.push_back({screen.screen, 0});
     eng::Engine& engine = runner_.app().engine();
     // The first scene was entered at launch, before the soak was told of anything.
     const eng::Director& director = engine.director();
@@ -158,16 +146,12 @@ Monkey::Monkey(runner::Runner& runner, unsigned long seed)
             count_entered(screen->class_name());
     for (int car = kFirstLockableCar; car <= kLastLockableCar; ++car)
         unlocked_[car] = engine.raw_store().get_bool(keys::unlock_key(car));
-    runner_.set_frame_observer([this] { check_frame(); });
-    runner_.set_event_observer(
-        [this](std::string_view kind, std::string_view payload) { observe(kind, payload); });
+    runner_.loop().add_reader(this);
 }
 
 Monkey::~Monkey() {
-    // The runner and its game may outlive the monkey, and the game writes to the trace as it
-    // goes.
-    runner_.set_frame_observer(nullptr);
-    runner_.set_event_observer(nullptr);
+    // The runner and its game may outlive the monkey, and its frames go on.
+    runner_.loop().remove_reader(this);
 }
 
 std::vector<eng::Vec2> Monkey::visible_targets() const {
@@ -328,17 +312,23 @@ void Monkey::count_entered(const std::string& scene_class) {
     coverage_.scenes_entered.push_back({scene_class, 1});
 }
 
-void Monkey::observe(std::string_view kind, std::string_view payload) {
-    if (kind == "asset-missing") return fail("a missing asset: " + std::string(payload));
-    if (kind == "scene" && payload.rfind("entered ", 0) == 0) {
+void Monkey::read(std::int64_t, const std::vector<eng::GameEvent>& events) {
+    for (const eng::GameEvent& event : events) observe(event);
+}
+
+void Monkey::observe(const eng::GameEvent& event) {
+    if (const auto* missing = std::get_if<eng::AssetMissing>(&event))
+        return fail("a missing asset: " + missing->name);
+    const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
+    const bool washing = dynamic_cast<const wash::WashView*>(screen) != nullptr;
+    if (const auto* entered = std::get_if<eng::SceneEntered>(&event)) {
         // A wash scene's input comes on as it is entered: no wash can end before.
-        if (payload == "entered Dress_up") washed_in_this_scene_ = false;
-        return count_entered(std::string(payload.substr(8)));
+        if (washing) washed_in_this_scene_ = false;
+        return count_entered(entered->screen);
     }
     // The wash writes the progress key when it completes; nothing else writes it after launch.
-    if (kind == "store" && payload.rfind("set car_level ", 0) == 0) {
-        const eng::Node* screen = screen_of(runner_.app().engine().director().running_scene());
-        if (!dynamic_cast<const wash::WashView*>(screen)) return;
+    const auto* write = std::get_if<eng::StoreWrite>(&event);
+    if (write && write->key == keys::kCarLevel && washing) {
         if (washed_in_this_scene_) return fail("one wash completed twice");
         washed_in_this_scene_ = true;
         ++coverage_.washes_completed;

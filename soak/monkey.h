@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/events.h"
+#include "engine/frame_loop.h"
 #include "runner/runner.h"
 #include "state/game_state.h"
 
@@ -65,11 +67,11 @@ struct MonkeyReport {
     MonkeyCoverage coverage;
 };
 
-class Monkey {
+class Monkey final : private eng::FrameReader {
   public:
     // On a launched runner; watches its frames and its trace until the monkey goes.
     Monkey(runner::Runner& runner, unsigned long seed);
-    ~Monkey();
+    ~Monkey() override;
     Monkey(const Monkey&) = delete;
     Monkey& operator=(const Monkey&) = delete;
 
@@ -90,7 +92,10 @@ class Monkey {
     std::string play_car_selection(const selection::SelectionView& screen);
     std::string play_wash(const wash::WashView& screen);
 
-    void observe(std::string_view kind, std::string_view payload);
+    // After each hand-out of the frame's events, and after each step.
+    void read(std::int64_t frame, const std::vector<eng::GameEvent>& events) override;
+    void stepped(std::int64_t) override { check_frame(); }
+    void observe(const eng::GameEvent& event);
     void count_entered(const std::string& scene_class);
     void check_frame();
     void count_drive_off();

@@ -13,7 +13,7 @@ int title_number_for_language(const std::string& code) {
 }
 
 bool is_chosen_title(int stored_language) {
-    return stored_language > 0 && stored_language < 12;
+    return stored_language >= 1 && stored_language <= kTitles;
 }
 
 int title_number(int stored_language, const std::string& device_language) {

@@ -4,6 +4,10 @@
 
 #include <string>
 
+// The title pictures, Language_title_1 to _11: one a language, each with its button in the
+// language popup.
+constexpr int kTitles = 11;
+
 // The title picture's number for a device language: ar zh en fr de ja ko ru es map to
 // 1 2 3 4 5 8 9 10 11; anything else to 3.
 int title_number_for_language(const std::string& code);

@@ -57,6 +57,10 @@ def car_pictures(car):
     }
 
 
+def panel(places):
+    return f"{{{point(places.stack)}, {places.step}}}"
+
+
 def layout_header(lay):
     categories = "\n".join(
         f"    {{{point(c.button)}, {point(c.stand)}, {number(c.item_scale)}}},  // {c.name}"
@@ -68,11 +72,15 @@ def layout_header(lay):
     numbers = "\n".join(
         f"constexpr int k{item.name.capitalize()} = {item.number};"
         for item in lay.categories + lay.tools)
+    language_buttons = rows_of([point(p) for p in lay.language_buttons], 6, "    ")
     return f"""{HEADER_NOTE}#pragma once
 
 #include "engine/math.h"
 
 namespace layout {{
+
+// The space every screen is laid out in: design units, origin at the bottom left.
+constexpr eng::Size kDesignSize{{{number(lay.design_size[0])}, {number(lay.design_size[1])}}};
 
 // The decoration categories and the wash tools, numbered from 1 in layout.py's order: a
 // category's number is the one its pictures' names carry, the tools are used in this order.
@@ -117,6 +125,35 @@ constexpr ToolPlaces kToolPlaces[kTools + 1] = {{
     {{}},
 {tools}
 }};
+
+// The title's buttons; the language button stands window-relative (times the window's factors).
+constexpr eng::Vec2 kTitlePlay{point(lay.title_play)};
+constexpr eng::Vec2 kTitleLanguageButton{point(lay.title_language_button)};
+
+// The language popup's buttons, window-relative: one a title picture, from the first, and the
+// one that closes it.
+constexpr eng::Vec2 kLanguageButtons[{len(lay.language_buttons)}] = {{
+{language_buttons}}};
+constexpr eng::Vec2 kLanguageClose{point(lay.language_close)};
+
+// Car selection's arrows and its home button.
+constexpr eng::Vec2 kSelectionNextArrow{point(lay.selection_next_arrow)};
+constexpr eng::Vec2 kSelectionPreviousArrow{point(lay.selection_previous_arrow)};
+constexpr eng::Vec2 kSelectionHome{point(lay.selection_home)};
+
+// A settings panel's five buttons: where they stand stacked in the panel's own space,
+// window-relative, and how far apart they fan out.
+struct PanelPlaces {{
+    eng::Vec2 stack;
+    int step;
+}};
+
+// The title's panel, and the one car selection and the wash share, which each stands at its
+// own place.
+constexpr PanelPlaces kTitlePanel{panel(lay.title_panel)};
+constexpr PanelPlaces kPlayAreaPanel{panel(lay.play_area_panel)};
+constexpr eng::Vec2 kPlayAreaPanelInSelection{point(lay.play_area_panel_in_selection)};
+constexpr eng::Vec2 kPlayAreaPanelInWash{point(lay.play_area_panel_in_wash)};
 
 }}  // namespace layout
 """

@@ -9,7 +9,7 @@
 // pixels of pictures out of reach are let go. Until the page says, every picture is decoded as
 // it comes and kept until the game takes it.
 //
-// window.carwashPictures:
+// Offers pictures (window.carwashPage.pictures):
 //   arrived(name, bytes)  a file of the pack came (a copy of the bytes is taken)
 //   settled(name)         a promise, settled once the file needs no more decoding for now
 //   want(names, read, music)  the files the next screens may open; read(name) gives a file's
@@ -85,7 +85,7 @@
     }
   };
 
-  window.carwashPictures = {
+  const pictures = {
     taken: 0,
     arrived(name, bytes) {
       if (isPicture(name) && isWanted(name) && !kept.has(name)) decode(name, bytes);
@@ -136,4 +136,5 @@
       return true;
     },
   };
+  Object.assign(window.carwashPage, { pictures });
 })();

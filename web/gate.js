@@ -11,9 +11,9 @@
 // overlay reaches the game: it lies above the canvas, and keys are kept from the game while it
 // shows. Its words are the page's (web/words.js).
 //
-// window.carwashGate.ask({question, onPass, onStay}) shows it, `question` naming one of the
-// page's words; .goodbye() shows the goodbye page; .carReady() says for a moment that a car
-// is ready.
+// Offers gate (window.carwashPage.gate): .ask({question, onPass, onStay}) shows it, `question`
+// naming one of the page's words; .goodbye() shows the goodbye page; .carReady() says for a
+// moment that a car is ready.
 'use strict';
 
 (() => {
@@ -23,8 +23,8 @@
   // among their items, which are all "NAME/KEY".
   const TRIES_KEY = 'carwash-gate-tries';
 
-  const words = window.carwashWords;
-  const rule = window.carwashGateRule;
+  // No words when words.js did not load: the gate then stays shut (ask).
+  const { words, gateRule: rule } = window.carwashPage;
   const randomInt = (n) => Math.floor(Math.random() * n);
   const warn = (text) => { console.warn('carwash: ' + text); };
 
@@ -365,12 +365,14 @@
     document.getElementById('goodbye-again').onclick = onAgain;
   };
 
-  window.carwashGate = {
-    ask: ask,
-    // The way back to the game from outside the gate (the back button).
-    stay() { if (showing()) close(false); },
-    showing: showing,
-    goodbye: goodbye,
-    carReady: carReady,
-  };
+  Object.assign(window.carwashPage, {
+    gate: {
+      ask: ask,
+      // The way back to the game from outside the gate (the back button).
+      stay() { if (showing()) close(false); },
+      showing: showing,
+      goodbye: goodbye,
+      carReady: carReady,
+    },
+  });
 })();

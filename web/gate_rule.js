@@ -3,7 +3,7 @@
 // (web/gate.js) draws and listens; this decides. Node loads it too, to work out how often a
 // child typing one number over and over would get through.
 //
-// window.carwashGateRule:
+// Offers gateRule (window.carwashPage.gateRule):
 //   CIRCLES                    how many numbered circles the gate shows
 //   newCircles(randomInt)      {tap, hold: [a, b]}: three different circles, 1 to CIRCLES
 //   newSum(randomInt)          {a, b, answer}: the sum a + b, whose answer is `answer`
@@ -91,7 +91,7 @@
     return text + ' '.repeat(Math.max(0, KEPT_LENGTH - text.length));
   };
 
-  window.carwashGateRule = {
+  const gateRule = {
     CIRCLES,
     FRESH,
     KEPT_LENGTH,
@@ -102,4 +102,5 @@
     readTries,
     keptTries,
   };
+  Object.assign(window.carwashPage, { gateRule });
 })();

@@ -4,11 +4,15 @@
 //
 // What the page's script (web/page_*.js) hands over before main runs: the query's parameters,
 // the text of the `script` option when there is one, and the asset pack's state
-// (Module.carwashPack: whether the next frame's files, and those of each scene it could
+// (window.carwashPage.pack: whether the next frame's files, and those of each scene it could
 // build, have come, and which files are still on their way).
 // What it is told back lives in window.carwash: frame, ready, done, stats and, with `trace`,
-// the trace's lines; and the host's calls that show something go to Module.carwashHost. After
-// main the page's script calls the exports below with the page main made.
+// the trace's lines; and the host's calls that show something go to window.carwashPage.host.
+// After main the page's script calls the exports below with the page main made.
+//
+// Every call between the game and the page is named by the way it goes: to_page_* the game
+// calls and the page answers (declared here, written in web/main_library.js); to_game_* the
+// page calls and the game answers (the exports at the end, called as Module._to_game_*).
 
 #include <emscripten.h>
 
@@ -18,6 +22,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -33,7 +38,7 @@
 #include "engine/director.h"
 #include "engine/dispatcher.h"
 #include "engine/engine.h"
-#include "engine/frame_pacer.h"
+#include "engine/frame_loop.h"
 #include "engine/frame_stats.h"
 #include "engine/layer.h"
 #include "engine/log.h"
@@ -44,7 +49,7 @@
 #include "engine/web/local_storage_store.h"
 #include "runner/runner.h"
 #include "runner/script.h"
-#include "runner/trace_writer.h"
+#include "screens/wash/wash_view.h"
 #include "state/game_state.h"
 #include "state/title_language.h"
 #include "web/arriving_music.h"
@@ -53,58 +58,58 @@
 #include "web/page_window.h"
 #include "web/pictures_ahead.h"
 
-// What the game asks of the page: web/main_library.js, linked with --js-library. A text the
-// page hands over is the caller's, to free.
+// What the game asks of the page, to_page_*: web/main_library.js, linked with --js-library.
+// A text the page hands over is the caller's, to free.
 extern "C" {
 // The query's parameters, decoded, as "NAME\nVALUE\n" pairs; the caller frees the text.
-char* carwash_page_parameters();
+char* to_page_parameters();
 // The `script` option's text as the page fetched it, or null for none; the caller frees it.
 // Its length in bytes goes to `length`: the text may hold a NUL, which must not cut it short.
-char* carwash_page_script(int* length);
+char* to_page_script(int* length);
 // Where the probe address `value` goes, read as the browser reads it: its whole address when
 // that is on this page's own server or on this machine, else nothing (`why` says what is
 // wrong). The caller frees both texts.
-char* carwash_page_probe_place(const char* value, char** why);
+char* to_page_probe_place(const char* value, char** why);
 // Whether the game may step to frame `frame` now, in the scene `running` and, during a change,
 // with `incoming` coming in (null otherwise), playing car `car`: not while files that frame
 // may open, or those of a scene it could build, are still on their way.
-int carwash_page_pack_lets_step(double frame, const char* running, const char* incoming, int car);
+int to_page_pack_lets_step(double frame, const char* running, const char* incoming, int car);
 // Whether the page is still fetching the pack's file `name`.
-int carwash_page_on_its_way(const char* name);
+int to_page_on_its_way(const char* name);
 // The size of the picture `name` that the page decoded ahead (web/decoded_pictures.js), or 0.
-int carwash_page_decoded_size(const char* name, int* width, int* height);
+int to_page_decoded_size(const char* name, int* width, int* height);
 // Copies that picture's pixels to `rgba`; 0 when the page no longer holds them.
-int carwash_page_copy_decoded(const char* name, unsigned char* rgba);
+int to_page_copy_decoded(const char* name, unsigned char* rgba);
 // The pictures the next screens may show, in the order they are wanted, or with `sounds` the
 // sound effects they may play, as "NAME\n" lines (web/decoded_pictures.js); the caller frees
 // the text. They, or what of them has come, change when `version` does.
-int carwash_page_ahead_version();
-char* carwash_page_ahead_list(int sounds);
+int to_page_ahead_version();
+char* to_page_ahead_list(int sounds);
 // The game keeps the picture now: the page need not hold its pixels.
-void carwash_page_ahead_kept(const char* name);
-void carwash_page_warn(const char* text);
-void carwash_page_log(const char* text);
-void carwash_page_frame(double frame);
-void carwash_page_ready();
-void carwash_page_done();
+void to_page_ahead_kept(const char* name);
+void to_page_warn(const char* text);
+void to_page_log(const char* text);
+void to_page_frame(double frame);
+void to_page_ready();
+void to_page_done();
 // `kept`: how many of the most recent lines stay, 0 for all. The oldest go a twentieth at a
 // time, so that a full trace is not moved at every line.
-void carwash_page_trace(const char* line, double kept);
+void to_page_trace(const char* line, double kept);
 // The title's language, 1 to 11 as the title pictures are numbered: the page's own words
 // follow it (web/words.js).
-void carwash_page_language(int title_number);
+void to_page_language(int title_number);
 // The page's script runs the frames from here on, with `page` for the exports.
-void carwash_page_started(void* page);
-// A scene came in: the page keeps the screen awake through a wash.
-void carwash_page_scene_entered(const char* screen_class);
+void to_page_started(void* page);
+// A scene came in, a wash (1) or not (0): the page keeps the screen awake through a wash.
+void to_page_washing(int washing);
 // The game found an asset missing: the page says so when it was one it was still fetching.
-void carwash_page_asset_missing(const char* name);
+void to_page_asset_missing(const char* name);
 // A host call the page answers by showing something (web/page_host.h); `address` and
 // `question` may be null.
-void carwash_page_outward(const char* question, int answer, const char* address);
-void carwash_page_exit_dialog();
+void to_page_outward(const char* question, int answer, const char* address);
+void to_page_exit_dialog();
 // The browser keeps nothing the game writes: the page tells the grown-up.
-void carwash_page_storage_keeps_nothing();
+void to_page_storage_keeps_nothing();
 }  // extern "C"
 
 namespace {
@@ -117,7 +122,7 @@ std::string take_text(char* text) {
 
 bool probe_place(const std::string& value, std::string* address, std::string* why) {
     char* reason = nullptr;
-    char* place = carwash_page_probe_place(value.c_str(), &reason);
+    char* place = to_page_probe_place(value.c_str(), &reason);
     *why = take_text(reason);
     if (!place) return false;
     *address = take_text(place);
@@ -126,7 +131,7 @@ bool probe_place(const std::string& value, std::string* address, std::string* wh
 
 std::vector<std::pair<std::string, std::string>> page_parameters() {
     std::vector<std::pair<std::string, std::string>> parameters;
-    std::istringstream in(take_text(carwash_page_parameters()));
+    std::istringstream in(take_text(to_page_parameters()));
     std::string name, value;
     while (std::getline(in, name) && std::getline(in, value)) parameters.emplace_back(name, value);
     return parameters;
@@ -135,18 +140,18 @@ std::vector<std::pair<std::string, std::string>> page_parameters() {
 // What the page wants decoded ahead: pictures, or with `sounds` effects.
 std::vector<std::string> ahead_list(bool sounds) {
     std::vector<std::string> names;
-    std::istringstream in(take_text(carwash_page_ahead_list(sounds ? 1 : 0)));
+    std::istringstream in(take_text(to_page_ahead_list(sounds ? 1 : 0)));
     for (std::string name; std::getline(in, name);)
         if (!name.empty()) names.push_back(name);
     return names;
 }
 
 void warn(const std::string& text) {
-    carwash_page_warn(("carwash: " + text).c_str());
+    to_page_warn(("carwash: " + text).c_str());
 }
 
 bool on_its_way(const std::string& file) {
-    return carwash_page_on_its_way(file.c_str()) != 0;
+    return to_page_on_its_way(file.c_str()) != 0;
 }
 
 double seconds_now() {
@@ -156,10 +161,6 @@ double seconds_now() {
 // Where the page puts the asset pack it fetches, in the game's file system (web/page_pack.js).
 constexpr const char* kPackFolder = "/assets";
 
-// How many steps may run back to back when real time has run ahead, and how far ahead it may
-// run before it is let go: the window's figures.
-constexpr int kMostStepsPerDraw = 3;
-constexpr int kMostStepsBehind = 4;
 // A refresh that comes up to half a step before a step's time runs it: a 60 Hz screen's
 // refreshes land on either side of the steps' times, and each should show one new step.
 constexpr double kEarlySeconds = eng::kFixedStep / 2.0;
@@ -168,7 +169,8 @@ constexpr double kAheadSeconds = 0.006;
 // window.carwash.stats covers this many seconds.
 constexpr double kStatsSeconds = 5.0;
 
-class Page {
+// The page as the frame loop's platform, and a reader of what happened in each frame.
+class Page final : public eng::FramePlatform, private eng::FrameReader {
   public:
     // Null, with a line on the console, when the game cannot start in this browser. The game
     // itself starts over the refreshes that follow.
@@ -179,6 +181,12 @@ class Page {
     // One refresh of the screen at `now` (seconds): the steps that are due, then the frame
     // drawn. True when it drew.
     bool refresh(double now);
+    bool take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) override;
+    // Whether the next frame may run now: not while the page's overlay holds the game, nor
+    // while the frame may open files the page is still fetching or build a scene whose files
+    // it is.
+    bool may_step() override;
+    void present(eng::Engine& engine) override;
     // The tab was hidden or shown.
     void visibility_changed(bool hidden);
     // The page's own overlay covers the game, or no longer does.
@@ -192,7 +200,7 @@ class Page {
     const std::string& textures_json();
 
   private:
-    Page(web::PageOptions options, std::optional<std::vector<runner::Command>> script);
+    Page(web::PageOptions options, std::optional<runner::Script> script);
     // The browser's store, probe and sound, whose music may start before its file has come.
     runner::Backends backends();
     // The game's start, a part a call: each part is a task of its own for the browser, so that
@@ -211,17 +219,10 @@ class Page {
     bool follow_wanted_pictures();
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(runner::StandInHost& host);
-    void on_event(std::string_view kind, std::string_view payload);
+    void read(std::int64_t frame, const std::vector<eng::GameEvent>& events) override;
+    void stepped(std::int64_t frame) override;
     // Tells the page's words the title's language when it is not the one last told.
     void tell_language();
-    // Whether the next frame may run now: not while the page's overlay holds the game, nor
-    // while the frame may open files the page is still fetching or build a scene whose files
-    // it is.
-    bool may_step();
-    // One step of game time: the script's next frame, or a frame of the player's input alone.
-    // False once a script has ended.
-    bool step();
-    void draw(double now);
     void end_script();
 
     web::PageOptions options_;
@@ -240,8 +241,6 @@ class Page {
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
     // The last pass stopped before its end, for time: the next one goes on.
     bool ahead_left_ = false;
-    eng::FramePacer pacer_{eng::kFixedStep, kMostStepsPerDraw, kMostStepsBehind, kEarlySeconds};
-    bool scripted_ = false;
     bool stopped_ = false;
     int start_parts_done_ = 0;
     // Covered before the window was there.
@@ -250,7 +249,9 @@ class Page {
     // A scene came in during the last step: its pictures go up before it is drawn.
     bool scene_came_ = false;
     bool music_starting_ = false;
-    bool undrawn_ = false;
+    // The refresh being run: when it began, and whether it drew.
+    double now_ = 0;
+    bool drew_ = false;
     double last_drawn_ = -1;
     int told_language_ = 0;
     eng::RecentFrameTimes intervals_{kStatsSeconds};
@@ -259,18 +260,18 @@ class Page {
     std::string textures_json_;
 };
 
-std::optional<std::vector<runner::Command>> read_script() {
+std::optional<runner::Script> read_script() {
     int length = 0;
-    char* text = carwash_page_script(&length);
+    char* text = to_page_script(&length);
     if (!text) return std::nullopt;
-    std::istringstream in(std::string(text, static_cast<std::size_t>(length)));
+    const std::string whole(text, static_cast<std::size_t>(length));
     std::free(text);
     runner::ScriptError error;
-    auto commands = runner::parse_script(in, &error);
-    if (!commands)
+    std::optional<runner::Script> script = runner::read_script(whole, &error);
+    if (!script)
         warn("the script stops at line " + std::to_string(error.line) + ": " + error.message +
              "; the page plays without it");
-    return commands;
+    return script;
 }
 
 std::unique_ptr<Page> Page::start() {
@@ -282,23 +283,27 @@ std::unique_ptr<Page> Page::start() {
     return std::unique_ptr<Page>(new Page(std::move(options), std::move(script)));
 }
 
-Page::Page(web::PageOptions options, std::optional<std::vector<runner::Command>> script)
+Page::Page(web::PageOptions options, std::optional<runner::Script> script)
     : options_(std::move(options)) {
     runner_ =
         std::make_unique<runner::Runner>(options_.options, eng::start_application(), backends());
-    runner_->set_event_observer(
-        [this](std::string_view kind, std::string_view payload) { on_event(kind, payload); });
-    if (script) {
-        scripted_ = true;
-        runner_->start_script(std::move(*script));
+    if (options_.trace) {
+        const double kept = static_cast<double>(options_.trace_lines_kept);
+        runner_->set_trace_lines(
+            [kept](const std::string& line) { to_page_trace(line.c_str(), kept); });
     }
+    eng::FrameLoop& loop = runner_->loop();
+    loop.set_early_seconds(kEarlySeconds);
+    loop.add_reader(this);
+    // The page stops stepping at a script's end: the canvas keeps its last frame.
+    if (script) runner_->play_script(std::move(*script), true);
 }
 
 runner::Backends Page::backends() {
     runner::Backends b;
     b.open_store = [](const std::string& name) {
         return eng::LocalStorageStore::open(name.empty() ? web::kDefaultStoreName : name,
-                                            carwash_page_storage_keeps_nothing);
+                                            to_page_storage_keeps_nothing);
     };
     b.make_http = [](bool) -> std::unique_ptr<eng::HttpClient> {
         return std::make_unique<eng::FetchHttp>();
@@ -307,10 +312,10 @@ runner::Backends Page::backends() {
         auto loader = std::make_unique<web::PicturesAhead>(
             kPackFolder, eng::make_sdl_image_loader(),
             [](const std::string& name, int* width, int* height) {
-                return carwash_page_decoded_size(name.c_str(), width, height) != 0;
+                return to_page_decoded_size(name.c_str(), width, height) != 0;
             },
             [](const std::string& name, std::uint8_t* rgba) {
-                return carwash_page_copy_decoded(name.c_str(), rgba) != 0;
+                return to_page_copy_decoded(name.c_str(), rgba) != 0;
             });
         pictures_ahead_ = loader.get();
         return loader;
@@ -323,21 +328,31 @@ runner::Backends Page::backends() {
     return b;
 }
 
-void Page::on_event(std::string_view kind, std::string_view payload) {
-    if (options_.trace) {
-        std::string line = runner::frame_time(runner_->frames_run());
-        line.append(" ").append(kind).append(" ").append(payload);
-        carwash_page_trace(line.c_str(), static_cast<double>(options_.trace_lines_kept));
+void Page::read(std::int64_t, const std::vector<eng::GameEvent>& events) {
+    for (const eng::GameEvent& event : events) {
+        if (std::holds_alternative<eng::SceneAsked>(event)) scene_came_ = true;
+        if (std::holds_alternative<eng::SceneEntered>(event)) {
+            const eng::Scene* scene = runner_->app().engine().director().running_scene();
+            const eng::Node* screen = scene ? scene->screen() : nullptr;
+            to_page_washing(dynamic_cast<const wash::WashView*>(screen) ? 1 : 0);
+        }
+        if (const auto* missing = std::get_if<eng::AssetMissing>(&event))
+            to_page_asset_missing(missing->name.c_str());
+        // The language may change with a write (the popup's) or with a screen (built after
+        // another tab's write).
+        if (std::holds_alternative<eng::StoreWrite>(event) ||
+            std::holds_alternative<eng::SceneRun>(event) ||
+            std::holds_alternative<eng::SceneAsked>(event) ||
+            std::holds_alternative<eng::SceneEntered>(event))
+            tell_language();
     }
-    constexpr std::string_view kReplace = "replace ";
-    if (kind == "scene" && payload.substr(0, kReplace.size()) == kReplace) scene_came_ = true;
-    constexpr std::string_view kEntered = "entered ";
-    if (kind == "scene" && payload.substr(0, kEntered.size()) == kEntered)
-        carwash_page_scene_entered(std::string(payload.substr(kEntered.size())).c_str());
-    if (kind == "asset-missing") carwash_page_asset_missing(std::string(payload).c_str());
-    // The language may change with a write (the popup's) or with a screen (built after another
-    // tab's write).
-    if (kind == "store" || kind == "scene") tell_language();
+}
+
+void Page::stepped(std::int64_t frame) {
+    // A scene came in: its pictures go up before it is drawn.
+    if (scene_came_) prepare_scene();
+    scene_came_ = false;
+    to_page_frame(static_cast<double>(frame));
 }
 
 void Page::tell_language() {
@@ -347,7 +362,7 @@ void Page::tell_language() {
         title_number(engine.raw_store().get_int(keys::kSetLanguage), engine.device_language());
     if (number == told_language_) return;
     told_language_ = number;
-    carwash_page_language(number);
+    to_page_language(number);
 }
 
 bool Page::start_part() {
@@ -356,7 +371,8 @@ bool Page::start_part() {
             window_ = web::PageWindow::open(options_.options.window);
             if (!window_) return false;
             window_->set_covered(covered_);
-            runner_->set_player_window(window_.get());
+            runner_->loop().set_platform(this);
+            runner_->set_shot_renderer(&window_->renderer());
             return true;
         case 1: {
             // The shaders link while nothing waits on them.
@@ -369,7 +385,6 @@ bool Page::start_part() {
             return launch();
         default:
             prepare_scene();
-            pacer_.start(seconds_now());
             started_ = true;
             return true;
     }
@@ -386,7 +401,7 @@ int Page::start_next_part() {
 }
 
 bool Page::follow_wanted_pictures() {
-    const int version = carwash_page_ahead_version();
+    const int version = to_page_ahead_version();
     if (version == ahead_version_) return false;
     ahead_version_ = version;
     wanted_ahead_ = ahead_list(false);
@@ -418,7 +433,7 @@ void Page::bring_ahead(double until) {
         }
         window_->renderer().prepare_texture(image);
         held_ahead_.emplace(name, std::move(image));
-        carwash_page_ahead_kept(name.c_str());
+        to_page_ahead_kept(name.c_str());
         if (seconds_now() >= until) return;
     }
     // Then the effects: the first play of one decodes it whole.
@@ -466,7 +481,6 @@ bool Page::launch() {
     }
     if (runner::StandInHost* host = runner_->host()) answer_host_calls(*host);
     tell_language();
-    undrawn_ = true;
     return true;
 }
 
@@ -476,16 +490,16 @@ void Page::answer_host_calls(runner::StandInHost& host) {
         const bool by_tap = engine.dispatcher().delivering_input();
         const web::OutwardCall call = web::page_answer(method, by_tap);
         if (call.answer == web::PageAnswer::Log) {
-            carwash_page_log(eng::format("carwash: host: a phone would open %s; a page opens "
-                                         "nothing %s",
-                                         method.would_open,
-                                         by_tap ? "like it" : "that the game asks for by itself")
-                                 .c_str());
+            to_page_log(eng::format("carwash: host: a phone would open %s; a page opens "
+                                    "nothing %s",
+                                    method.would_open,
+                                    by_tap ? "like it" : "that the game asks for by itself")
+                            .c_str());
             return;
         }
-        carwash_page_outward(call.question, static_cast<int>(call.answer), call.address);
+        to_page_outward(call.question, static_cast<int>(call.answer), call.address);
     });
-    host.set_exit_dialog([] { carwash_page_exit_dialog(); });
+    host.set_exit_dialog([] { to_page_exit_dialog(); });
 }
 
 bool Page::may_step() {
@@ -497,75 +511,45 @@ bool Page::may_step() {
     const std::string running_class = running ? running->screen_class() : "";
     const eng::Scene* incoming = leaving ? director.running_scene() : nullptr;
     const std::string incoming_class = incoming ? incoming->screen_class() : "";
-    return carwash_page_pack_lets_step(static_cast<double>(runner_->frames_run() + 1),
-                                       running_class.c_str(),
-                                       incoming ? incoming_class.c_str() : nullptr, car_level) != 0;
+    return to_page_pack_lets_step(static_cast<double>(runner_->frames_run() + 1),
+                                  running_class.c_str(),
+                                  incoming ? incoming_class.c_str() : nullptr, car_level) != 0;
+}
+
+bool Page::take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
+    return window_->take_input(engine, input);
 }
 
 bool Page::refresh(double now) {
     if (stopped_ || !started_) return false;
     const double started = seconds_now();
     if (music_ && music_->has_come()) start_music_apart();
-    bool drew = false;
-    for (bool more = true; more;) {
-        if (!may_step()) {
-            // Held: the frame made so far is shown, and the canvas keeps it.
-            if (undrawn_) {
-                draw(now);
-                drew = true;
-            }
-            break;
-        }
-        switch (pacer_.next(now)) {
-            case eng::FramePacer::Action::Step:
-                if (!step()) {
-                    end_script();
-                    return true;
-                }
-                if (scene_came_) prepare_scene();
-                scene_came_ = false;
-                undrawn_ = true;
-                break;
-            case eng::FramePacer::Action::Draw:
-                draw(now);
-                drew = true;
-                more = false;
-                break;
-            case eng::FramePacer::Action::Wait:
-                more = false;
-                break;
-        }
+    now_ = now;
+    drew_ = false;
+    if (runner_->loop().tick(now) < 0) {
+        end_script();
+        return true;
     }
     // What the next screens show goes up in what is left of a short refresh, at least one
     // picture a refresh: uploading them all at a scene change would stall it.
-    if (!stopped_) bring_ahead(started + kAheadSeconds);
-    if (drew) work_.add(now, (seconds_now() - started) * 1000.0);
-    return drew;
+    bring_ahead(started + kAheadSeconds);
+    if (drew_) work_.add(now, (seconds_now() - started) * 1000.0);
+    return drew_;
 }
 
-bool Page::step() {
-    if (scripted_) {
-        if (!runner_->step_script()) return false;
-    } else {
-        runner_->frame({});
-    }
-    carwash_page_frame(static_cast<double>(runner_->frames_run()));
-    return true;
-}
-
-void Page::draw(double now) {
-    window_->draw(runner_->app().engine());
-    undrawn_ = false;
-    if (last_drawn_ >= 0) intervals_.add(now, (now - last_drawn_) * 1000.0);
-    last_drawn_ = now;
-    carwash_page_ready();
+void Page::present(eng::Engine& engine) {
+    window_->draw(engine);
+    drew_ = true;
+    if (last_drawn_ >= 0) intervals_.add(now_, (now_ - last_drawn_) * 1000.0);
+    last_drawn_ = now_;
+    to_page_ready();
 }
 
 void Page::end_script() {
     // The canvas keeps the script's last frame, so that it can be looked at.
-    draw(seconds_now());
+    runner_->loop().present_if_undrawn();
     stopped_ = true;
-    carwash_page_done();
+    to_page_done();
 }
 
 void Page::visibility_changed(bool hidden) {
@@ -573,8 +557,7 @@ void Page::visibility_changed(bool hidden) {
     // frame of its own, so that it pauses its music there and then. Shown again, it is told
     // in the next frame the browser asks for.
     if (!hidden || !started_ || stopped_ || !may_step()) return;
-    if (!step()) end_script();
-    undrawn_ = true;
+    if (!runner_->loop().step()) end_script();
 }
 
 const std::string& Page::textures_json() {
@@ -598,43 +581,43 @@ const std::string& Page::stats_json() {
 
 }  // namespace
 
-// What the page's script calls, with the page main handed it (carwash_page_started).
+// What the page's script calls, to_game_*, with the page main handed it (to_page_started).
 extern "C" {
 
 // The next part of the game's start (Page::start_next_part).
-EMSCRIPTEN_KEEPALIVE int carwash_page_start_part(void* page) {
+EMSCRIPTEN_KEEPALIVE int to_game_start_part(void* page) {
     return static_cast<Page*>(page)->start_next_part();
 }
 
 // One refresh at the browser's frame time `now_ms`; 1 when a frame was drawn.
-EMSCRIPTEN_KEEPALIVE int carwash_page_refresh(void* page, double now_ms) {
+EMSCRIPTEN_KEEPALIVE int to_game_refresh(void* page, double now_ms) {
     return static_cast<Page*>(page)->refresh(now_ms / 1000.0) ? 1 : 0;
 }
 
 // The tab was hidden (1) or shown (0); the page's script hears it after SDL has.
-EMSCRIPTEN_KEEPALIVE void carwash_page_visibility(void* page, int hidden) {
+EMSCRIPTEN_KEEPALIVE void to_game_visibility(void* page, int hidden) {
     static_cast<Page*>(page)->visibility_changed(hidden != 0);
 }
 
 // The page's overlay (the grown-up gate, the goodbye, the hint to turn the tablet) covers the
 // game (1) or no longer does (0).
-EMSCRIPTEN_KEEPALIVE void carwash_page_cover(void* page, int covered) {
+EMSCRIPTEN_KEEPALIVE void to_game_cover(void* page, int covered) {
     static_cast<Page*>(page)->set_covered(covered != 0);
 }
 
 // The phone's back button: a step back in the page's history.
-EMSCRIPTEN_KEEPALIVE void carwash_page_back(void* page) {
+EMSCRIPTEN_KEEPALIVE void to_game_back(void* page) {
     static_cast<Page*>(page)->press_back_key();
 }
 
 // The textures the renderer holds now, as JSON ({"bytes":…,"count":…}), valid until the next
 // call.
-EMSCRIPTEN_KEEPALIVE const char* carwash_page_textures(void* page) {
+EMSCRIPTEN_KEEPALIVE const char* to_game_textures(void* page) {
     return static_cast<Page*>(page)->textures_json().c_str();
 }
 
 // The frame times of the last seconds as JSON, valid until the next call.
-EMSCRIPTEN_KEEPALIVE const char* carwash_page_stats(void* page) {
+EMSCRIPTEN_KEEPALIVE const char* to_game_stats(void* page) {
     return static_cast<Page*>(page)->stats_json().c_str();
 }
 
@@ -646,6 +629,6 @@ int main() {
     // The one object the browser's callbacks reach: the running page, for the page's life.
     static std::unique_ptr<Page> page = Page::start();
     if (!page) return 1;
-    carwash_page_started(page.get());
+    to_page_started(page.get());
     return 0;
 }

@@ -1,8 +1,9 @@
 // What web/main.cpp asks of the page, linked into carwash.js with --js-library: each function
-// is declared, with what it does, in main.cpp's extern "C" block. They reach the page's own
-// parts through Module (carwashPack, carwashHost, carwashScript, carwashStarted,
-// carwashOnReady: web/page_game.js), window.carwash, window.carwashPictures and
-// window.carwashWords.
+// is declared, with what it does, in main.cpp's extern "C" block. The calls between the game
+// and the page are named by the way they go: to_page_* are the game's calls into the page,
+// here; to_game_* are the game's exports, which the page's script calls (Module._to_game_*).
+// They reach the page's own parts in the page's one namespace, window.carwashPage (pack, host,
+// pictures, words, gameScript, gameStarted, gameReady), and window.carwash, which they fill in.
 //
 // A text crosses between the page and the game one way each: carwashText reads the game's C
 // string, carwashNewText gives the game a C string of its own, which it frees.
@@ -23,8 +24,8 @@ mergeInto(LibraryManager.library, {
     return stringToNewUTF8(text);
   },
 
-  carwash_page_parameters__deps: ['$carwashNewText'],
-  carwash_page_parameters: function () {
+  to_page_parameters__deps: ['$carwashNewText'],
+  to_page_parameters: function () {
     const NL = '\n';
     let text = '';
     new URLSearchParams(location.search).forEach((value, name) => {
@@ -33,16 +34,16 @@ mergeInto(LibraryManager.library, {
     return carwashNewText(text);
   },
 
-  carwash_page_script__deps: ['$carwashNewText'],
-  carwash_page_script: function (length) {
-    const text = Module.carwashScript;
+  to_page_script__deps: ['$carwashNewText'],
+  to_page_script: function (length) {
+    const text = window.carwashPage.gameScript();
     if (typeof text !== 'string') return 0;
     HEAP32[length >> 2] = lengthBytesUTF8(text);
     return carwashNewText(text);
   },
 
-  carwash_page_probe_place__deps: ['$carwashText', '$carwashNewText'],
-  carwash_page_probe_place: function (value, why) {
+  to_page_probe_place__deps: ['$carwashText', '$carwashNewText'],
+  to_page_probe_place: function (value, why) {
     let url;
     try {
       url = new URL(carwashText(value), location.href);
@@ -64,109 +65,111 @@ mergeInto(LibraryManager.library, {
     return carwashNewText(url.href);
   },
 
-  carwash_page_pack_lets_step__deps: ['$carwashText'],
-  carwash_page_pack_lets_step: function (frame, running, incoming, car) {
-    const pack = Module.carwashPack;
+  to_page_pack_lets_step__deps: ['$carwashText'],
+  to_page_pack_lets_step: function (frame, running, incoming, car) {
+    const pack = window.carwashPage.pack;
     if (!pack) return 1;
     return pack.letsStep(frame, carwashText(running), carwashText(incoming), car) ? 1 : 0;
   },
 
-  carwash_page_on_its_way__deps: ['$carwashText'],
-  carwash_page_on_its_way: function (name) {
-    const pack = Module.carwashPack;
+  to_page_on_its_way__deps: ['$carwashText'],
+  to_page_on_its_way: function (name) {
+    const pack = window.carwashPage.pack;
     return pack && pack.states.get(carwashText(name)) === 'pending' ? 1 : 0;
   },
 
-  carwash_page_decoded_size__deps: ['$carwashText'],
-  carwash_page_decoded_size: function (name, width, height) {
-    const size = window.carwashPictures ? window.carwashPictures.size(carwashText(name)) : null;
+  to_page_decoded_size__deps: ['$carwashText'],
+  to_page_decoded_size: function (name, width, height) {
+    const pictures = window.carwashPage.pictures;
+    const size = pictures ? pictures.size(carwashText(name)) : null;
     if (!size) return 0;
     HEAP32[width >> 2] = size[0];
     HEAP32[height >> 2] = size[1];
     return 1;
   },
 
-  carwash_page_copy_decoded__deps: ['$carwashText'],
-  carwash_page_copy_decoded: function (name, rgba) {
-    return window.carwashPictures.copyInto(carwashText(name), HEAPU8, rgba) ? 1 : 0;
+  to_page_copy_decoded__deps: ['$carwashText'],
+  to_page_copy_decoded: function (name, rgba) {
+    return window.carwashPage.pictures.copyInto(carwashText(name), HEAPU8, rgba) ? 1 : 0;
   },
 
-  carwash_page_ahead_version: function () {
-    return window.carwashPictures ? window.carwashPictures.version() : 0;
+  to_page_ahead_version: function () {
+    const pictures = window.carwashPage.pictures;
+    return pictures ? pictures.version() : 0;
   },
 
-  carwash_page_ahead_list__deps: ['$carwashNewText'],
-  carwash_page_ahead_list: function (sounds) {
-    const pictures = window.carwashPictures;
+  to_page_ahead_list__deps: ['$carwashNewText'],
+  to_page_ahead_list: function (sounds) {
+    const pictures = window.carwashPage.pictures;
     const names = pictures ? (sounds ? pictures.wantedSounds() : pictures.wanted()) : [];
     return carwashNewText(names.join('\n'));
   },
 
-  carwash_page_ahead_kept__deps: ['$carwashText'],
-  carwash_page_ahead_kept: function (name) {
-    window.carwashPictures.kept(carwashText(name));
+  to_page_ahead_kept__deps: ['$carwashText'],
+  to_page_ahead_kept: function (name) {
+    window.carwashPage.pictures.kept(carwashText(name));
   },
 
-  carwash_page_warn__deps: ['$carwashText'],
-  carwash_page_warn: function (text) {
+  to_page_warn__deps: ['$carwashText'],
+  to_page_warn: function (text) {
     console.warn(carwashText(text));
   },
 
-  carwash_page_log__deps: ['$carwashText'],
-  carwash_page_log: function (text) {
+  to_page_log__deps: ['$carwashText'],
+  to_page_log: function (text) {
     console.log(carwashText(text));
   },
 
-  carwash_page_frame: function (frame) {
+  to_page_frame: function (frame) {
     window.carwash.frame = frame;
   },
 
-  carwash_page_ready: function () {
+  to_page_ready: function () {
     if (window.carwash.ready) return;
     window.carwash.ready = true;
     window.carwash.firstFrameMs = performance.now();
-    if (Module.carwashOnReady) Module.carwashOnReady();
+    window.carwashPage.gameReady();
   },
 
-  carwash_page_done: function () {
+  to_page_done: function () {
     window.carwash.done = true;
   },
 
-  carwash_page_trace__deps: ['$carwashText'],
-  carwash_page_trace: function (line, kept) {
+  to_page_trace__deps: ['$carwashText'],
+  to_page_trace: function (line, kept) {
     const trace = window.carwash.trace;
     if (kept > 0 && trace.length >= kept) trace.splice(0, Math.max(1, Math.floor(kept / 20)));
     trace.push(carwashText(line));
   },
 
-  carwash_page_language: function (titleNumber) {
-    if (window.carwashWords) window.carwashWords.useTitle(titleNumber);
+  to_page_language: function (titleNumber) {
+    const words = window.carwashPage.words;
+    if (words) words.useTitle(titleNumber);
   },
 
-  carwash_page_started: function (page) {
-    Module.carwashStarted(page);
+  to_page_started: function (page) {
+    window.carwashPage.gameStarted(page);
   },
 
-  carwash_page_scene_entered__deps: ['$carwashText'],
-  carwash_page_scene_entered: function (screenClass) {
-    Module.carwashHost.sceneEntered(carwashText(screenClass));
+  to_page_washing: function (on) {
+    window.carwashPage.host.washing(on !== 0);
   },
 
-  carwash_page_asset_missing__deps: ['$carwashText'],
-  carwash_page_asset_missing: function (name) {
-    Module.carwashHost.assetMissing(carwashText(name));
+  to_page_asset_missing__deps: ['$carwashText'],
+  to_page_asset_missing: function (name) {
+    window.carwashPage.host.assetMissing(carwashText(name));
   },
 
-  carwash_page_outward__deps: ['$carwashText'],
-  carwash_page_outward: function (question, answer, address) {
-    Module.carwashHost.outward(carwashText(question), answer, carwashText(address));
+  to_page_outward__deps: ['$carwashText'],
+  to_page_outward: function (question, answer, address) {
+    window.carwashPage.host.outward(carwashText(question), answer, carwashText(address));
   },
 
-  carwash_page_exit_dialog: function () {
-    Module.carwashHost.exitDialog();
+  to_page_exit_dialog: function () {
+    window.carwashPage.host.exitDialog();
   },
 
-  carwash_page_storage_keeps_nothing: function () {
-    Module.carwashHost.storageKeepsNothing();
+  to_page_storage_keeps_nothing: function () {
+    window.carwashPage.host.storageKeepsNothing();
   },
 });

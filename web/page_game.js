@@ -1,14 +1,17 @@
 // The game itself, the last part of the page: it loads carwash.js once the first picture is on
-// the screen, hands the game what the other parts hold (the pack, the host's answers, the
-// script), and runs the game's frames at the browser's refreshes from its main on.
+// the screen, and runs the game's frames at the browser's refreshes from its main on. The
+// game's calls into the page (web/main_library.js) find what the other parts hold (the pack,
+// the host's answers) in window.carwashPage, and what this one does for them.
+//
+// Offers, for the game's calls: gameScript() (the script's text, once fetched; undefined for
+// none), gameStarted(game) (main is done), gameReady() (its first frame is drawn).
 'use strict';
 
 (() => {
-  const page = window.carwashPage;
   const {
-    carwash, warn, pack, firstFrameSettled, packSettled, watchCode, codeNearlyIn, codeRunning, showLoadingSign,
-    scriptText, awaitFirstFrame, firstFrameCame, startFailed, host, keepPhoneHabits, showSoundHint,
-  } = page;
+    carwash, warn, firstFrameSettled, packSettled, watchCode, codeNearlyIn, codeRunning, showLoadingSign,
+    scriptText, awaitFirstFrame, firstFrameCame, startFailed, keepPhoneHabits, showSoundHint,
+  } = window.carwashPage;
 
   const canvas = document.getElementById('canvas');
   // A lost WebGL context is not to be handled by a reload behind the player's back.
@@ -18,25 +21,25 @@
   }, false);
 
   // The frames from the game's main on: one refresh a frame of the browser's, at its time.
-  const started = (game) => {
-    page.game = game;
+  const gameStarted = (game) => {
+    window.carwashPage.game = game;
     Object.defineProperty(carwash, 'stats', {
       enumerable: true,
-      get() { return JSON.parse(window.Module.UTF8ToString(window.Module._carwash_page_stats(game))); },
+      get() { return JSON.parse(window.Module.UTF8ToString(window.Module._to_game_stats(game))); },
     });
     Object.defineProperty(carwash, 'textures', {
       enumerable: true,
-      get() { return JSON.parse(window.Module.UTF8ToString(window.Module._carwash_page_textures(game))); },
+      get() { return JSON.parse(window.Module.UTF8ToString(window.Module._to_game_textures(game))); },
     });
     keepPhoneHabits();
     const refresh = (now) => {
-      window.Module._carwash_page_refresh(game, now);
+      window.Module._to_game_refresh(game, now);
       showLoadingSign();
       requestAnimationFrame(refresh);
     };
     // The game starts a part a task, one right after the other, then runs at the refreshes.
     const startPart = () => {
-      const left = window.Module._carwash_page_start_part(game);
+      const left = window.Module._to_game_start_part(game);
       if (left > 0) setTimeout(startPart, 0);
       else if (left === 0) requestAnimationFrame(refresh);
     };
@@ -44,7 +47,7 @@
     // Heard after SDL's own listener (registered in main), so the game's input already holds
     // the tab's new state. A tab hidden while the game waited for the pack is told once the
     // pack is in.
-    const visibility = () => { window.Module._carwash_page_visibility(game, document.hidden ? 1 : 0); };
+    const visibility = () => { window.Module._to_game_visibility(game, document.hidden ? 1 : 0); };
     document.addEventListener('visibilitychange', visibility);
     packSettled.then(() => { if (document.hidden) visibility(); });
   };
@@ -111,14 +114,20 @@
     }, 0);
   };
 
+  // The `script` option's text: there before main runs, which waits for it (preRun).
+  let script;
+  const gameScript = () => script;
+
+  const gameReady = () => {
+    firstFrameCame();
+    showSoundHint();
+  };
+
   window.Module = {
     canvas,
     // SDL_image and SDL_mixer decode, as on the desktop; the browser does not.
     noImageDecoding: true,
     noAudioDecoding: true,
-    carwashPack: pack,
-    carwashHost: host,
-    carwashStarted: started,
     print(text) { console.log(text); },
     printErr(text) { console.warn(text); },
     instantiateWasm: fetchCode,
@@ -128,7 +137,7 @@
       codeRunning(module.FS);
       module.addRunDependency('carwash-launch');
       Promise.all([scriptText, firstFrameSettled]).then((both) => {
-        module.carwashScript = both[0];
+        script = both[0];
         // Main runs within, and may throw: the wait is armed first.
         awaitFirstFrame();
         module.removeRunDependency('carwash-launch');
@@ -137,10 +146,6 @@
     // The code failed to compile or instantiate, or stopped; only before the first frame is
     // that a build that cannot start.
     onAbort(what) { startFailed('its code stopped: ' + what); },
-    carwashOnReady() {
-      firstFrameCame();
-      showSoundHint();
-    },
   };
 
   // The game's code runs once the first picture is on the screen, or soon regardless: its
@@ -181,4 +186,6 @@
     makeSoundAhead();
     document.body.appendChild(code);
   });
+
+  Object.assign(window.carwashPage, { gameScript, gameStarted, gameReady });
 })();

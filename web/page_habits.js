@@ -6,8 +6,7 @@
 'use strict';
 
 (() => {
-  const page = window.carwashPage;
-  const { covered, cover } = page;
+  const { covered, cover } = window.carwashPage;
 
   // The phone's back button is a step back in the page's history: the page keeps a step of its
   // own on top, and each step back is the game's back key and puts it back, so the page is
@@ -17,10 +16,10 @@
     history.pushState({ carwash: 'back' }, '');
     window.addEventListener('popstate', () => {
       history.pushState({ carwash: 'back' }, '');
-      if (window.carwashGate.showing()) {
-        window.carwashGate.stay();
+      if (window.carwashPage.gate.showing()) {
+        window.carwashPage.gate.stay();
       } else if (!covered()) {
-        window.Module._carwash_page_back(page.game);
+        window.Module._to_game_back(window.carwashPage.game);
       }
     });
   };
@@ -76,5 +75,5 @@
   };
 
   keepThePageStill();
-  page.keepPhoneHabits = keepPhoneHabits;
+  Object.assign(window.carwashPage, { keepPhoneHabits });
 })();

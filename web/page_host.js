@@ -3,14 +3,14 @@
 // behind the grown-up gate (web/gate.js), the goodbye page, the screen kept awake through a
 // wash, and the notes for a grown-up.
 //
-// Offers: host (Module.carwashHost), one method a call.
+// Offers: host, one method a call (web/main_library.js makes the calls).
 'use strict';
 
 (() => {
   const { warn, cover, showUntilTouched, onItsWay, washing, releaseWakeLock } = window.carwashPage;
-
-  // web/page_host.h: PageAnswer.
-  const OPEN_LINK = 1, SHARE = 2, CAR_READY = 3;
+  // web/page_host.h's PageAnswer, numbered as the game passes it (written by the build from
+  // the game, tools/web/write_page_facts.cpp).
+  const { SHARE, CAR_READY } = window.carwashPage.gameFacts.answers;
 
   // An address of the build's settings, opened in a tab of its own.
   const openAddress = (address) => {
@@ -36,7 +36,7 @@
   };
 
   const behindTheGate = (question, onPass) => {
-    if (!window.carwashGate.ask({
+    if (!window.carwashPage.gate.ask({
       question,
       onPass() { cover('gate', false); onPass(); },
       onStay() { cover('gate', false); },
@@ -47,7 +47,7 @@
   const sayGoodbye = () => {
     cover('goodbye', true);
     releaseWakeLock();
-    window.carwashGate.goodbye(() => { location.reload(); });
+    window.carwashPage.gate.goodbye(() => { location.reload(); });
   };
 
   // A browser that keeps nothing (storage full, refused, switched off) is said once a visit,
@@ -66,7 +66,7 @@
     // by web/page_host.cpp.
     outward(question, answer, address) {
       if (answer === CAR_READY) {
-        window.carwashGate.carReady();
+        window.carwashPage.gate.carReady();
         return;
       }
       behindTheGate(question || 'askElsewhere', () => {
@@ -77,8 +77,8 @@
     exitDialog() {
       behindTheGate('askLeave', sayGoodbye);
     },
-    sceneEntered(screenClass) {
-      washing(screenClass === 'Dress_up');
+    washing(on) {
+      washing(on);
     },
     storageKeepsNothing() {
       showStorageNotice();

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 #include "state/game_state.h"
 
 namespace web {
@@ -44,7 +44,7 @@ bool is_game_key_of_its_type(const runner::PresetKey& preset, std::string* why) 
     for (const keys::KeyOfTheGame& known : keys::kAll)
         names += (names.empty() ? "" : ", ") + std::string(known.key);
     *why = "set knows only the game's own keys (" + names + "), not " +
-           runner::quoted_excerpt(preset.key);
+           eng::quoted_excerpt(preset.key);
     return false;
 }
 
@@ -89,7 +89,7 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
             if (place_probe(value, &address, &why)) {
                 through_command_line("--probe-url", address);
             } else {
-                warnings->push_back("probe " + runner::quoted_excerpt(value) + " " + why +
+                warnings->push_back("probe " + eng::quoted_excerpt(value) + " " + why +
                                     "; ignored");
             }
         } else if (name == "store") {
@@ -97,12 +97,12 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
                 page.options.store = value;
             } else {
                 warnings->push_back("store wants a name of letters, digits, '-', '_' or '.', not " +
-                                    runner::quoted_excerpt(value) + "; ignored");
+                                    eng::quoted_excerpt(value) + "; ignored");
             }
         } else if (name == "no-host" || name == "trace") {
             if (!parse_switch(value, &on)) {
                 warnings->push_back(name + " wants nothing, 1, true, 0 or false, not " +
-                                    runner::quoted_excerpt(value) + "; ignored");
+                                    eng::quoted_excerpt(value) + "; ignored");
             } else if (name == "no-host") {
                 page.options.no_host = on;
             } else {
@@ -113,8 +113,7 @@ PageOptions parse_page_options(const std::vector<std::pair<std::string, std::str
             // the store, which may come after it.
             page.play_script = true;
         } else {
-            warnings->push_back("unknown page option " + runner::quoted_excerpt(name) +
-                                "; ignored");
+            warnings->push_back("unknown page option " + eng::quoted_excerpt(name) + "; ignored");
         }
     }
     // Checked once every parameter is read: `store` may come after `set` and `trace`.

@@ -3,7 +3,7 @@
 // the scenes that frame could build. The first bundle comes alone beside the game's code,
 // whose arrival is watched so that the next bundle is asked for before the code is in.
 //
-// Offers: pack (Module.carwashPack: whether the game may step, each file's state),
+// Offers: pack (which the game asks whether it may step, and each file's state),
 // onItsWay(name), firstFrameSettled and packSettled (promises: launch may run; every bundle is
 // in or failed), STALL_MS, watchCode(response) and codeNearlyIn() (for the code's fetch),
 // codeRunning(fileSystem) (the code runs: its file system takes the files), showLoadingSign().
@@ -11,15 +11,14 @@
 
 (() => {
   const { carwash, warn } = window.carwashPage;
+  // What a bundle starts with, and how near its end the next one is asked for, so that the
+  // line is never idle while the next request's answer is on its way (web/page_pack_format.js).
+  const { BUNDLE_MAGIC, AHEAD_BYTES } = window.carwashPage.packFormat;
 
-  // How long a bundle may go without a byte before it is given up as never arriving, and how
-  // near its end the next one is asked for, so that the line is never idle while the next
-  // request's answer is on its way (a slow phone network's round trip is about this much).
+  // How long a bundle may go without a byte before it is given up as never arriving.
   const STALL_MS = 20000;
-  const AHEAD_BYTES = 128 * 1024;
   // The most bytes a file of a bundle may say it has: more is a broken bundle.
   const LARGEST_FILE = 64 * 1024 * 1024;
-  const BUNDLE_MAGIC = 'carwash-bundle 1\n';
   // How long the game waits for its files before the page says it is still loading.
   const LOADING_SIGN_MS = 1000;
 
@@ -128,7 +127,7 @@
   const fileArrived = (name, bytes) => {
     if (pack.fileSystem) pack.fileSystem.writeFile('/assets/' + name, bytes);
     else pack.early.set(name, bytes);
-    const pictures = window.carwashPictures;
+    const pictures = window.carwashPage.pictures;
     if (!pictures) return settle(name, 'here');
     pack.states.set(name, 'decoding');
     pictures.arrived(name, bytes);
@@ -332,7 +331,7 @@
   // by the game between frames; those out of reach are let go of (web/decoded_pictures.js).
   let wantedFor = '';
   const wantAhead = (running, incoming, car) => {
-    const pictures = window.carwashPictures;
+    const pictures = window.carwashPage.pictures;
     const key = running + '|' + incoming + '|' + car;
     if (!pictures || key === wantedFor || pack.scenes.size === 0) return;
     wantedFor = key;

@@ -1,9 +1,15 @@
 // The page around the game, in parts by job, each a file web/page_*.js; the build joins them
 // into the one page.js the page loads, in the order web/CMakeLists.txt lists them, so that
-// they cost the page one request. This part comes first: what the others share, kept in
-// window.carwashPage, which each part fills in with what it offers the parts after it.
+// they cost the page one request. This part comes first: what the others share. Each part
+// takes what it uses from window.carwashPage (index.html makes it, and the page's other
+// scripts fill it in too) and offers there what the parts after it use; web/script-order.js
+// checks at build time that nothing is taken before it is offered.
 //
 // It also keeps window.carwash, which the game fills in (frame, ready, done, stats, trace).
+//
+// Offers: params, carwash, warn(text), game (the page the game's main made, for the game's
+// exports; 0 before it has: web/page_game.js sets it), covered(), cover(why, on),
+// showUntilTouched(note).
 'use strict';
 
 (() => {
@@ -16,14 +22,6 @@
     console.warn('carwash: ' + text);
   };
 
-  const page = {
-    params,
-    carwash,
-    warn,
-    // The page the game's main made, for its exports; 0 before (web/page_game.js).
-    game: 0,
-  };
-
   // Why the game is covered: "gate", "goodbye", "portrait". The game holds its steps while
   // anything covers it.
   const covers = new Set();
@@ -34,7 +32,8 @@
     const was = covered();
     if (on) covers.add(why);
     else covers.delete(why);
-    if (page.game && covered() !== was) window.Module._carwash_page_cover(page.game, covered() ? 1 : 0);
+    const game = window.carwashPage.game;
+    if (game && covered() !== was) window.Module._to_game_cover(game, covered() ? 1 : 0);
   };
 
   // Shows a note over the game until the next touch or key, which goes on to the game.
@@ -51,5 +50,5 @@
     });
   };
 
-  window.carwashPage = Object.assign(page, { covered, cover, showUntilTouched });
+  Object.assign(window.carwashPage, { params, carwash, warn, game: 0, covered, cover, showUntilTouched });
 })();

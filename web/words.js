@@ -3,7 +3,7 @@
 // one chosen in the popup, else the device's), which the game tells the page through
 // useTitle; until it does, and for any word a language lacks, they are English.
 //
-// window.carwashWords:
+// Offers words (window.carwashPage.words):
 //   get(name, values)    the word in the page's language, with values[k - 1] in place of {k}
 //   say(element, name, values)   puts the word into the element, and again at each change of
 //                        language
@@ -367,7 +367,7 @@
     });
   };
 
-  window.carwashWords = {
+  const words = {
     get: get,
     say: say,
     sayLabel: sayLabel,
@@ -378,6 +378,7 @@
     get title() { return LANGUAGES.indexOf(current) + 1; },
     languages: LANGUAGES.map((l) => ({ code: l.code, name: l.name })),
   };
+  Object.assign(window.carwashPage, { words });
   useTitle(titleBeforeTheGame());
   apply();
 })();

@@ -68,6 +68,14 @@ class Faults(unittest.TestCase):
              'layout.json.cars[0]: "number" is 8, but this is car 1'),
             ("no dryer", changed(lambda t: t["tools"].pop("dryer")),
              'layout.json.tools: no "dryer"'),
+            ("a language button short",
+             changed(lambda t: t["language_popup"]["buttons"].pop()),
+             "[510, 340], [710, 340], [310, 180]] is not 11 points"),
+            ("a panel whose buttons never part",
+             changed(lambda t: t["settings_panels"]["title"].update(step=0)),
+             "layout.json.settings_panels.title.step: 0 is not a whole number from 1 to 1000"),
+            ("a design size in halves", changed(lambda t: t.update(design_size=[1024.5, 768])),
+             "layout.json.design_size: [1024.5, 768] is not a size"),
         ]
         for what, text, told in cases:
             with self.subTest(what):

@@ -10,10 +10,10 @@
 
 namespace eng {
 
-// How long a request may take before it counts as no answer.
+// How long a request may take before it counts as no answer (tests shorten them).
 struct CurlHttpTimeouts {
-    long connect_ms = 5000;
-    long total_ms = 10000;
+    long connect_ms = kHttpConnectTimeoutMs;
+    long total_ms = kHttpTotalTimeoutMs;
 };
 
 // Game thread only. Speaks http and https only (any other address gets no answer), and

@@ -18,6 +18,12 @@ struct HttpResponse {
     bool succeeded() const { return opaque || (status >= 200 && status <= 399); }
 };
 
+// How long a request may take before it counts as no answer, on every platform: a probe that
+// has no connection after this long is taken as offline, and one that has had no answer at
+// all by the total would only reach a screen that is leaving.
+constexpr int kHttpConnectTimeoutMs = 5000;
+constexpr int kHttpTotalTimeoutMs = 10000;
+
 using HttpRequestId = std::uint64_t;
 // Null response: the request failed before any answer.
 using HttpCallback = std::function<void(const HttpResponse* response)>;

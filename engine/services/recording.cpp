@@ -15,35 +15,32 @@ class RecordingStore final : public KeyValueStore {
     bool has_int(const std::string& key) override { return inner_.has_int(key); }
     bool has_bool(const std::string& key) override { return inner_.has_bool(key); }
     void set_int(const std::string& key, int value) override {
-        engine_.trace().event("store", format("set %s int %d", key.c_str(), value));
+        wrote(key, false, value);
         inner_.set_int(key, value);
     }
     void set_bool(const std::string& key, bool value) override {
-        engine_.trace().event("store",
-                              format("set %s bool %s", key.c_str(), value ? "true" : "false"));
+        wrote(key, true, value ? 1 : 0);
         inner_.set_bool(key, value);
     }
-    // Traced with the value actually written, which only the store behind knows.
+    // Told with the value actually written, which only the store behind knows.
     int raise_int(const std::string& key, int at_least) override {
         const int written = inner_.raise_int(key, at_least);
-        engine_.trace().event("store", format("set %s int %d", key.c_str(), written));
+        wrote(key, false, written);
         return written;
     }
-    // Traced only when it wrote: a default that found a value leaves the store as it was.
+    // Told only when it wrote: a default that found a value leaves the store as it was.
     bool set_int_if_absent(const std::string& key, int value) override {
-        const bool wrote = inner_.set_int_if_absent(key, value);
-        if (wrote) engine_.trace().event("store", format("set %s int %d", key.c_str(), value));
-        return wrote;
+        const bool written = inner_.set_int_if_absent(key, value);
+        if (written) wrote(key, false, value);
+        return written;
     }
     bool set_bool_if_absent(const std::string& key, bool value) override {
-        const bool wrote = inner_.set_bool_if_absent(key, value);
-        if (wrote)
-            engine_.trace().event("store",
-                                  format("set %s bool %s", key.c_str(), value ? "true" : "false"));
-        return wrote;
+        const bool written = inner_.set_bool_if_absent(key, value);
+        if (written) wrote(key, true, value ? 1 : 0);
+        return written;
     }
     void flush() override {
-        engine_.trace().event("store", "flush");
+        engine_.events().record(StoreFlush{});
         inner_.flush();
     }
     // A read: not traced.
@@ -52,6 +49,10 @@ class RecordingStore final : public KeyValueStore {
     std::vector<std::string> close() override { return inner_.close(); }
 
   private:
+    void wrote(const std::string& key, bool is_bool, int value) {
+        engine_.events().record(StoreWrite{key, is_bool, value});
+    }
+
     Engine& engine_;
     KeyValueStore& inner_;
 };
@@ -94,7 +95,7 @@ class RecordingAudio final : public Audio {
     }
 
   private:
-    void note(const std::string& payload) { engine_.trace().event("audio", payload); }
+    void note(const std::string& payload) { engine_.events().record(Happening{"audio", payload}); }
     Engine& engine_;
     Audio& inner_;
 };
@@ -103,12 +104,12 @@ class RecordingHttp final : public HttpClient {
   public:
     RecordingHttp(Engine& engine, HttpClient& inner) : engine_(engine), inner_(inner) {}
     HttpRequestId get(const std::string& url, HttpCallback on_answer) override {
-        engine_.trace().event("http", "get " + url);
+        engine_.events().record(Happening{"http", "get " + url});
         Engine* engine = &engine_;
         return inner_.get(url, [engine, on_answer = std::move(on_answer)](const HttpResponse* r) {
-            engine->trace().event("http", !r          ? std::string("answer fail")
-                                          : r->opaque ? std::string("answer opaque")
-                                                      : format("answer %ld", r->status));
+            engine->events().record(Happening{"http", !r          ? std::string("answer fail")
+                                                      : r->opaque ? std::string("answer opaque")
+                                                                  : format("answer %ld", r->status)});
             if (on_answer) on_answer(r);
         });
     }
@@ -125,19 +126,15 @@ class RecordingHost final : public HostCalls {
     RecordingHost(Engine& engine, HostCalls& inner) : engine_(engine), inner_(inner) {}
     bool find(const HostCall& call) override { return inner_.find(call); }
     HostResult call_static(const HostCall& call) override {
-        const std::string what = call.method + " " + call.signature;
         if (!inner_.find(call)) {
-            // The JNI utility's own complaint goes to the platform log; the trace says which.
+            // The JNI utility's own complaint goes to the platform log; the event says which.
             platform_log("JniHelper", "Failed to find static method id of %s %s in class %s",
                          call.method.c_str(), call.signature.c_str(), call.class_path.c_str());
-            engine_.trace().event("host-missing", what);
+            engine_.events().record(HostMissing{call.method, call.signature});
             return {};
         }
-        std::string payload = what;
         // A call that carries an argument shows it: the engine knows no method by name.
-        if (call.long_argument)
-            payload += format(" %lld", static_cast<long long>(*call.long_argument));
-        engine_.trace().event("host", payload);
+        engine_.events().record(HostCalled{call.method, call.signature, call.long_argument});
         return inner_.call_static(call);
     }
 

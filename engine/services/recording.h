@@ -1,6 +1,6 @@
 #pragma once
-// Services that write every call to the trace and pass it on to the implementation behind
-// them, so a windowed run and a headless run trace the same events.
+// Services that record every call as an event of the frame and pass it on to the
+// implementation behind them, so a windowed run and a headless run tell the same events.
 
 #include <memory>
 

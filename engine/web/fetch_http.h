@@ -17,10 +17,6 @@
 
 namespace eng {
 
-// How long a request may take before it counts as no answer (the desktop's figures).
-constexpr int kHttpTotalTimeoutMs = 10000;
-constexpr int kHttpConnectTimeoutMs = 5000;
-
 class FetchHttp final : public HttpClient {
   public:
     FetchHttp() = default;

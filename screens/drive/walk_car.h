@@ -14,7 +14,9 @@ class Walk_car : public Screen {
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<Walk_car>(); }
 
     bool init() override;
-    const char* class_name() const override { return "Walk_car"; }
+    // The class name the trace's scene lines and the scene graph (app/scene_graph.h) know it by.
+    static constexpr const char* kClassName = "Walk_car";
+    const char* class_name() const override { return kClassName; }
 
     // Touches are claimed and change nothing: the screen's shared handlers.
     void on_key_released(eng::KeyCode key) override;

@@ -3,22 +3,18 @@
 #include "bridge/admob_helper.h"
 #include "engine/actions.h"
 #include "engine/log.h"
-
-namespace {
-// Buttons drop this far apart.
-constexpr int kStep = 140;
-}  // namespace
+#include "layout/layout.h"
 
 bool Baby_setting_panel::init() {
     panel_count = kButtons;
-    panel_open_mode = kFanDown;
-    build_buttons({{920, 680}, 1.0, "Setting_Rate-Us.png"});
+    panel_open_mode = kFansOut;
+    build_buttons({layout::kTitlePanel.stack, 1.0, "Setting_Rate-Us.png"});
     set_touch_enabled(true);
     return true;
 }
 
 void Baby_setting_panel::on_settings_tapped() {
-    open_or_close(panel_open_mode, kStep);
+    open_or_close(panel_open_mode, layout::kTitlePanel.step);
 }
 
 void Baby_setting_panel::pulse(int tag) {

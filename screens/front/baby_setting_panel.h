@@ -17,8 +17,15 @@ class Baby_setting_panel : public SettingsPanel {
     bool init();
     const char* class_name() const override { return "Baby_setting_panel"; }
 
-    // Always `kFanDown`: the column comes out downwards.
+    // The column comes out downwards.
+    static constexpr int kFansOut = kFanDown;
+    // Always `kFansOut`.
     int panel_open_mode = 0;
+
+    // Where button `tag` stands in the panel once the column is out (window factors 1).
+    static constexpr eng::Vec2 fanned_out_button(int tag) {
+        return fanned_out(layout::kTitlePanel, kFansOut, tag);
+    }
 
   protected:
     void on_settings_tapped() override;

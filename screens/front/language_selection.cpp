@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/services/store.h"
 #include "engine/sprite.h"
+#include "layout/layout.h"
 #include "screens/front/main_screen.h"
 #include "screens/shared/settings_panel.h"
 #include "state/game_state.h"
@@ -17,10 +18,7 @@ constexpr int kBackgroundTag = 1000;
 constexpr int kCloseTag = 420;
 
 // Centres of language buttons k = 1..11 (index k - 1), window-relative.
-constexpr eng::Vec2 kLanguageGrid[11] = {
-    {310, 650}, {510, 650}, {710, 650}, {310, 510}, {510, 510}, {710, 510},
-    {310, 340}, {510, 340}, {710, 340}, {310, 180}, {510, 180},
-};
+constexpr const eng::Vec2 (&kLanguageGrid)[kTitles] = layout::kLanguageButtons;
 
 // Where a closed popup goes: out of sight, still in the scene.
 constexpr eng::Vec2 kOutOfSight{564654592, 56456456};
@@ -67,15 +65,17 @@ void LanguageSelection::build_close_button() {
     close_menu = static_cast<eng::Menu*>(close_item->parent());
     close_item->set_scale((factor_x + factor_y) / 2);
     close_menu->set_visible(false);
-    close_menu->set_position({-815 * factor_x, 725 * factor_y});
-    close_menu->run_action(eng::sequence(eng::move_to(1.0, {815 * factor_x, 725 * factor_y}),
-                                         eng::delay(1.0), eng::show()));
+    // It slides in from as far left of the screen as it ends up right of its left edge.
+    const float x = static_cast<float>(layout::kLanguageClose.x) * factor_x;
+    const float y = static_cast<float>(layout::kLanguageClose.y) * factor_y;
+    close_menu->set_position({-x, y});
+    close_menu->run_action(eng::sequence(eng::move_to(1.0, {x, y}), eng::delay(1.0), eng::show()));
 }
 
 void LanguageSelection::build_language_buttons() {
     const double big = 0.6 * (factor_x + factor_y) / 2;
     const double small = 0.5 * (factor_x + factor_y) / 2;
-    for (int tag = 0; tag <= 10; ++tag) {
+    for (int tag = 0; tag < kTitles; ++tag) {
         eng::ImageButton* button = make_button(eng::format("Language_%d.png", tag + 1), tag);
         language_item[tag] = button;
         language_menu[tag] = static_cast<eng::Menu*>(button->parent());
@@ -94,7 +94,7 @@ void LanguageSelection::Button_TouchMethod(eng::Node* sender) {
     play_tap();
     if (tag == kCloseTag) {
         set_position(kOutOfSight);
-    } else if (tag >= 0 && tag <= 10) {
+    } else if (tag >= 0 && tag < kTitles) {
         choose_language(tag);
     }
 }

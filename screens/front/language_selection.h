@@ -6,6 +6,7 @@
 
 #include "app/screen.h"
 #include "engine/menu.h"
+#include "state/title_language.h"
 
 class LanguageSelection : public eng::Layer {
   public:
@@ -28,8 +29,8 @@ class LanguageSelection : public eng::Layer {
     eng::ImageButton* close_item = nullptr;
     eng::Menu* close_menu = nullptr;
     // Indexed by tag 0..10 (language k = tag + 1).
-    eng::ImageButton* language_item[11] = {};
-    eng::Menu* language_menu[11] = {};
+    eng::ImageButton* language_item[kTitles] = {};
+    eng::Menu* language_menu[kTitles] = {};
 
   private:
     eng::ImageButton* make_button(const std::string& picture, int tag);

@@ -15,7 +15,9 @@ class Loading_Screen : public Screen {
     ~Loading_Screen() override;
 
     bool init() override;
-    const char* class_name() const override { return "Loading_Screen"; }
+    // The class name the trace's scene lines and the scene graph (app/scene_graph.h) know it by.
+    static constexpr const char* kClassName = "Loading_Screen";
+    const char* class_name() const override { return kClassName; }
 
     bool on_touch_began(const eng::Touch& touch) override;
     void on_touch_moved(const eng::Touch& touch) override;

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/services/store.h"
+#include "layout/layout.h"
 #include "screens/front/baby_setting_panel.h"
 #include "screens/front/language_selection.h"
 #include "screens/selection/level_screen.h"
@@ -32,7 +33,7 @@ bool MainScreen::init() {
     character = add_child(eng::Sprite::create("main_screen_char.png"), 0);
     character->set_position({512, 270});
     play = add_child(eng::Sprite::create("Main_scren_Play.png"), 0);
-    play->set_position({564, 247});
+    play->set_position(layout::kTitlePlay);
     play->run_action(
         eng::repeat_forever(eng::sequence(eng::scale_to(0.7, 0.7), eng::scale_to(0.7, 0.8))));
     start_view_scale_polling(0.0, 0.0);
@@ -71,7 +72,8 @@ void MainScreen::build_language_button() {
     button->set_scale((factors.x + factors.y) / 2);
     language_button = button.get();
     auto menu = eng::Menu::create(std::move(button));
-    menu->set_position({factors.x * 60, factors.y * 90});
+    menu->set_position(
+        {factors.x * layout::kTitleLanguageButton.x, factors.y * layout::kTitleLanguageButton.y});
     language_menu = add_child(std::move(menu), 500);
 }
 

@@ -7,6 +7,7 @@
 #include "app/screen.h"
 #include "engine/menu.h"
 #include "engine/sprite.h"
+#include "screens/front/baby_setting_panel.h"
 #include "screens/front/title_view.h"
 
 class MainScreen : public Screen, public title::TitleView {
@@ -15,7 +16,9 @@ class MainScreen : public Screen, public title::TitleView {
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<MainScreen>(); }
 
     bool init() override;
-    const char* class_name() const override { return "MainScreen"; }
+    // The class name the trace's scene lines and the scene graph (app/scene_graph.h) know it by.
+    static constexpr const char* kClassName = "MainScreen";
+    const char* class_name() const override { return kClassName; }
 
     // Builds the title sprite from the stored language (not placed or added here).
     void IS_LANG_CHANGED(float dt);
@@ -28,6 +31,12 @@ class MainScreen : public Screen, public title::TitleView {
 
     // What the screen shows to a reader outside it (title_view.h).
     eng::Vec2 play_on_screen() const override;
+
+    // Where button `tag` of the settings panel stands once its column is out, at view scale 1
+    // in a window of the design size: the panel stands at the screen's corner.
+    static constexpr eng::Vec2 settings_panel_button(int tag) {
+        return Baby_setting_panel::fanned_out_button(tag);
+    }
 
     eng::Sprite* background = nullptr;
     eng::Sprite* character = nullptr;

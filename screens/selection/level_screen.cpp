@@ -56,7 +56,7 @@ struct PromoPage {
 };
 
 // The promotion pages follow the cars' pages.
-constexpr int kPromos = 4;
+constexpr int kPromos = selection::kPromotionPages;
 
 const PromoPage kPromoPages[kPromos + 1] = {
     {},
@@ -67,7 +67,7 @@ const PromoPage kPromoPages[kPromos + 1] = {
 };
 
 // Pages are numbered from 0: one a car, then the promotions.
-constexpr int kLastPage = selection::page_of_car(kLastCar) + kPromos;
+constexpr int kLastPage = selection::kPages - 1;
 constexpr int kDimmed = 150;
 // Where an unlocked car's badge is put away.
 constexpr eng::Vec2 kBadgeAway{2000, 2000};
@@ -105,8 +105,8 @@ void LevelScreen::add_settings_panel() {
     if (!panel) return;
     Setting_panel = panel.get();
     // After the panel's own build, which set its default direction.
-    setting_panel_open_mode = Setting_Playarea::kFanLeft;
-    panel->set_position({800, 620});
+    setting_panel_open_mode = Setting_Playarea::kFansOutInItsHosts;
+    panel->set_position(layout::kPlayAreaPanelInSelection);
     add_child(std::move(panel), 100);
 }
 
@@ -116,16 +116,16 @@ void LevelScreen::build_buttons() {
     background->set_scale(1.3);
 
     home_btn = add_child(eng::Sprite::create("Setting_Home.png"), 100);
-    home_btn->set_position({85, 695});
+    home_btn->set_position(layout::kSelectionHome);
     home_btn->run_action(
         eng::repeat_forever(eng::sequence(eng::scale_to(0.7, 1.1), eng::scale_to(0.7, 1.0))));
 
     next_btn = add_child(eng::Sprite::create("next_level.png"), 100);
-    next_btn->set_position({930, 406});
+    next_btn->set_position(layout::kSelectionNextArrow);
     next_btn->set_opacity(255);
 
     prev_btn = add_child(eng::Sprite::create("prev_level.png"), 100);
-    prev_btn->set_position({90, 406});
+    prev_btn->set_position(layout::kSelectionPreviousArrow);
     prev_btn->set_opacity(kDimmed);
 }
 

@@ -8,7 +8,9 @@
 #include "app/screen.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "layout/layout.h"
 #include "screens/selection/selection_view.h"
+#include "screens/selection/setting_playarea.h"
 #include "state/game_state.h"
 
 class LevelScreen : public Screen, public selection::SelectionView {
@@ -17,7 +19,9 @@ class LevelScreen : public Screen, public selection::SelectionView {
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<LevelScreen>(); }
 
     bool init() override;
-    const char* class_name() const override { return "LevelScreen"; }
+    // The class name the trace's scene lines and the scene graph (app/scene_graph.h) know it by.
+    static constexpr const char* kClassName = "LevelScreen";
+    const char* class_name() const override { return kClassName; }
 
     bool on_touch_began(const eng::Touch& touch) override;
     void on_key_released(eng::KeyCode key) override;
@@ -36,6 +40,12 @@ class LevelScreen : public Screen, public selection::SelectionView {
     eng::Vec2 next_arrow() const override;
     eng::Vec2 previous_arrow() const override;
 
+    // Where button `tag` of the settings panel stands once its row is out, at view scale 1 in a
+    // window of the design size.
+    static constexpr eng::Vec2 settings_panel_button(int tag) {
+        return Setting_Playarea::fanned_out_button(layout::kPlayAreaPanelInSelection, tag);
+    }
+
     // Indexed by car; index 0 stays empty.
     eng::Sprite* car_pic[kLastCar + 1] = {};
     eng::Sprite* dust_pic[kLastCar + 1] = {};
@@ -47,8 +57,8 @@ class LevelScreen : public Screen, public selection::SelectionView {
     int page_index = 0;
     eng::Sprite* background = nullptr;
     eng::Size visible_size;
-    // Numbered 1..4.
-    eng::Sprite* promo_pic[5] = {};
+    // Numbered from 1.
+    eng::Sprite* promo_pic[selection::kPromotionPages + 1] = {};
     // Indexed by car.
     eng::Sprite* getfree_pic[kLastCar + 1] = {};
 

@@ -14,6 +14,9 @@ namespace selection {
 constexpr int page_of_car(int car) {
     return car - kFirstCar;
 }
+// The promotion pages, after the last car's; and every page of the strip.
+constexpr int kPromotionPages = 4;
+constexpr int kPages = page_of_car(kLastCar) + 1 + kPromotionPages;
 
 // Offered by the screen's layer while it runs; a reader finds it on the running scene's layer
 // without knowing the screen's class.

@@ -5,13 +5,9 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "layout/layout.h"
 #include "screens/selection/level_screen.h"
 #include "state/game_state.h"
-
-namespace {
-// Buttons fan out this far apart.
-constexpr int kStep = 120;
-}  // namespace
 
 Setting_Playarea::~Setting_Playarea() {
     // The hosts' handles must not outlive the panel.
@@ -22,7 +18,7 @@ Setting_Playarea::~Setting_Playarea() {
 bool Setting_Playarea::init() {
     panel_count = kButtons;
     setting_panel_open_mode = kFanDown;
-    build_buttons({{100, 100}, s(), "Setting_Menu.png"});
+    build_buttons({layout::kPlayAreaPanel.stack, s(), "Setting_Menu.png"});
     set_touch_enabled(true);
     return true;
 }
@@ -32,7 +28,7 @@ void Setting_Playarea::on_settings_tapped() {
     if (eng::ImageButton* settings = panel_item[kSettings])
         settings->run_action(eng::sequence(eng::delay(0), eng::rotate_by(0.5, turn)));
     // The direction is read at every tap: the hosts set it after building the panel.
-    open_or_close(setting_panel_open_mode, kStep);
+    open_or_close(setting_panel_open_mode, layout::kPlayAreaPanel.step);
 }
 
 void Setting_Playarea::pulse(int tag) {

@@ -19,6 +19,15 @@ class Setting_Playarea : public SettingsPanel {
     // Opens a fresh car selection screen; the float is ignored.
     void goto_levelScreen(float dt);
 
+    // The direction car selection and the wash have the row fan out in, once they have built
+    // the panel (its own build sets `kFanDown`).
+    static constexpr int kFansOutInItsHosts = kFanLeft;
+    // Where button `tag` stands in a host that placed the panel at `panel`, once the row is out
+    // (window factors 1).
+    static constexpr eng::Vec2 fanned_out_button(eng::Vec2 panel, int tag) {
+        return panel + fanned_out(layout::kPlayAreaPanel, kFansOutInItsHosts, tag);
+    }
+
   protected:
     void on_settings_tapped() override;
     void on_button_tapped(int tag) override;

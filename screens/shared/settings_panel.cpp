@@ -87,23 +87,7 @@ void SettingsPanel::open_or_close(int mode, int step) {
     float d = 0.5f;
     int k = 0;
     for (int i = 1; i <= panel_count; ++i) {
-        eng::Vec2 by;
-        switch (mode) {
-            case kFanDown:
-                by = {0, -k * factor_y()};
-                break;
-            case kFanUp:
-                by = {0, k * factor_y()};
-                break;
-            case kFanRight:
-                by = {k * factor_x(), 0};
-                break;
-            case kFanLeft:
-                by = {-k * factor_x(), 0};
-                break;
-            default:
-                break;
-        }
+        const eng::Vec2 by = fan_offset(mode, k * factor_x(), k * factor_y());
         if (panel_menu[i] && mode >= kFanDown && mode <= kFanLeft)
             panel_menu[i]->run_action(
                 eng::sequence(eng::delay(0), eng::ease_back_out(eng::move_by(d, by))));

@@ -6,6 +6,7 @@
 
 #include "engine/layer.h"
 #include "engine/menu.h"
+#include "layout/layout.h"
 
 // Plays "Tap.mp3" the way every effect of the game is played.
 void play_tap();
@@ -32,6 +33,30 @@ class SettingsPanel : public eng::Layer {
     static constexpr int kFanUp = 2;
     static constexpr int kFanRight = 3;
     static constexpr int kFanLeft = 4;
+
+    // How far a button goes when the panel fans out in direction `mode`: `across` to the side
+    // or `along` up or down; nowhere for a value that is no direction.
+    static constexpr eng::Vec2 fan_offset(int mode, double across, double along) {
+        switch (mode) {
+            case kFanDown:
+                return {0, -along};
+            case kFanUp:
+                return {0, along};
+            case kFanRight:
+                return {across, 0};
+            case kFanLeft:
+                return {-across, 0};
+            default:
+                return {};
+        }
+    }
+    // Where button `tag` of a panel placed as `places` stands in the panel once it has fanned
+    // out in direction `mode`, at the window's factors 1: each button one step further than the
+    // one before it, the settings button where it was.
+    static constexpr eng::Vec2 fanned_out(const layout::PanelPlaces& places, int mode, int tag) {
+        const double distance = (tag - kSettings) * places.step;
+        return places.stack + fan_offset(mode, distance, distance);
+    }
 
     // The one callback of all five buttons; acts on the sender's tag.
     void panel_clicked(eng::Node* sender);

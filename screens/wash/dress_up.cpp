@@ -21,7 +21,6 @@ namespace {
 constexpr int kActive = 255;
 constexpr int kMarked = 254;
 
-constexpr eng::Vec2 kPanelPos{700, 550};
 constexpr int kPanelZ = 5000;
 
 constexpr int kSpotZ = 10;
@@ -98,8 +97,8 @@ void Dress_up::add_settings_panel() {
     if (!panel) return;
     Setting_Playarea_d = panel.get();
     // After the panel's own build step, which sets its default direction.
-    setting_panel_open_mode = Setting_Playarea::kFanLeft;
-    add_child(std::move(panel), kPanelZ)->set_position(kPanelPos);
+    setting_panel_open_mode = Setting_Playarea::kFansOutInItsHosts;
+    add_child(std::move(panel), kPanelZ)->set_position(layout::kPlayAreaPanelInWash);
 }
 
 void Dress_up::build_car() {
@@ -110,7 +109,7 @@ void Dress_up::build_car() {
                  car_level, kFirstCar, kLastCar, kFirstCar);
         car_ = kFirstCar;
     }
-    const cars::CarRow& row = car();
+    const cars::CarRow& row = car_row();
     car_body = add_sprite(*this, row.body, row.body_pos, 1, 0);
     dust[car_] = add_sprite(*this, row.dust, row.dust_pos, 1, kDustZ);
     decor_layer[wash::kColours] = add_sprite(*this, row.colour, row.colour_pos, 1, 0);
@@ -124,7 +123,7 @@ void Dress_up::build_bubbles_and_drops() {
         bubble[i] = add_sprite(*this, "wash_bubble.png", kBubbleParking, 0, kSpotZ);
         water_drop[i] = add_sprite(*this, "Water_Drop.png", {0, 0}, 0, 0);
     }
-    const cars::SpotList& spots = car().spots;
+    const cars::SpotList& spots = car_row().spots;
     for (int i = 1; i <= spots.count; ++i) {
         bubble[i]->set_position(spots.points[i - 1]);
         water_drop[i]->set_position(spots.points[i - 1]);
@@ -228,7 +227,7 @@ void Dress_up::on_touch_moved(const eng::Touch& touch) {
     if (current_tool < wash::kSoap || current_tool > wash::kDryer) return;
     // A tool whose phase is over stays under the finger, inactive, until the touch ends.
     if (dress_button[wash::tool_button(current_tool)]->opacity() != kActive) return;
-    spot_count = car().spots.count;
+    spot_count = car_row().spots.count;
     switch (current_tool) {
         case wash::kSoap:
             move_soap();
@@ -444,8 +443,8 @@ void Dress_up::walk_car(float) {
     next_button->set_scale(0);
 
     // The colour picture is the whole body of the moving car.
-    const eng::Vec2 colour_start = wash::colour_drive_off_start(car());
-    const eng::Vec2 sticker_start = wash::sticker_drive_off_start(car());
+    const eng::Vec2 colour_start = wash::colour_drive_off_start(car_row());
+    const eng::Vec2 sticker_start = wash::sticker_drive_off_start(car_row());
     eng::Sprite* colour = decor_layer[wash::kColours];
     colour->set_position(colour_start);
     colour->set_scale(1);
@@ -454,7 +453,7 @@ void Dress_up::walk_car(float) {
         sticker->set_position(sticker_start);
         sticker->set_scale(1);
     }
-    const cars::Wheels& wheels = car().drive_off_wheels;
+    const cars::Wheels& wheels = car_row().drive_off_wheels;
     rear_wheel = add_wheel(wheels.rear);
     front_wheel = add_wheel(wheels.front);
 
@@ -514,7 +513,7 @@ std::optional<wash::ToolTurn> Dress_up::tool_turn() const {
         wash::ToolTurn turn;
         turn.tool = tool;
         turn.pick_up = centre_on_screen(button);
-        for (int i = 1; i <= car().spots.count; ++i) {
+        for (int i = 1; i <= car_row().spots.count; ++i) {
             if (!spot_waits_for(tool, i)) continue;
             const eng::Vec2 finger = wash::finger_over(tool, water_drop[i]->position());
             turn.spots.push_back({finger, convert_to_world_space(finger)});
@@ -547,4 +546,40 @@ std::vector<std::optional<eng::Vec2>> Dress_up::category_buttons() const {
 std::optional<eng::Vec2> Dress_up::next_on_screen() const {
     if (!is_live(*next_button)) return std::nullopt;
     return centre_on_screen(*next_button);
+}
+
+bool Dress_up::dusty() const {
+    return dust[car_]->visible();
+}
+
+wash::ToolPlace Dress_up::tool_place(int tool) const {
+    const int button = wash::tool_button(tool);
+    wash::ToolPlace place;
+    place.button = dress_button[button]->position();
+    place.reach = tool_hit_area[button]->bounding_box();
+    const eng::ParticleSystem* effect = tool == wash::kShower  ? shower_particle
+                                        : tool == wash::kDryer ? dryer_particle
+                                                               : nullptr;
+    if (effect) place.effect = effect->position();
+    return place;
+}
+
+double Dress_up::drawer_shown() const {
+    return decor_drawer->scale_x();
+}
+
+std::vector<wash::Decoration> Dress_up::decorations() const {
+    std::vector<wash::Decoration> all;
+    for (int c = wash::kTyres; c <= wash::kColours; ++c) {
+        const eng::Sprite& layer = *decor_layer[c];
+        all.push_back({layer.picture_name(), layer.position(),
+                       layer.visible() && layer.scale_x() > 0, layer.tag() == kDecoratedTag});
+    }
+    return all;
+}
+
+std::optional<wash::TurningWheels> Dress_up::turning_wheels() const {
+    if (!rear_wheel || !front_wheel) return std::nullopt;
+    return wash::TurningWheels{rear_wheel->position(), front_wheel->position(),
+                               rear_wheel->picture_name()};
 }

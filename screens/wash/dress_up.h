@@ -12,6 +12,8 @@
 #include "engine/menu.h"
 #include "engine/particles.h"
 #include "engine/sprite.h"
+#include "layout/layout.h"
+#include "screens/selection/setting_playarea.h"
 #include "screens/wash/wash_tables.h"
 #include "screens/wash/wash_view.h"
 #include "state/game_state.h"
@@ -22,7 +24,9 @@ class Dress_up : public Screen, public wash::WashView {
     static std::unique_ptr<eng::Scene> createScene() { return scene_with<Dress_up>(); }
 
     bool init() override;
-    const char* class_name() const override { return "Dress_up"; }
+    // The class name the trace's scene lines and the scene graph (app/scene_graph.h) know it by.
+    static constexpr const char* kClassName = "Dress_up";
+    const char* class_name() const override { return kClassName; }
 
     bool on_touch_began(const eng::Touch& touch) override;
     void on_touch_moved(const eng::Touch& touch) override;
@@ -36,9 +40,25 @@ class Dress_up : public Screen, public wash::WashView {
     std::vector<eng::Vec2> drawer_items() const override;
     std::vector<std::optional<eng::Vec2>> category_buttons() const override;
     std::optional<eng::Vec2> next_on_screen() const override;
+    int car() const override { return car_; }
+    int spots_done() const override { return wash_count; }
+    bool dusty() const override;
+    int tool_in_hand() const override { return current_tool; }
+    wash::ToolPlace tool_place(int tool) const override;
+    int drawer_category() const override { return current_category; }
+    double drawer_shown() const override;
+    std::vector<wash::Decoration> decorations() const override;
+    std::optional<wash::TurningWheels> turning_wheels() const override;
 
-    // The scene's own state, which its tests look into. Node handles never own: the scene
-    // graph does. Tables are indexed from 1.
+    // Where button `tag` of the settings panel stands once its row is out, at view scale 1 in a
+    // window of the design size.
+    static constexpr eng::Vec2 settings_panel_button(int tag) {
+        return Setting_Playarea::fanned_out_button(layout::kPlayAreaPanelInWash, tag);
+    }
+
+  private:
+    // The scene's own state; what a reader may see of it, the view answers. Node handles never
+    // own: the scene graph does. Tables are indexed from 1.
     eng::Sprite* background = nullptr;
     eng::Sprite* car_body = nullptr;
     eng::Sprite* water_drop[cars::kMostSpots + 1] = {};
@@ -68,7 +88,6 @@ class Dress_up : public Screen, public wash::WashView {
     int wash_count = 0;
     int spot_count = 0;
 
-  private:
     // The callback of the thirty drawer items; the sender's tag is the item number.
     void object_clicked(eng::Node* sender);
     // The drawer's close button; the sender is not used.
@@ -79,7 +98,7 @@ class Dress_up : public Screen, public wash::WashView {
     void moveto_levelscreen(float dt);
 
     // The row of the car being washed.
-    const cars::CarRow& car() const { return cars::row(car_); }
+    const cars::CarRow& car_row() const { return cars::row(car_); }
 
     void add_settings_panel();
     void build_car();

@@ -4,6 +4,7 @@
 // and where. The scene's own code answers, from its own state; nothing here changes it.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/math.h"
@@ -58,6 +59,36 @@ struct ToolTurn {
     std::vector<Aim> spots;
 };
 
+// Where a wash tool is in the scene's layer.
+struct ToolPlace {
+    // Its button: on its stand, or under the finger while it is dragged.
+    eng::Vec2 button;
+    // Where it acts: a spot is done when this overlaps the spot's bubble or drop.
+    eng::Rect reach;
+    // Its effect (the shower's water, the dryer's air), parked below the screen while the tool
+    // is not dragged; none for the soap, nor before the tool's first pick.
+    std::optional<eng::Vec2> effect;
+};
+
+// One decoration layer of the car: its category's pick, or what the car came with.
+struct Decoration {
+    std::string picture;
+    // In the scene's layer.
+    eng::Vec2 position;
+    // Seen on the car: a sticker only once one is chosen; tyres not once the wheels turn.
+    bool shown = false;
+    // The player chose it from the drawer.
+    bool chosen = false;
+};
+
+// The two turning wheels of a car that drives off, in the scene's layer.
+struct TurningWheels {
+    eng::Vec2 rear;
+    eng::Vec2 front;
+    // The drawer's picture of the chosen tyre.
+    std::string picture;
+};
+
 // Offered by the scene's layer while it runs; a reader finds it on the running scene's layer
 // without knowing the scene's class.
 class WashView {
@@ -76,6 +107,26 @@ class WashView {
     virtual std::vector<std::optional<eng::Vec2>> category_buttons() const = 0;
     // Where Next is on the screen; none until it can be hit.
     virtual std::optional<eng::Vec2> next_on_screen() const = 0;
+
+    // The car washed: `car_level`, or the first car when that names none.
+    virtual int car() const = 0;
+    // How many of the car's spots the tool whose turn it is has done so far: its phase ends
+    // when they are all of the car's spots. Once the car is washed, all of them.
+    virtual int spots_done() const = 0;
+    // The dust is still on the car: it goes with the first rinsed spot.
+    virtual bool dusty() const = 0;
+    // The tool picked last, which a drag moves; kNoTool before the first pick.
+    virtual int tool_in_hand() const = 0;
+    // Where tool `tool` is now.
+    virtual ToolPlace tool_place(int tool) const = 0;
+    // The category whose items the drawer holds: the one opened last; 0 before any.
+    virtual int drawer_category() const = 0;
+    // How far the drawer has grown in: 0 closed, 1 open.
+    virtual double drawer_shown() const = 0;
+    // The car's decoration layers, by category from the first.
+    virtual std::vector<Decoration> decorations() const = 0;
+    // The car's turning wheels on the road; none before it drives off.
+    virtual std::optional<TurningWheels> turning_wheels() const = 0;
 
   protected:
     ~WashView() = default;

@@ -55,14 +55,14 @@ void write_tone(const std::string& path) {
 class AudioTest : public ::testing::Test {
   protected:
     AudioTest() : app_(nullptr), folder_(fresh_folder("sounds")) {
-        engine().set_trace(&trace_);
+        trace_.set_engine(&engine());
         engine().set_assets_root(folder_);
         write_tone(folder_ + "/tone.wav");
         std::ofstream(folder_ + "/noise.mp3") << "these bytes are no sound of any kind";
     }
     ~AudioTest() override { fs::remove_all(folder_); }
     eng::Engine& engine() { return app_.engine(); }
-    std::vector<std::string> missing() const { return trace_.with_kind("asset-missing"); }
+    std::vector<std::string> missing() { return trace_.with_kind("asset-missing"); }
 
     TestApp app_;
     std::string folder_;

@@ -87,10 +87,13 @@ bool has_detail(const eng::Image& frame) {
     return false;
 }
 
-std::vector<std::string> RecordingTrace::with_kind(std::string_view kind) const {
+std::vector<std::string> RecordingTrace::with_kind(std::string_view kind) {
+    if (engine_)
+        for (const eng::GameEvent& event : engine_->events().take())
+            lines_.push_back(eng::event_text(event));
     std::vector<std::string> out;
     const std::string prefix = std::string(kind) + " ";
-    for (const std::string& line : lines)
+    for (const std::string& line : lines_)
         if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line.substr(prefix.size()));
     return out;
 }
@@ -125,7 +128,7 @@ std::string fresh_folder(const std::string& label) {
 DisplayTest::DisplayTest() {
     app_ = std::make_unique<TestApp>(nullptr);
     assets_dir_ = fresh_folder("assets");
-    engine().set_trace(&trace_);
+    trace_.set_engine(&engine());
     engine().set_assets_root(assets_dir_);
     auto pictures = std::make_unique<GeneratedPictures>();
     pictures_ = pictures.get();

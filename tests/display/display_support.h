@@ -23,7 +23,7 @@
 #include "engine/pictures.h"
 #include "engine/platform.h"
 #include "engine/sdl/renderer.h"
-#include "engine/trace.h"
+#include "engine/events.h"
 
 struct SDL_Window;
 
@@ -53,14 +53,16 @@ Rgba color_at(const eng::Image& frame, double x, double y);
 // Whether any two pixels of the frame differ.
 bool has_detail(const eng::Image& frame);
 
-// Every trace event as "KIND PAYLOAD".
-class RecordingTrace final : public eng::TraceSink {
+// Every event of the engine as the trace words it ("KIND PAYLOAD"), taken when asked.
+class RecordingTrace {
   public:
-    void event(std::string_view kind, std::string_view payload) override {
-        lines.push_back(std::string(kind) + " " + std::string(payload));
-    }
-    std::vector<std::string> with_kind(std::string_view kind) const;
-    std::vector<std::string> lines;
+    void set_engine(eng::Engine* engine) { engine_ = engine; }
+    // The payloads of the events of `kind`, in order.
+    std::vector<std::string> with_kind(std::string_view kind);
+
+  private:
+    eng::Engine* engine_ = nullptr;
+    std::vector<std::string> lines_;
 };
 
 // An application that sets up the design space as the game does and runs the scene the test

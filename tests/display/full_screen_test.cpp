@@ -92,14 +92,14 @@ class FullScreenTest : public ::testing::Test {
                                                  return scene;
                                              }),
                                              desktop::program_backends());
-        runner_->set_player_window(window_.get());
+        window_->show(*runner_);
         ASSERT_TRUE(runner_->launch());
     }
     void press(SDL_Keycode code) {
         SDL_Event down = key(SDL_KEYDOWN, code), up = key(SDL_KEYUP, code);
         SDL_PushEvent(&down);
         SDL_PushEvent(&up);
-        runner_->frame({});
+        runner_->loop().step();
     }
     bool full_screen() const {
         return (SDL_GetWindowFlags(window_->sdl_window()) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -116,7 +116,7 @@ class FullScreenTest : public ::testing::Test {
 TEST_F(FullScreenTest, OpensAsKeptAndF11SwitchesFullScreenKeepingTheWindowedSize) {
     if (!ensure_x_display()) GTEST_SKIP() << "no X display and no Xvfb to start";
     open_window({eng::Size{900, 650}, false});
-    runner_->frame({});
+    runner_->loop().step();
     int width = 0, height = 0;
     SDL_GetWindowSize(window_->sdl_window(), &width, &height);
     EXPECT_EQ(width, 900);
@@ -148,7 +148,7 @@ TEST_F(FullScreenTest, WhatAWindowKeepsTheNextOneOpensWith) {
     EXPECT_EQ(path, folder_ + "/window.conf");
     open_window(desktop::window_at_start(options_, desktop::read_window_settings(path)));
     SDL_SetWindowSize(window_->sdl_window(), 700, 500);
-    runner_->frame({});
+    runner_->loop().step();
     press(SDLK_F11);
     ASSERT_TRUE(desktop::write_window_settings(path, window_->settings()));
     runner_.reset();
@@ -163,7 +163,7 @@ TEST_F(FullScreenTest, WhatAWindowKeepsTheNextOneOpensWith) {
     EXPECT_TRUE(full_screen());
     // Leaving full screen returns to the kept windowed size.
     press(SDLK_F11);
-    runner_->frame({});
+    runner_->loop().step();
     int width = 0, height = 0;
     SDL_GetWindowSize(window_->sdl_window(), &width, &height);
     EXPECT_EQ(width, 700);

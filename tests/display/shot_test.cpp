@@ -97,12 +97,12 @@ void expect_picture_scene(const eng::Image& shot) {
     EXPECT_TRUE(near_color(color_at(shot, 750, 450), kGreen, 10));
 }
 
-std::vector<runner::Command> script(const std::string& text) {
-    std::istringstream in(text);
+// Plays the commands of `text` one after another, each its frames at once.
+void play(runner::Runner& runner, const std::string& text) {
     runner::ScriptError error;
-    auto commands = runner::parse_script(in, &error);
-    EXPECT_TRUE(commands.has_value()) << error.line << ": " << error.message;
-    return commands ? *commands : std::vector<runner::Command>{};
+    const std::optional<runner::Script> script = runner::read_script(text, &error);
+    ASSERT_TRUE(script.has_value()) << error.line << ": " << error.message;
+    runner.run_script(*script);
 }
 
 class ShotTest : public ::testing::Test {
@@ -121,7 +121,7 @@ class ShotTest : public ::testing::Test {
         auto runner = std::make_unique<runner::Runner>(
             options_, std::make_unique<TestApp>([this] { return picture_scene(&input_); }),
             desktop::program_backends());
-        if (window_) runner->set_player_window(window_.get());
+        if (window_) window_->show(*runner);
         EXPECT_TRUE(runner->launch());
         return runner;
     }
@@ -153,7 +153,7 @@ class ShotTest : public ::testing::Test {
 TEST_F(ShotTest, HeadlessShotsDrawTheFrameOffscreen) {
     options_.headless = true;
     auto runner = make_runner();
-    runner->play(script("frames 2\nshot headless\n"));
+    play(*runner, "frames 2\nshot headless\n");
     expect_picture_scene(load_shot("headless"));
 }
 
@@ -161,11 +161,11 @@ TEST_F(ShotTest, AScriptInARealWindowTakesARealScreenshot) {
     if (!ensure_x_display()) GTEST_SKIP() << "no X display and no Xvfb to start";
     open_window();
     auto runner = make_runner();
-    runner->play(script("wait 0.2\nshot window\n"));
+    play(*runner, "wait 0.2\nshot window\n");
     expect_picture_scene(load_shot("window"));
     // Shots are of the design size whatever the window's.
     SDL_SetWindowSize(window_->sdl_window(), 640, 300);
-    runner->play(script("frames 2\nshot small\n"));
+    play(*runner, "frames 2\nshot small\n");
     expect_picture_scene(load_shot("small"));
 }
 
@@ -184,10 +184,10 @@ TEST_F(ShotTest, TheMouseAndTheBackKeyReachTheGameAndClosingEndsIt) {
     auto runner = make_runner();
     push(left_button(SDL_MOUSEBUTTONDOWN, 256, 192));
     push(left_button(SDL_MOUSEBUTTONUP, 256, 192));
-    runner->frame({});
+    runner->loop().step();
     // The window halved: the same spot of the picture is now at half the pixels.
     SDL_SetWindowSize(window_->sdl_window(), 512, 384);
-    runner->frame({});
+    runner->loop().step();
     int width = 0, height = 0;
     SDL_GetWindowSize(window_->sdl_window(), &width, &height);
     ASSERT_EQ(width, 512) << "the X server did not resize the window";
@@ -196,14 +196,14 @@ TEST_F(ShotTest, TheMouseAndTheBackKeyReachTheGameAndClosingEndsIt) {
     escape.type = SDL_KEYUP;
     escape.key.keysym.sym = SDLK_ESCAPE;
     push(escape);
-    runner->frame({});
+    runner->loop().step();
     EXPECT_EQ(input_, (std::vector<std::string>{"began 256,576", "ended 256,576", "began 256,576",
                                                 "back"}));
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     push(quit);
-    window_->play_until_closed(*runner);
+    window_->play(runner->loop());
     EXPECT_TRUE(runner->finished());
     EXPECT_GE(window_->seconds_to_first_frame(), 0);
 }
@@ -240,14 +240,14 @@ TEST_F(ShotTest, ClosingTheWindowEndsTheGameWhateverTheNetworkDoes) {
     eng::HttpClient& http = runner->app().engine().http();
     http.get("file:///dev/zero", [&](const eng::HttpResponse*) { ++answers; });
     http.get(silent.url(), [&](const eng::HttpResponse*) { ++answers; });
-    for (int i = 0; i < 5; ++i) runner->frame({});
+    for (int i = 0; i < 5; ++i) runner->loop().step();
     EXPECT_EQ(answers, 1) << "the file address is refused; the silent server is still asked";
 
     const auto asked = std::chrono::steady_clock::now();
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     push(quit);
-    window_->play_until_closed(*runner);
+    window_->play(runner->loop());
     runner.reset();  // the game goes, the request still in flight with it
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(took.count(), 5.0) << "generous under the sanitizers; a fraction of a second alone";

@@ -21,30 +21,38 @@
 #include "engine/log.h"
 #include "engine/pictures.h"
 #include "engine/sdl/image_loader.h"
-#include "engine/trace.h"
+#include "engine/events.h"
 
 namespace eng::test {
 
-// Every trace event as "KIND PAYLOAD", with the frame it was written in.
-class RecordingTrace final : public TraceSink {
+// Every event of the engine as the trace words it ("KIND PAYLOAD"), with the frame it
+// happened in. It takes the engine's events whenever it is asked, and before and after each
+// frame the test steps, as the frame loop hands them out.
+class RecordingTrace {
   public:
     struct Line {
         std::int64_t frame;
         std::string text;
     };
-    explicit RecordingTrace(const Director* director = nullptr) : director_(director) {}
-    void set_director(const Director* director) { director_ = director; }
-    void event(std::string_view kind, std::string_view payload) override;
+    void set_engine(Engine* engine) { engine_ = engine; }
+    // Takes what happened since the last look, as happening in the frame being made.
+    void catch_up();
 
-    const std::vector<Line>& lines() const { return lines_; }
+    const std::vector<Line>& lines() {
+        catch_up();
+        return lines_;
+    }
     // The lines that start with `prefix` ("scene", "input", ...), in order.
-    std::vector<std::string> texts(std::string_view prefix = "") const;
+    std::vector<std::string> texts(std::string_view prefix = "");
     // The same, each as "FRAME: TEXT".
-    std::vector<std::string> stamped(std::string_view prefix = "") const;
-    void clear() { lines_.clear(); }
+    std::vector<std::string> stamped(std::string_view prefix = "");
+    void clear() {
+        catch_up();
+        lines_.clear();
+    }
 
   private:
-    const Director* director_;
+    Engine* engine_ = nullptr;
     std::vector<Line> lines_;
 };
 
@@ -79,8 +87,10 @@ class EngineTest : public ::testing::Test {
 
     // One frame as the platform runs it: the frame count moves on, then the step.
     void step_frame() {
+        trace_.catch_up();
         director().begin_frame();
         director().step(1 / 60.f);
+        trace_.catch_up();
     }
     void step_frames(int n) {
         for (int i = 0; i < n; ++i) step_frame();
@@ -111,19 +121,23 @@ class EngineTest : public ::testing::Test {
 
 namespace fs = std::filesystem;
 
-inline void RecordingTrace::event(std::string_view kind, std::string_view payload) {
-    lines_.push_back(
-        {director_ ? director_->frame() : 0, std::string(kind) + " " + std::string(payload)});
+inline void RecordingTrace::catch_up() {
+    if (!engine_) return;
+    const std::int64_t frame = engine_->director().frame();
+    for (const GameEvent& event : engine_->events().take())
+        lines_.push_back({frame, event_text(event)});
 }
 
-inline std::vector<std::string> RecordingTrace::texts(std::string_view prefix) const {
+inline std::vector<std::string> RecordingTrace::texts(std::string_view prefix) {
+    catch_up();
     std::vector<std::string> out;
     for (const Line& line : lines_)
         if (line.text.compare(0, prefix.size(), prefix) == 0) out.push_back(line.text);
     return out;
 }
 
-inline std::vector<std::string> RecordingTrace::stamped(std::string_view prefix) const {
+inline std::vector<std::string> RecordingTrace::stamped(std::string_view prefix) {
+    catch_up();
     std::vector<std::string> out;
     for (const Line& line : lines_)
         if (line.text.compare(0, prefix.size(), prefix) == 0)
@@ -143,8 +157,7 @@ inline EngineTest::EngineTest() {
         platform_logged_.push_back(tag + ": " + line);
     });
     app_ = std::make_unique<Application>();
-    trace_.set_director(&director());
-    engine().set_trace(&trace_);
+    trace_.set_engine(&engine());
     // A device twice the design size, as a tablet would be.
     director().set_device_frame_size({2048, 1536});
     director().set_view(GLView::create("engine tests"));
@@ -152,9 +165,8 @@ inline EngineTest::EngineTest() {
 }
 
 inline EngineTest::~EngineTest() {
-    // The director goes with the application; the trace must not ask it for the frame then.
-    trace_.set_director(nullptr);
-    if (app_) engine().set_trace(nullptr);
+    // The engine goes with the application; the trace must not ask it for events then.
+    trace_.set_engine(nullptr);
     app_.reset();
     set_platform_log_sink(nullptr);
     if (!assets_dir_.empty()) {

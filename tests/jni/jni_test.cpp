@@ -20,7 +20,7 @@
 #include "engine/log.h"
 #include "engine/services/host.h"
 #include "engine/services/store.h"
-#include "engine/trace.h"
+#include "engine/events.h"
 #include "state/game_state.h"
 
 namespace {
@@ -103,21 +103,19 @@ class ThreadNotingStore final : public eng::KeyValueStore {
     std::map<std::string, int> values_;
 };
 
-// The engine's trace, one "KIND PAYLOAD" line an event.
-class LinesTrace final : public eng::TraceSink {
-  public:
-    void event(std::string_view kind, std::string_view payload) override {
-        lines.push_back(std::string(kind) + " " + std::string(payload));
-    }
+// The engine's events as the trace words them, one "KIND PAYLOAD" line an event.
+std::vector<std::string> lines_of(eng::Engine& engine) {
     std::vector<std::string> lines;
-};
+    for (const eng::GameEvent& event : engine.events().take())
+        lines.push_back(eng::event_text(event));
+    return lines;
+}
 
 class JniBridge : public testing::Test {
   protected:
     void SetUp() override {
         reset_game_state();
         app_ = std::make_unique<eng::Application>();
-        app_->engine().set_trace(&trace_);
         app_->engine().set_host(eng::make_jni_host(g_vm));
         auto store = std::make_unique<ThreadNotingStore>();
         store_ = store.get();
@@ -136,7 +134,6 @@ class JniBridge : public testing::Test {
         app_->engine().director().step(1.0f / 60);
     }
 
-    LinesTrace trace_;  // outlives the application that writes to it
     std::unique_ptr<eng::Application> app_;
     ThreadNotingStore* store_ = nullptr;
     std::vector<std::string> platform_lines_;
@@ -203,12 +200,12 @@ TEST_F(JniBridge, EveryOperationCallsItsHostMethodOnceInOrderThenLogsItsLine) {
     ASSERT_EQ(std::size(cases), std::size(bridge::kOperations)) << "a case for each operation";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arrives);
-        trace_.lines.clear();
+        lines_of(app_->engine());
         c.operation();
         EXPECT_EQ(take_host_calls(), std::vector<std::string>{c.arrives});
         std::vector<std::string> traced = {std::string("host ") + c.arrives};
         if (c.logs) traced.push_back(std::string("log ") + c.logs);
-        EXPECT_EQ(trace_.lines, traced);
+        EXPECT_EQ(lines_of(app_->engine()), traced);
     }
     EXPECT_TRUE(AdmobHelper::isAdShowing);
     EXPECT_TRUE(platform_lines_.empty()) << platform_lines_.front();

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 #include "tests/runner/run_support.h"
 
 namespace {
@@ -211,18 +211,18 @@ TEST(Messages, ExcerptsEscapeEveryByteOutsidePrintableAscii) {
         {"tab\there\r\n", "\"tab\\x09here\\x0d\\x0a\""},
         {"caf\xc3\xa9", "\"caf\\xc3\\xa9\""},
         {std::string("nul\0byte", 8), "\"nul\\x00byte\""},
-        {std::string(runner::kExcerptBytes, 'a'), nullptr},
-        {std::string(runner::kExcerptBytes + 1, 'a'), nullptr},
+        {std::string(eng::kExcerptBytes, 'a'), nullptr},
+        {std::string(eng::kExcerptBytes + 1, 'a'), nullptr},
     };
     for (const Case& c : cases) {
-        const std::string quoted = runner::quoted_excerpt(c.text);
+        const std::string quoted = eng::quoted_excerpt(c.text);
         if (c.quoted) {
             EXPECT_EQ(quoted, c.quoted);
             continue;
         }
         // Up to the cut the text is whole; past it, the excerpt says how long the text was.
-        const std::string shown = "\"" + std::string(runner::kExcerptBytes, 'a') + "\"";
-        if (c.text.size() == runner::kExcerptBytes) {
+        const std::string shown = "\"" + std::string(eng::kExcerptBytes, 'a') + "\"";
+        if (c.text.size() == eng::kExcerptBytes) {
             EXPECT_EQ(quoted, shown);
         } else {
             EXPECT_EQ(quoted, shown + "... (" + std::to_string(c.text.size()) + " bytes)");

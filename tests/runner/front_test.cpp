@@ -17,7 +17,7 @@
 #include "engine/director.h"
 #include "engine/engine.h"
 #include "engine/services/http.h"
-#include "engine/trace.h"
+#include "engine/events.h"
 #include "screens/front/loading_screen.h"
 #include "screens/front/main_screen.h"
 #include "state/game_state.h"
@@ -251,18 +251,25 @@ class HeldHttp final : public eng::HttpClient {
     std::vector<eng::HttpCallback> pending_;
 };
 
-struct Lines final : eng::TraceSink {
-    std::vector<std::string> logs;
-    void event(std::string_view kind, std::string_view payload) override {
-        if (kind == "log") logs.emplace_back(payload);
+// The game's log lines among the engine's events, taken whenever they are looked at.
+struct Lines {
+    eng::Engine* engine = nullptr;
+    std::vector<std::string>& logs() {
+        for (const eng::GameEvent& event : engine->events().take())
+            if (const auto* line = std::get_if<eng::Happening>(&event))
+                if (line->kind == "log") logs_.push_back(line->text);
+        return logs_;
     }
+
+  private:
+    std::vector<std::string> logs_;
 };
 
 class ProbeLifetime : public testing::Test {
   protected:
     void SetUp() override {
         reset_game_state();
-        app_.engine().set_trace(&lines_);
+        lines_.engine = &app_.engine();
         // As the platform and the launch would have it.
         app_.engine().director().set_device_frame_size(kDesignSize);
         app_.engine().director().set_design_resolution(kDesignSize,
@@ -290,10 +297,10 @@ TEST_F(ProbeLifetime, AnswerWithTheFactorKnownAppliesTheScaleEarly) {
     frames(60);
     scale_view = 0.9f;  // the host reported before the probe came back
     http.answer(200);
-    EXPECT_EQ(lines_.logs,
+    EXPECT_EQ(lines_.logs(),
               (std::vector<std::string>{"Internet available", "not zero call= 0.900000"}));
     frames(1);
-    EXPECT_EQ(lines_.logs.back(), "velkor_VIEW_SCALE= 0.900000");
+    EXPECT_EQ(lines_.logs().back(), "velkor_VIEW_SCALE= 0.900000");
     frames(61);
     const eng::Node* screen = app_.engine().director().running_scene()->children().front().get();
     EXPECT_DOUBLE_EQ(screen->scale_y(), 0.9f);
@@ -316,12 +323,12 @@ TEST_F(ProbeLifetime, ReachingTheServerIsSuccessEvenWhenItsStatusCannotBeRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        lines_.logs.clear();
+        lines_.logs().clear();
         HeldHttp& http = install(true);
         app_.engine().director().run_with_scene(Loading_Screen::createScene());
         frames(1);
         http.answer_with(c.answer ? &*c.answer : nullptr);
-        EXPECT_EQ(lines_.logs, (std::vector<std::string>{c.logged}));
+        EXPECT_EQ(lines_.logs(), (std::vector<std::string>{c.logged}));
     }
 }
 
@@ -331,9 +338,9 @@ TEST_F(ProbeLifetime, AnswerAfterTheScreenIsGoneReachesNothing) {
         app_.engine().director().run_with_scene(Loading_Screen::createScene());
         app_.engine().director().replace_scene(&MainScreen::createScene, eng::Transition::None, 0);
         frames(2);
-        lines_.logs.clear();
+        lines_.logs().clear();
         http.answer(200);
-        EXPECT_TRUE(lines_.logs.empty()) << "honour_cancel=" << honour_cancel;
+        EXPECT_TRUE(lines_.logs().empty()) << "honour_cancel=" << honour_cancel;
     }
 }
 

@@ -82,9 +82,8 @@ TEST(WholeGame, TwoCarsWashedFromAFreshLaunchAndKeptAcrossARestart) {
 TEST(WholeGame, ThreeLoopsInOneProcessGiveEverythingBack) {
     std::string script = runner_test::kToCarSelection;
     for (int loop = 0; loop < 3; ++loop) script += car_loop(1, loop == 1);
-    std::istringstream in(script);
     runner::ScriptError error;
-    const auto commands = runner::parse_script(in, &error);
+    std::optional<runner::Script> commands = runner::read_script(script, &error);
     ASSERT_TRUE(commands) << error.message;
 
     runner::Options options;
@@ -95,7 +94,8 @@ TEST(WholeGame, ThreeLoopsInOneProcessGiveEverythingBack) {
     {
         runner::Runner runner(options, eng::start_application(), desktop::program_backends());
         ASSERT_TRUE(runner.launch());
-        runner.play(*commands);
+        runner.play_script(std::move(*commands), true);
+        runner.play_to_end();
         EXPECT_GT(runner.frames_run(), 3 * 1500);
     }
     eng::set_platform_log_sink(nullptr);

@@ -25,6 +25,8 @@
 
 #include "desktop/program_backends.h"
 #include "engine/application.h"
+#include "engine/events.h"
+#include "engine/frame_loop.h"
 #include "engine/log.h"
 #include "runner/options.h"
 #include "runner/runner.h"
@@ -41,32 +43,41 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kIgnored = "log ignored the host's view scale ";
 
+// Every event the run's frames hand out, as the trace words it ("KIND PAYLOAD").
+struct EventsHeard final : eng::FrameReader {
+    std::vector<std::string> events;
+    void read(std::int64_t, const std::vector<eng::GameEvent>& happened) override {
+        for (const eng::GameEvent& event : happened) events.push_back(eng::event_text(event));
+    }
+};
+
 // Plays `script` in this process with the host answering `scale`; every event as "KIND
 // PAYLOAD".
 std::vector<std::string> play_with_host_answering(float scale, const std::string& script) {
-    std::istringstream in(script);
     runner::ScriptError error;
-    const auto commands = runner::parse_script(in, &error);
+    std::optional<runner::Script> commands = runner::read_script(script, &error);
     EXPECT_TRUE(commands) << error.message;
     runner::Options options;
     options.headless = true;
     options.store = runner_test::fresh_dir("scale") + "/store.sqlite";
     options.probe_url = "http://127.0.0.1:9/";
     options.host_scale = scale;
-    std::vector<std::string> events;
+    EventsHeard heard;
     // The factor lives for the process; each run starts from a fresh one.
     reset_game_state();
     eng::set_platform_log_sink([](const std::string&, const std::string&) {});
     {
         runner::Runner runner(options, eng::start_application(), desktop::program_backends());
-        runner.set_event_observer([&](std::string_view kind, std::string_view payload) {
-            events.push_back(std::string(kind) + " " + std::string(payload));
-        });
+        runner.loop().add_reader(&heard);
         EXPECT_TRUE(runner.launch());
-        if (commands) runner.play(*commands);
+        if (commands) {
+            runner.play_script(std::move(*commands), true);
+            runner.play_to_end();
+        }
+        runner.loop().remove_reader(&heard);
     }
     eng::set_platform_log_sink(nullptr);
-    return events;
+    return heard.events;
 }
 
 long count_starting(const std::vector<std::string>& events, const std::string& start) {

@@ -42,16 +42,17 @@ using play::wash_script;
 using wash::finger_over;
 using wash::kColours;
 using wash::kDryer;
-using wash::kDryerButton;
 using wash::kNextPos;
+using wash::kNoTool;
 using wash::kShower;
-using wash::kShowerButton;
 using wash::kSoap;
-using wash::kSoapButton;
 using wash::kStickers;
 using wash::kTyres;
 constexpr Vec2 kDriveOff{2000, 0};
-constexpr Vec2 kStickersButtonPos{960, 520};
+
+Vec2 centre(const eng::Rect& box) {
+    return {box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2};
+}
 
 // The scene built in-process, with a recording trace. Window 1024 × 768, so view pixels are
 // design units with y turned over.
@@ -62,19 +63,20 @@ class WashScene : public ::testing::Test {
         eng::set_platform_log_sink([](const std::string&, const std::string&) {});
     }
     ~WashScene() override {
+        trace_.set_engine(nullptr);
         app_.reset();
         eng::set_platform_log_sink(nullptr);
     }
 
     // Builds the scene for `car`, with "car_level" stored as `stored`.
     Dress_up& start(int car, int stored = 1, bool sound_on = true, float view_scale = 1.0f) {
+        trace_.set_engine(nullptr);
         app_.reset();
         trace_.clear();
         reset_game_state();
         app_ = std::make_unique<eng::Application>();
         eng::Engine& engine = app_->engine();
-        trace_.set_director(&engine.director());
-        engine.set_trace(&trace_);
+        trace_.set_engine(&engine);
         engine.director().set_device_frame_size(kDesignSize);
         engine.director().set_view(eng::GLView::create("wash tests"));
         engine.director().set_design_resolution(kDesignSize, eng::ResolutionPolicy::ExactFit);
@@ -98,6 +100,7 @@ class WashScene : public ::testing::Test {
 
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
+            trace_.catch_up();
             director().begin_frame();
             director().step(1 / 60.f);
         }
@@ -105,6 +108,7 @@ class WashScene : public ::testing::Test {
     // One frame with one touch phase at a world point, dispatched as the platform does.
     template <class Phase>
     void touch(Phase phase, Vec2 world) {
+        trace_.catch_up();
         director().begin_frame();
         (director().*phase)(0, {world.x, 768 - world.y});
         director().step(1 / 60.f);
@@ -117,6 +121,7 @@ class WashScene : public ::testing::Test {
         up(p);
     }
     void back() {
+        trace_.catch_up();
         director().begin_frame();
         director().key_released(eng::KeyCode::Back);
         director().step(1 / 60.f);
@@ -139,6 +144,49 @@ class WashScene : public ::testing::Test {
     }
 
     std::vector<std::string> dump() { return eng::dump_tree(*director().running_scene()); }
+    // The sprites of the wash's scene that show `picture`, in the order they were added: the
+    // scene runs on during the fade that follows the drive-off.
+    static std::vector<const eng::Sprite*> sprites_showing(const Dress_up& wash,
+                                                           const std::string& picture) {
+        std::vector<const eng::Sprite*> found;
+        const auto visit = [&](const eng::Node& node, const auto& self) -> void {
+            const auto* sprite = dynamic_cast<const eng::Sprite*>(&node);
+            if (sprite && sprite->picture_name() == picture) found.push_back(sprite);
+            for (const auto& child : node.children()) self(*child, self);
+        };
+        visit(*wash.parent(), visit);
+        return found;
+    }
+    // The six buttons on stands, then their stands: the categories' first, then the tools'.
+    static std::vector<const eng::Sprite*> buttons_and_stands(const Dress_up& wash) {
+        std::vector<const eng::Sprite*> all;
+        for (int i = 1; i <= wash::kButtons; ++i) {
+            const auto button = sprites_showing(wash, eng::format("Dress_up_btn_%d.png", i));
+            all.insert(all.end(), button.begin(), button.end());
+        }
+        for (const char* stand : {"Stand_copy.png", "Stand.png"}) {
+            const auto stands = sprites_showing(wash, stand);
+            all.insert(all.end(), stands.begin(), stands.end());
+        }
+        EXPECT_EQ(all.size(), 2u * wash::kButtons);
+        return all;
+    }
+    static bool on_the_road(const Dress_up& wash) {
+        return sprites_showing(wash, "road.png").size() == 1;
+    }
+    // The tool whose turn it is; none once the car is washed.
+    static int tool_in_turn(const wash::WashView& wash) {
+        const std::optional<wash::ToolTurn> turn = wash.tool_turn();
+        return turn ? turn->tool : wash::kNoTool;
+    }
+    // How many of the car's spots still wait for the tool whose turn it is.
+    static int spots_waiting(const wash::WashView& wash) {
+        const std::optional<wash::ToolTurn> turn = wash.tool_turn();
+        return turn ? static_cast<int>(turn->spots.size()) : 0;
+    }
+    static wash::Decoration decoration(const wash::WashView& wash, int category) {
+        return wash.decorations().at(category - 1);
+    }
     int count_in_dump(const std::string& type_and_name, const std::string& part = "") {
         int n = 0;
         for (const std::string& line : dump())
@@ -198,7 +246,8 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
         SCOPED_TRACE("car " + std::to_string(c.car));
         Dress_up& d = start(c.car);
         EXPECT_EQ(lines("input").front(), "input on") << "building turns input back on";
-        EXPECT_EQ(d.car_body->position(), c.body);
+        ASSERT_EQ(sprites_showing(d, cars::row(c.car).body).size(), 1u);
+        EXPECT_EQ(sprites_showing(d, cars::row(c.car).body)[0]->position(), c.body);
         // Spare bubbles and drops stay unseen off the car.
         EXPECT_EQ(count_in_dump("Sprite wash_bubble.png", "pos=90.00,107.00 scale=0.00"),
                   37 - c.spots);
@@ -207,15 +256,15 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
         // Next sits at scale 0 until the wash is done: not even its exact centre finds it.
         tap(kNextPos);
         step(10);
-        EXPECT_EQ(d.background->picture_name(), "level_screen_bg.png");
+        EXPECT_FALSE(d.leaving());
+        EXPECT_FALSE(on_the_road(d));
 
         const std::vector<Vec2> spots = spots_of(c.car);
         ASSERT_EQ(static_cast<int>(spots.size()), c.spots);
         drag_tool(kSoap, spots);
         EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 1);
-        EXPECT_EQ(d.dress_button[kSoapButton]->opacity(), 254);
-        EXPECT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
-        EXPECT_EQ(d.wash_count, 0);
+        EXPECT_EQ(tool_in_turn(d), kShower);
+        EXPECT_EQ(d.spots_done(), 0);
         // Every spot is soaped and waits for the shower.
         const std::optional<wash::ToolTurn> rinse =
             static_cast<const wash::WashView&>(d).tool_turn();
@@ -225,20 +274,19 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
 
         // The dust goes all at once, at the first rinsed spot.
         down(tool_home(kShower));
-        EXPECT_TRUE(d.dust[c.car]->visible());
+        EXPECT_TRUE(d.dusty());
         move(finger_over(kShower, spots[0]));
-        EXPECT_FALSE(d.dust[c.car]->visible());
-        EXPECT_GE(d.wash_count, 1);
+        EXPECT_FALSE(d.dusty());
+        EXPECT_GE(d.spots_done(), 1);
         for (Vec2 s : spots) move(finger_over(kShower, s));
         up(finger_over(kShower, spots.back()));
         EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 2);
-        EXPECT_EQ(d.dress_button[kShowerButton]->opacity(), 254);
-        EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 255);
+        EXPECT_EQ(tool_in_turn(d), kDryer);
         EXPECT_TRUE(lines("store").empty());
 
         drag_tool(kDryer, spots);
         EXPECT_EQ(count_lines("audio effect Particle_sound.mp3"), 3);
-        EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 254);
+        EXPECT_EQ(tool_in_turn(d), kNoTool) << "washed";
         EXPECT_EQ(lines("store"),
                   (std::vector<std::string>{"store set car_level int " + std::to_string(c.car + 1),
                                             "store flush"}));
@@ -246,32 +294,32 @@ TEST_F(WashScene, EveryCarWashesInThreePhasesAndDrivesOffToCarSelection) {
 
         // A sticker, once the category buttons have grown in.
         step(4 * 60);
-        tap(kStickersButtonPos);
+        tap(*d.category_buttons().at(kStickers - 1));
         tap({470, 80});
-        const std::string colour = d.decor_layer[kColours]->picture_name();
+        const std::string colour = decoration(d, kColours).picture;
         const std::string sticker = "carstiker_1_btn_2_decorate_5.png";
         const Vec2 sticker_on_colour =
-            d.decor_layer[kStickers]->position() - d.decor_layer[kColours]->position();
+            decoration(d, kStickers).position - decoration(d, kColours).position;
 
         tap(kNextPos);
         const int64_t tapped = frame() - 1;
         step(5);
-        EXPECT_EQ(d.background->picture_name(), "road.png");
+        EXPECT_TRUE(on_the_road(d));
         EXPECT_TRUE(shown(d, on_the_layer(colour, c.colour_start))) << colour;
         EXPECT_TRUE(shown(d, on_the_layer(sticker, c.sticker_start))) << sticker;
-        EXPECT_EQ(d.decor_layer[kStickers]->position() - d.decor_layer[kColours]->position(),
+        EXPECT_EQ(decoration(d, kStickers).position - decoration(d, kColours).position,
                   sticker_on_colour);
-        ASSERT_NE(d.rear_wheel, nullptr);
-        EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel);
-        EXPECT_EQ(d.front_wheel->position(), c.front_wheel);
+        ASSERT_TRUE(d.turning_wheels().has_value());
+        EXPECT_EQ(d.turning_wheels()->rear, c.rear_wheel);
+        EXPECT_EQ(d.turning_wheels()->front, c.front_wheel);
         EXPECT_EQ(frame_of("input off"), tapped + 6);
 
         step(600);
         // The leaving scene runs on during the fade: the car has just reached its end.
         EXPECT_TRUE(shown(d, on_the_layer(colour, c.colour_start + kDriveOff))) << colour;
         EXPECT_TRUE(shown(d, on_the_layer(sticker, c.sticker_start + kDriveOff))) << sticker;
-        EXPECT_EQ(d.rear_wheel->position(), c.rear_wheel + kDriveOff);
-        EXPECT_EQ(d.front_wheel->position(), c.front_wheel + kDriveOff);
+        EXPECT_EQ(d.turning_wheels()->rear, c.rear_wheel + kDriveOff);
+        EXPECT_EQ(d.turning_wheels()->front, c.front_wheel + kDriveOff);
         EXPECT_EQ(frame_of("scene replace LevelScreen fade 1.00"), tapped + 606)
             << "the fade starts 10.1 s after the tap on Next";
         EXPECT_EQ(count_lines("store set car_level int " + std::to_string(c.car + 1)), 1);
@@ -317,35 +365,37 @@ TEST_F(WashScene, TheWashCompletesOnceWhenTheLastDropsMoveGoesOnOverDriedDrops) 
         down(tool_home(kDryer));
         for (Vec2 s : others) move(finger_over(kDryer, s));
 
-        // The premise: the last drop is still wet, and the last move's hit area also covers
-        // dried drops numbered after it.
-        ASSERT_EQ(d.water_drop[c.last]->opacity(), 255);
-        ASSERT_EQ(d.wash_count, d.spot_count - 1);
-        const eng::Size hit = d.tool_hit_area[kDryerButton]->bounding_box().size;
+        // The premise: the last drop alone is still wet, and the last move's hit area also
+        // covers dried drops numbered after it.
+        const int spots = cars::row(c.car).spots.count;
+        ASSERT_EQ(spots_waiting(d), 1);
+        ASSERT_EQ(d.tool_turn()->spots[0].in_layer,
+                  finger_over(kDryer, spots_of(c.car)[c.last - 1]));
+        ASSERT_EQ(d.spots_done(), spots - 1);
+        const eng::Size hit = d.tool_place(kDryer).reach.size;
         const eng::Rect last_hit(c.caught_at.x - hit.width / 2, c.caught_at.y - hit.height / 2,
                                  hit.width, hit.height);
-        ASSERT_TRUE(last_hit.intersects(d.water_drop[c.last]->bounding_box()));
+        // The car's drops, in the order of its spots.
+        const std::vector<const eng::Sprite*> drops = sprites_showing(d, "Water_Drop.png");
+        ASSERT_TRUE(last_hit.intersects(drops.at(c.last - 1)->bounding_box()));
         int dried_after = 0;
-        for (int j = c.last + 1; j <= d.spot_count; ++j)
-            if (d.water_drop[j]->opacity() == 254 &&
-                last_hit.intersects(d.water_drop[j]->bounding_box()))
-                ++dried_after;
+        for (int j = c.last + 1; j <= spots; ++j)
+            if (last_hit.intersects(drops.at(j - 1)->bounding_box())) ++dried_after;
         ASSERT_GE(dried_after, 2);
 
         trace_.clear();
         move(finger_over(kDryer, c.caught_at));
-        EXPECT_EQ(d.dress_button[kDryerButton]->opacity(), 254);
+        EXPECT_EQ(tool_in_turn(d), kNoTool) << "washed";
         EXPECT_EQ(lines("audio effect"),
                   std::vector<std::string>{"audio effect Particle_sound.mp3"});
         EXPECT_EQ(lines("store"),
                   (std::vector<std::string>{"store set car_level int " + std::to_string(c.car + 1),
                                             "store flush"}));
         EXPECT_EQ(count_in_dump("Particles toolSuccessDiamonds.plist"), 1);
-        EXPECT_EQ(d.next_button->running_action_count(), 1) << "one pulse of Next";
-        for (int j = 1; j <= wash::kButtons; ++j) {
-            EXPECT_EQ(d.dress_button[j]->running_action_count(), 1) << "button " << j;
-            EXPECT_EQ(d.stand[j]->running_action_count(), 1) << "stand " << j;
-        }
+        EXPECT_EQ(sprites_showing(d, "Next-Button.png").at(0)->running_action_count(), 1)
+            << "one pulse of Next";
+        for (const eng::Sprite* on_a_stand : buttons_and_stands(d))
+            EXPECT_EQ(on_a_stand->running_action_count(), 1) << on_a_stand->picture_name();
         up(finger_over(kDryer, c.caught_at));
     }
 }
@@ -367,13 +417,11 @@ TEST_F(WashScene, NothingOnTheStandsGrowsBackDuringTheDriveOff) {
         step(c.frames_after_wash);
         tap(kNextPos);
         step(5);
-        ASSERT_EQ(d.background->picture_name(), "road.png");
+        ASSERT_TRUE(on_the_road(d));
         step(600);
-        for (int j = 1; j <= wash::kButtons; ++j) {
-            EXPECT_EQ(d.dress_button[j]->scale_x(), 0) << "button " << j;
-            EXPECT_EQ(d.dress_button[j]->running_action_count(), 0) << "button " << j;
-            EXPECT_EQ(d.stand[j]->scale_x(), 0) << "stand " << j;
-            EXPECT_EQ(d.stand[j]->running_action_count(), 0) << "stand " << j;
+        for (const eng::Sprite* on_a_stand : buttons_and_stands(d)) {
+            EXPECT_EQ(on_a_stand->scale_x(), 0) << on_a_stand->picture_name();
+            EXPECT_EQ(on_a_stand->running_action_count(), 0) << on_a_stand->picture_name();
         }
     }
 }
@@ -383,39 +431,38 @@ TEST_F(WashScene, DoneSpotsDoNotCountAgainAndProgressSurvivesLiftingTheFinger) {
     // Spots 2 to 5 lie apart: the soap covers one at a time there.
     const std::vector<Vec2> first = spots_of(1, 2, 4);
     drag_tool(kSoap, first);
-    EXPECT_EQ(d.wash_count, 3);
-    EXPECT_EQ(d.dress_button[kSoapButton]->position(), tool_home(kSoap))
-        << "home at the end of the touch";
-    EXPECT_EQ(d.tool_hit_area[kSoapButton]->position(), Vec2(48, 650));
+    EXPECT_EQ(d.spots_done(), 3);
+    EXPECT_EQ(d.tool_place(kSoap).button, tool_home(kSoap)) << "home at the end of the touch";
+    EXPECT_EQ(centre(d.tool_place(kSoap).reach), Vec2(48, 650));
 
     // The soap stays picked: a drag that starts anywhere moves it.
     down({600, 700});
     for (Vec2 s : first) move(s);
-    EXPECT_EQ(d.wash_count, 3);
+    EXPECT_EQ(d.spots_done(), 3);
     const Vec2 fifth = spots_of(1, 5, 5)[0];
     move(fifth);
-    EXPECT_EQ(d.wash_count, 4);
-    EXPECT_EQ(d.dress_button[kSoapButton]->position(), fifth);
+    EXPECT_EQ(d.spots_done(), 4);
+    EXPECT_EQ(d.tool_place(kSoap).button, fifth);
     up(fifth);
 
-    // The shower and dryer wait at 254: touching them picks nothing.
+    // The shower and dryer wait for their turn: touching them picks nothing.
     down(tool_home(kShower));
     move({300, 300});
     up({300, 300});
     down(tool_home(kDryer));
     up(tool_home(kDryer));
-    EXPECT_EQ(d.current_tool, kSoap);
-    EXPECT_EQ(d.shower_particle, nullptr);
-    EXPECT_EQ(d.dryer_particle, nullptr);
-    EXPECT_EQ(d.dress_button[kShowerButton]->position(), tool_home(kShower));
+    EXPECT_EQ(d.tool_in_hand(), kSoap);
+    EXPECT_FALSE(d.tool_place(kShower).effect.has_value());
+    EXPECT_FALSE(d.tool_place(kDryer).effect.has_value());
+    EXPECT_EQ(d.tool_place(kShower).button, tool_home(kShower));
 
     // A car with 37 spots needs every one of them.
     Dress_up& seven = start(7);
     drag_tool(kSoap, spots_of(7, 1, 36));
-    EXPECT_EQ(seven.wash_count, 36);
-    EXPECT_EQ(seven.dress_button[kSoapButton]->opacity(), 255);
+    EXPECT_EQ(seven.spots_done(), 36);
+    EXPECT_EQ(tool_in_turn(seven), kSoap);
     drag_tool(kSoap, spots_of(7, 37, 37));
-    EXPECT_EQ(seven.dress_button[kSoapButton]->opacity(), 254);
+    EXPECT_EQ(tool_in_turn(seven), kShower);
 }
 
 TEST_F(WashScene, PhaseEndingMidDragLeavesTheToolInactiveUnderTheFinger) {
@@ -423,34 +470,31 @@ TEST_F(WashScene, PhaseEndingMidDragLeavesTheToolInactiveUnderTheFinger) {
     const std::vector<Vec2> spots = spots_of(6);
     down(tool_home(kSoap));
     for (Vec2 s : spots) move(s);
-    EXPECT_EQ(d.dress_button[kSoapButton]->opacity(), 254);
+    EXPECT_EQ(tool_in_turn(d), kShower) << "the soap's phase is over";
     move({700, 700});
     move({100, 100});
-    EXPECT_EQ(d.dress_button[kSoapButton]->position(), spots.back())
-        << "the finished soap stays put";
-    EXPECT_EQ(d.dress_button[kShowerButton]->position(), tool_home(kShower))
-        << "the shower is not picked yet";
-    EXPECT_EQ(d.wash_count, 0);
+    EXPECT_EQ(d.tool_place(kSoap).button, spots.back()) << "the finished soap stays put";
+    EXPECT_EQ(d.tool_place(kShower).button, tool_home(kShower)) << "the shower is not picked yet";
+    EXPECT_EQ(d.spots_done(), 0);
     up({100, 100});
-    EXPECT_EQ(d.dress_button[kSoapButton]->position(), tool_home(kSoap));
+    EXPECT_EQ(d.tool_place(kSoap).button, tool_home(kSoap));
 
     // Once picked, the shower's water comes back from below the screen with the next drag.
     drag_tool(kShower, spots_of(6, 1, 2));
-    eng::ParticleSystem* water = d.shower_particle;
-    ASSERT_NE(water, nullptr);
-    EXPECT_EQ(water->position(), Vec2(100, -2000));
+    const auto water = [&d] { return d.tool_place(kShower).effect; };
+    ASSERT_TRUE(water().has_value());
+    EXPECT_EQ(*water(), Vec2(100, -2000));
     down({500, 600});
     move({520, 610});
-    EXPECT_EQ(water->position(), Vec2(485, 630));
-    EXPECT_EQ(d.tool_hit_area[kShowerButton]->position(), Vec2(485, 635));
-    EXPECT_EQ(d.dress_button[kShowerButton]->position(), Vec2(520, 610));
+    EXPECT_EQ(*water(), Vec2(485, 630));
+    EXPECT_EQ(centre(d.tool_place(kShower).reach), Vec2(485, 635));
+    EXPECT_EQ(d.tool_place(kShower).button, Vec2(520, 610));
     up({520, 610});
-    EXPECT_EQ(water->position(), Vec2(100, -2000));
-    EXPECT_EQ(d.wash_count, 2);
+    EXPECT_EQ(*water(), Vec2(100, -2000));
+    EXPECT_EQ(d.spots_done(), 2);
 
-    // Each pick brings a fresh effect.
+    // Each pick brings a fresh effect: the one before stays parked.
     drag_tool(kShower, {});
-    EXPECT_NE(d.shower_particle, water);
     EXPECT_EQ(count_in_dump("Particles shower_particle.plist"), 2);
 }
 
@@ -471,7 +515,7 @@ TEST_F(WashScene, NextStartsOneDriveOffAndTheBackKeyIsDeafDuringIt) {
     // During the drive-off the panel is out of reach and the car body is not shown.
     ASSERT_NE(Setting_Playarea_d, nullptr);
     EXPECT_EQ(Setting_Playarea_d->scale_x(), 0);
-    EXPECT_EQ(d.car_body->scale_x(), 0);
+    EXPECT_EQ(sprites_showing(d, "Level_screen_car_2.png").at(0)->scale_x(), 0);
 }
 
 TEST_F(WashScene, BackKeyBeforeTheDriveOffFadesToCarSelection) {
@@ -509,45 +553,49 @@ TEST_F(WashScene, DecorationsGoOnTheCarAndDriveOffWithIt) {
     wash_whole_car(4);
     step(4 * 60);  // the category buttons grow in after 3 s, over 1 s
 
+    // The drawer's items of the other categories wait far off the screen.
+    const auto parked_items = [this] { return count_in_dump("Menu -", "pos=50000.00,500.00"); };
+    std::vector<Vec2> row_of_items;
+    for (int k = 1; k <= 10; ++k) row_of_items.push_back(Vec2(70 + 100 * (k - 1), 80));
     tap({964, 641});  // tyres
-    EXPECT_EQ(d.current_category, kTyres);
-    EXPECT_EQ(d.decor_drawer->scale_x(), 1);
-    for (int k = 1; k <= 10; ++k) {
-        EXPECT_EQ(d.decor_menu[kTyres][k]->position(), Vec2(70 + 100 * (k - 1), 80)) << k;
-        EXPECT_EQ(d.decor_menu[kStickers][k]->position(), Vec2(50000, 500)) << k;
-    }
+    EXPECT_EQ(d.drawer_category(), kTyres);
+    EXPECT_EQ(d.drawer_shown(), 1);
+    EXPECT_EQ(d.drawer_items(), row_of_items);
+    EXPECT_EQ(parked_items(), 20) << "stickers and paint";
     tap({960, 520});  // stickers, while the drawer is open
-    EXPECT_EQ(d.decor_menu[kStickers][5]->position(), Vec2(470, 80));
-    EXPECT_EQ(d.decor_menu[kTyres][5]->position(), Vec2(50000, 500));
-    EXPECT_EQ(d.decor_drawer->scale_x(), 1);
+    EXPECT_EQ(d.drawer_category(), kStickers);
+    EXPECT_EQ(d.drawer_items(), row_of_items);
+    EXPECT_EQ(parked_items(), 20) << "tyres and paint";
+    EXPECT_EQ(d.drawer_shown(), 1);
     tap({470, 80});  // sticker 5
     step();
-    EXPECT_EQ(d.decor_drawer->scale_x(), 0) << "an item closes the drawer within 0.01 s";
-    EXPECT_EQ(d.decor_layer[kStickers]->picture_name(), "carstiker_1_btn_2_decorate_5.png");
-    EXPECT_EQ(d.decor_layer[kStickers]->scale_x(), 1);
-    EXPECT_EQ(d.decor_layer[kStickers]->tag(), 2);
+    EXPECT_EQ(d.drawer_shown(), 0) << "an item closes the drawer within 0.01 s";
+    const wash::Decoration sticker = decoration(d, kStickers);
+    EXPECT_EQ(sticker.picture, "carstiker_1_btn_2_decorate_5.png");
+    EXPECT_TRUE(sticker.shown);
+    EXPECT_TRUE(sticker.chosen);
 
     tap({964, 641});
     tap({270, 80});  // tyre 3
-    EXPECT_EQ(d.decor_layer[kTyres]->picture_name(), "cartire_4_btn_1_decorate_3.png");
-    EXPECT_EQ(d.decor_layer[kTyres]->position(), Vec2(496, 235)) << "a new picture keeps its place";
-    EXPECT_EQ(d.selected_tyre, 3);
-    EXPECT_EQ(d.decor_layer[kColours]->tag(), -1) << "the paint is still the car's own";
+    EXPECT_EQ(decoration(d, kTyres).picture, "cartire_4_btn_1_decorate_3.png");
+    EXPECT_EQ(decoration(d, kTyres).position, Vec2(496, 235)) << "a new picture keeps its place";
+    EXPECT_FALSE(decoration(d, kColours).chosen) << "the paint is still the car's own";
 
     tap({975, 406});  // paint
     tap({945, 700});  // close
     step(29);
-    EXPECT_GT(d.decor_drawer->scale_x(), 0) << "the close button takes 0.5 s";
+    EXPECT_GT(d.drawer_shown(), 0) << "the close button takes 0.5 s";
     step();
-    EXPECT_EQ(d.decor_drawer->scale_x(), 0);
+    EXPECT_EQ(d.drawer_shown(), 0);
     EXPECT_EQ(count_lines("audio effect Tap.mp3"), 7);
 
     tap(kNextPos);
     step(5);
-    EXPECT_EQ(d.rear_wheel->picture_name(), "car_1_btn_1_decorate_3.png");
-    EXPECT_EQ(d.decor_layer[kStickers]->position(), Vec2(-473, 292));
-    EXPECT_EQ(d.decor_layer[kColours]->picture_name(), "carcolor_4_btn_3_decorate_2.png");
-    EXPECT_EQ(d.decor_layer[kTyres]->scale_x(), 0) << "the turning wheels take the tyres' place";
+    ASSERT_TRUE(d.turning_wheels().has_value());
+    EXPECT_EQ(d.turning_wheels()->picture, "car_1_btn_1_decorate_3.png") << "the tyre chosen";
+    EXPECT_EQ(decoration(d, kStickers).position, Vec2(-473, 292));
+    EXPECT_EQ(decoration(d, kColours).picture, "carcolor_4_btn_3_decorate_2.png");
+    EXPECT_FALSE(decoration(d, kTyres).shown) << "the turning wheels take the tyres' place";
 }
 
 TEST_F(WashScene, PanelIsBuiltWithTheSoundTheCarSelectionLeft) {
@@ -574,11 +622,10 @@ TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
         EXPECT_NEAR(actual.y, expected.y, 1e-3);
     };
     struct Offsets {
-        int tool, button;
+        int tool;
         Vec2 hit_area, effect;  // from the tool's button
     };
-    const Offsets tools[] = {{kShower, kShowerButton, {-35, 25}, {-35, 20}},
-                             {kDryer, kDryerButton, {-75, 0}, {-55, -10}}};
+    const Offsets tools[] = {{kShower, {-35, 25}, {-35, 20}}, {kDryer, {-75, 0}, {-55, -10}}};
     Dress_up& d = start(2, 1, true, kScale);
     step(3);
     ASSERT_EQ(d.scale_y(), kScale);
@@ -586,20 +633,19 @@ TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
     down(on_screen(tool_home(kSoap)));
     for (Vec2 s : spots) move(on_screen(s));
     up(on_screen(spots.back()));
-    ASSERT_EQ(d.dress_button[kShowerButton]->opacity(), 255);
+    ASSERT_EQ(tool_in_turn(d), kShower);
 
     for (const Offsets& t : tools) {
         SCOPED_TRACE("tool " + std::to_string(t.tool));
         down(on_screen(tool_home(t.tool)));
         for (Vec2 s : spots) {
             move(on_screen(finger_over(t.tool, s)));
-            const Vec2 button = d.dress_button[t.button]->position();
-            const eng::ParticleSystem* effect =
-                t.tool == kShower ? d.shower_particle : d.dryer_particle;
-            if (d.dress_button[t.button]->opacity() != 255) break;  // the phase is done
-            expect_near(button, finger_over(t.tool, s));
-            expect_near(d.tool_hit_area[t.button]->position() - button, t.hit_area);
-            expect_near(effect->position() - button, t.effect);
+            if (tool_in_turn(d) != t.tool) break;  // the phase is done
+            const wash::ToolPlace place = d.tool_place(t.tool);
+            expect_near(place.button, finger_over(t.tool, s));
+            expect_near(centre(place.reach) - place.button, t.hit_area);
+            ASSERT_TRUE(place.effect.has_value());
+            expect_near(*place.effect - place.button, t.effect);
         }
         const Vec2 lifted = on_screen(finger_over(t.tool, spots.back()));
         up(lifted);
@@ -609,6 +655,7 @@ TEST_F(WashScene, UnderAViewScaleTheWaterAndTheAirLandAtTheNozzle) {
     // Every spot was reached with the tool held over it: the wash is complete.
     EXPECT_EQ(count_lines("store set car_level int 3"), 1);
 
+    trace_.catch_up();
     director().begin_frame();
     director().touch_began(1, {10, 10});
     director().touch_cancelled(1, {10, 10});
@@ -668,7 +715,7 @@ TEST_F(WashScene, AFingerThatGoesWhereTheViewSaysWashesDecoratesAndDrivesOff) {
         const std::vector<Vec2> items = view.drawer_items();
         ASSERT_EQ(items.size(), 10u);
         tap(items[3 - 1]);
-        EXPECT_EQ(d.decor_layer[kTyres]->picture_name(), "cartire_5_btn_1_decorate_3.png");
+        EXPECT_EQ(decoration(d, kTyres).picture, "cartire_5_btn_1_decorate_3.png");
         step();
         EXPECT_TRUE(view.drawer_items().empty()) << "an item closes the drawer";
 
@@ -677,7 +724,7 @@ TEST_F(WashScene, AFingerThatGoesWhereTheViewSaysWashesDecoratesAndDrivesOff) {
         EXPECT_FALSE(view.driving_off()) << "the drive-off starts 0.1 s after the tap";
         step(6);
         EXPECT_TRUE(view.driving_off());
-        EXPECT_EQ(d.background->picture_name(), "road.png");
+        EXPECT_TRUE(on_the_road(d));
     }
 }
 
@@ -686,7 +733,8 @@ TEST_F(WashScene, ACarNumberOutOfRangeWashesCarOne) {
         Dress_up& d = start(car);
         EXPECT_EQ(lines("log").front(), "log Dress_up: car_level " + std::to_string(car) +
                                             " is not a car from 1 to 8; washing car 1 instead");
-        EXPECT_EQ(d.car_body->picture_name(), "Level_screen_car_1.png");
+        EXPECT_EQ(d.car(), 1);
+        EXPECT_EQ(sprites_showing(d, "Level_screen_car_1.png").size(), 1u);
         wash_whole_car(1);
         EXPECT_EQ(lines("store").front(), "store set car_level int 2");
     }

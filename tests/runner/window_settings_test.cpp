@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/excerpt.h"
+#include "engine/excerpt.h"
 #include "tests/runner/run_support.h"
 
 namespace {
@@ -211,9 +211,9 @@ TEST(WindowSettings, ReadingNothingOrSomethingUnreadableGivesTheDefaults) {
     ::testing::internal::CaptureStderr();
     const WindowSettings bad = desktop::read_window_settings((folder / "bad.conf").string());
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find(runner::quoted_excerpt((folder / "bad.conf").string()) +
-                        ", line 1: width \"wide\""),
-              std::string::npos)
+    EXPECT_NE(
+        said.find(eng::quoted_excerpt((folder / "bad.conf").string()) + ", line 1: width \"wide\""),
+        std::string::npos)
         << said;
     EXPECT_FALSE(bad.size);
     EXPECT_TRUE(bad.full_screen);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/store_place.h"
 #include "engine/excerpt.h"
 #include "engine/log.h"
 #include "tests/store/store_support.h"
@@ -542,7 +543,7 @@ TEST(SqliteStoreDefaultPath, FollowsXdgDataHomeElseHome) {
             setenv("XDG_DATA_HOME", c.xdg, 1);
         else
             unsetenv("XDG_DATA_HOME");
-        EXPECT_EQ(default_store_path("a-game"), c.expected);
+        EXPECT_EQ(desktop::default_store_path("a-game"), c.expected);
         EXPECT_TRUE(fs::is_directory(fs::path(c.expected).parent_path()));
     }
 

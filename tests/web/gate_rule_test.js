@@ -15,9 +15,9 @@ const assert = require('node:assert');
 const [ruleFile] = process.argv.slice(2);
 
 const loadRule = () => {
-  const window = {};
+  const window = { carwashPage: {} };
   vm.runInNewContext(fs.readFileSync(ruleFile, 'utf8'), { window });
-  return window.carwashGateRule;
+  return window.carwashPage.gateRule;
 };
 const rule = loadRule();
 

@@ -110,7 +110,7 @@ const gatePage = async (base, size, store, { seed, ...more } = {}) => {
   await page.waitFor('window.carwash.ready', 60, 'the first frame');
   await page.eval(`(() => {
     window.__passes = 0;
-    const again = () => { window.carwashGate.ask({ question: 'askRate', onPass() { window.__passes += 1; again(); }, onStay: again }); };
+    const again = () => { window.carwashPage.gate.ask({ question: 'askRate', onPass() { window.__passes += 1; again(); }, onStay: again }); };
     again();
     window.carwashPage.cover('gate', true);
   })()`);
@@ -186,7 +186,7 @@ test('without its words file the gate stays shut, says so once, and the game pla
   await page.goto(`${base}?trace&store=wordless&probe=${encodeURIComponent(probeUrl)}&script=/tests/gate.script`);
   // Rate us, share and the exit dialog twice, each asked for and none shown.
   await page.waitFor('window.carwash.done', 60, 'the script to end');
-  assert.strictEqual(await page.eval('typeof window.carwashWords'), 'undefined', 'the words never came');
+  assert.strictEqual(await page.eval('typeof window.carwashPage.words'), 'undefined', 'the words never came');
   assert.strictEqual(events(await traceOf(page), 'log').filter((l) => l === 'You pressed back button').length, 2);
   assert.deepStrictEqual([await page.eval(GATE_GONE), await page.eval('window.__opened')], [true, []]);
   assert.deepStrictEqual(events(await traceOf(page), 'director'), [], 'the game was never held behind a gate');
@@ -270,13 +270,13 @@ test('on a phone and on a tablet, in every language, the circles cover neither t
     const page = await gatePage(base, size, 'layout');
     for (let title = 1; title <= 11; ++title) {
       const boxes = await page.eval(`(() => {
-        window.carwashWords.useTitle(${title});
+        window.carwashPage.words.useTitle(${title});
         const box = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
         return {
           words: ['.gate-for', '#gate-question', '#gate-how'].map((s) => box(document.querySelector(s))),
           back: box(document.getElementById('gate-back')),
           circles: [...document.querySelectorAll('.gate-spot')].map(box),
-          language: window.carwashWords.language,
+          language: window.carwashPage.words.language,
         };
       })()`);
       const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
@@ -289,7 +289,7 @@ test('on a phone and on a tablet, in every language, the circles cover neither t
       }
       assert.ok(inside(boxes.back) && boxes.words.every(inside), `${size.width}x${size.height} ${boxes.language}: all on the screen`);
     }
-    await page.eval('window.carwashWords.useTitle(3)');
+    await page.eval('window.carwashPage.words.useTitle(3)');
     const shown = Date.now();
     await followTheGate(page);
     await page.waitFor('window.__passes === 1', 5, 'the grown-up to pass');
@@ -388,7 +388,7 @@ test('with a mouse, the gate\'s sum takes real keys; after three wrong answers i
 
   await page.waitFor(GATE_SHOWN, 20, 'the gate for sharing');
   for (let i = 0; i < 3; ++i) await keys.wrong();
-  const waitNote = await page.eval(`window.carwashWords.get('gateWait')`);
+  const waitNote = await page.eval(`window.carwashPage.words.get('gateWait')`);
   assert.deepStrictEqual(await page.eval(`(() => { const n = document.getElementById('gate-sum-note'); return [n.hidden, n.textContent]; })()`),
                          [false, waitNote]);
   await keys.right();
@@ -410,7 +410,7 @@ const sumPage = async (base, store) => {
 const askForTheGate = async (page) => {
   await page.waitFor('window.carwash && window.carwash.ready', 60, 'the first frame');
   await page.eval(`window.__passes = window.__passes || 0;
-    window.carwashGate.ask({ question: 'askRate', onPass() { window.__passes += 1; } })`);
+    window.carwashPage.gate.ask({ question: 'askRate', onPass() { window.__passes += 1; } })`);
   await page.waitFor(`document.activeElement === document.getElementById('gate-sum-answer')`, 5, 'the answer box');
 };
 

@@ -11,7 +11,10 @@ const fs = require('fs');
 const path = require('path');
 const { sleep } = require('../../tools/web/cdp.js');
 
-const BUNDLE_MAGIC = 'carwash-bundle 1\n';
+const { BUNDLE_MAGIC } = require('../../web/page_pack_format.js');
+// The space the screens are laid out in, which a script's points are in.
+const [DESIGN_WIDTH, DESIGN_HEIGHT] =
+  JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'assets', 'layout.json'), 'utf8')).design_size;
 
 const bundleList = (pageDir) => JSON.parse(fs.readFileSync(path.join(pageDir, 'assets', 'bundles.json'), 'utf8'));
 
@@ -48,8 +51,9 @@ const traceOf = (page) => page.eval('window.carwash.trace || []');
 // The payloads of the trace lines of one kind.
 const events = (trace, kind) => trace.map((l) => l.split(' ')).filter((w) => w[1] === kind).map((w) => w.slice(2).join(' '));
 
-// Design units (1024 × 768, bottom-left origin) to the page's CSS pixels.
-const toPage = (viewport) => ([x, y]) => [x * viewport.width / 1024, (768 - y) * viewport.height / 768];
+// Design units (bottom-left origin) to the page's CSS pixels.
+const toPage = (viewport) => ([x, y]) =>
+  [x * viewport.width / DESIGN_WIDTH, (DESIGN_HEIGHT - y) * viewport.height / DESIGN_HEIGHT];
 
 // From launch to car selection: the loading screen, then Play on the title.
 const TO_SELECTION = 'wait 11\ntap 564 247\nwait 1.1\n';

@@ -233,7 +233,7 @@ test('a reload keeps the progress, and a script\'s last frame matches the native
   const frameAtEnd = await page.frame();
   const trace = await traceOf(page);
   // What is drawn was decoded in the page's worker, not by the game.
-  assert.ok(await page.eval('window.carwashPictures.taken') > 20, 'the pictures were decoded ahead');
+  assert.ok(await page.eval('window.carwashPage.pictures.taken') > 20, 'the pictures were decoded ahead');
   // The sound hint is the page's, not the game's picture.
   await page.eval(`document.getElementById('sound-hint').hidden = true`);
   const shot = png.decode(await page.screenshot());
@@ -518,7 +518,7 @@ for (const c of kGateLanguages) {
     const shown = await page.eval(`[document.documentElement.lang, document.querySelector('.gate-for').textContent,
       document.getElementById('gate-question').textContent, document.getElementById('gate-back').getAttribute('aria-label')]`);
     assert.deepStrictEqual(shown.slice(0, 3), [c.lang, c.gateFor, c.question]);
-    assert.strictEqual(shown[3], await page.eval(`window.carwashWords.get('gateBack')`));
+    assert.strictEqual(shown[3], await page.eval(`window.carwashPage.words.get('gateBack')`));
     await page.close();
   });
 }

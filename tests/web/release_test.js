@@ -216,7 +216,7 @@ test('a build that cannot start says so in English when its words file does not 
     await page.goto(s.base);
     await page.waitFor(CANNOT_START, 30, 'the page to say the game cannot start');
     assert.strictEqual(await page.eval(CANNOT_START), 'The game could not start. Please try again later.');
-    assert.strictEqual(await page.eval('typeof window.carwashWords'), 'undefined', 'the words never came');
+    assert.strictEqual(await page.eval('typeof window.carwashPage.words'), 'undefined', 'the words never came');
     assert.ok(page.console.some((l) => l.includes('the game cannot start here') && l.includes('Please try again later')),
               page.console.join(' | '));
     assert.deepStrictEqual(page.console.filter((l) => l.startsWith('exception: ')), [], 'nothing threw');

@@ -16,14 +16,14 @@ const [wordsFile, picturesFile, titleFile] = process.argv.slice(2);
 // `page`: the address's query, the browser's languages and the storage's items it starts with.
 const loadWords = ({ search = '', languages = ['en-US'], items = {} } = {}) => {
   const root = { setAttribute() {}, lang: '', dir: '' };
-  const window = {};
+  const window = { carwashPage: {} };
   const document = { documentElement: root, querySelectorAll: () => [] };
   const location = { search };
   const navigator = { languages };
   const localStorage = { getItem: (key) => (key in items ? items[key] : null) };
   vm.runInNewContext(fs.readFileSync(wordsFile, 'utf8'),
                      { window, document, console, location, navigator, localStorage, URLSearchParams });
-  return { words: window.carwashWords, root };
+  return { words: window.carwashPage.words, root };
 };
 
 test('the eleven languages are the title pictures\', in their order', () => {

@@ -18,12 +18,17 @@
 // written among the trace's lines (asset-opens.js), with a `dump` as a mark before each change
 // of scene's frame. What a scene and the layers over it open while it runs, from its build on
 // (the request's frame) to the next change, and every picture its tree holds at the mark, are
-// its files (`scenes`); the wash's depend on the car, so they are kept by car ("Dress_up 3").
+// its files (`scenes`); the wash's depend on the car, so they are kept by car ("CLASS 3").
 // A file that an earlier scene of the same run opened first is named again only when the
 // scene shows it (so that the page can decode it ahead for that scene): every way into a scene
 // passes the scenes before it, whose files the page has by then. `next` is which scenes
-// each one can build (the game's changes of scene and the ways back); a change the runs see
-// that the table lacks stops the build, for the page would not wait for that scene's files.
+// each one can build (the game's changes of scene and the ways back, its scene graph); a
+// change the runs see that the graph lacks stops the build, for the page would not wait for
+// that scene's files.
+//
+// What the runs know of the game (its scene graph, its cars and titles, the keys they set and
+// where its buttons stand) the game says itself: NODE_SCRIPTS_JS prints it (carwash-scripts
+// game), as it prints each car's wash.
 //
 // The background music is no file to wait for (`music`): the page starts it when it has come,
 // and no page is heard before its first touch anyway.
@@ -31,8 +36,8 @@
 // Bundles: the pack as a few files in first-use order (launch's first frame, the rest of the
 // loading screen, the title, car selection, the drive-in, the wash's shared files, each car's
 // own, then later music and anything no run opened), each a run of entries "NAME SIZE\n" and SIZE bytes after
-// a first line "carwash-bundle 1\n", so that a page can hand each file on as soon as its bytes
-// have come.
+// a first line BUNDLE_MAGIC (web/page_pack_format.js, the page's and this tool's one copy), so
+// that a page can hand each file on as soon as its bytes have come.
 //
 // With CODE, the game's code for the page (carwash.wasm), the list says where in it the page
 // is near its end (`nearEnd`: the offsets from which about AHEAD_BYTES are left on the wire,
@@ -48,28 +53,9 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 
-const BUNDLE_MAGIC = 'carwash-bundle 1\n';
-// About what comes on a slow phone network while a request waits for its answer (as
-// web/page_pack.js asks for the next bundle).
-const AHEAD_BYTES = 100 * 1024;
+const { BUNDLE_MAGIC, AHEAD_BYTES } = require('../../web/page_pack_format.js');
 // Plays of the Node program at once: the build's own share of the machine.
 const PLAYS_AT_ONCE = 4;
-const FIRST_SCENE_CLASS = 'Loading_Screen';
-
-// The scenes each scene can build: its changes of scene and its ways back. The title's
-// language popup builds the title again; car selection's settings panel builds a fresh car
-// selection, as the wash's does.
-const NEXT = {
-  Loading_Screen: ['MainScreen'],
-  MainScreen: ['MainScreen', 'LevelScreen'],
-  LevelScreen: ['LevelScreen', 'MainScreen', 'Walk_car'],
-  Walk_car: ['Dress_up', 'MainScreen'],
-  Dress_up: ['LevelScreen'],
-};
-// Scenes whose files depend on the car being played, kept as "CLASS CAR".
-const BY_CAR = ['Dress_up'];
-const FIRST_CAR = 1, LAST_CAR = 8, LAST_LOCKABLE_CAR = 7;
-const TITLES = 11;
 
 // The first scene to its end, and the same with a player poking at it.
 const FIRST_SCENE = 'wait 10.5\n';
@@ -80,67 +66,84 @@ const FIRST_SCENE_POKED = [
 
 // ---- a tour of the game, as the player's finger ------------------------------------------
 
-// Design units (1024 x 768, origin bottom-left), as the screens place their buttons.
-const PLAY = 'tap 564 247\nwait 1.5\n';
-const NEXT_PAGE = 'tap 930 406\nwait 1\n';
-const PREV_PAGE = 'tap 90 406\nwait 1\n';
-// Car selection's pages: one a car, then the promotion pages.
-const SELECTION_PAGES = 12;
-// The language popup's buttons, title 1 to 11.
-const LANGUAGE_BUTTONS = [[310, 650], [510, 650], [710, 650], [310, 510], [510, 510], [710, 510],
-                          [310, 340], [510, 340], [710, 340], [310, 180], [510, 180]];
-// A settings panel opened, its sound switched off and on again, and closed: `at` its own
-// button, `sound` the sound button once it has fanned out.
-const settingsPanel = (at, sound) =>
-  `tap ${at}\nwait 1.5\ntap ${sound}\nwait 1.1\ntap ${sound}\nwait 1.1\ntap ${at}\nwait 1.5\n`;
-// Every decoration of each drawer (tyres, stickers, paint), one after another: a pick
-// closes the drawer.
-const everyDecoration = () => {
-  let s = '';
-  for (const drawer of ['964 641', '960 520', '975 406'])
-    for (let k = 0; k < 10; ++k) s += `tap ${drawer}\ntap ${70 + 100 * k} 80\n`;
-  return s + 'wait 1\n';
-};
-
-// One car from car selection, with its page shown: the drive-in, the wash, every decoration,
-// the wash's settings panel, the drive-off and back to car selection.
-const washCar = (car, washScript) => {
-  return 'tap 512 384\nwait 14.5\n' + washScript(car) + 'wait 4\n' + everyDecoration() +
-         settingsPanel('800 650', '560 650') + 'tap 512 630\nwait 11.2\n';
-};
+// A tap where the game puts a button: design units (origin bottom-left), as the game says.
+const tap = ([x, y]) => `tap ${x} ${y}\n`;
 
 // From the loading screen to the wash of `car` and back, with every layer of the title and
-// car selection opened and each way back taken; `title` is the language chosen in the popup.
-// A first launch's store has cars 2 to 7 locked: `unlock` asks for car 2 first.
-const tour = (car, title, washScript, { unlock = false, everyPage = false } = {}) => {
-  const [x, y] = LANGUAGE_BUTTONS[title - 1];
-  let s = 'wait 11\n' + settingsPanel('920 680', '920 400') +
-          'tap 60 90\nwait 2.2\ntap 815 725\nwait 0.5\n' +   // the popup, closed
-          `tap 60 90\nwait 2.2\ntap ${x} ${y}\nwait 1\n` +      // the popup, a language chosen
-          PLAY + settingsPanel('900 720', '660 720') +
-          'tap 85 695\nwait 1.5\n' + PLAY +                    // home, and back again
-          'back\nwait 1.5\n' + PLAY;                           // the back key, and back again
-  if (everyPage) s += NEXT_PAGE.repeat(SELECTION_PAGES) + PREV_PAGE.repeat(SELECTION_PAGES);
-  if (unlock) s += washCar(FIRST_CAR, washScript) + NEXT_PAGE + 'tap 512 384\nwait 0.5\n';
-  s += NEXT_PAGE.repeat(car - 1) + washCar(car, washScript);
-  // The drive-in's way back to the title.
-  s += 'tap 512 384\nwait 3\nback\nwait 1.5\n';
-  return s;
+// car selection opened and each way back taken; `titleNumber` is the language chosen in the
+// popup. A first launch's store has every lockable car locked: `unlock` washes the first car,
+// which reaches the next, and asks for that one's advert first.
+const tourOf = (game, washScript) => {
+  const { title, languagePopup, selection, wash } = game.taps;
+  const play = tap(title.play) + 'wait 1.5\n';
+  const nextPage = tap(selection.next) + 'wait 1\n';
+  const previousPage = tap(selection.previous) + 'wait 1\n';
+  // A settings panel opened, its sound switched off and on again, and closed.
+  const settingsPanel = (panel) => tap(panel.settings) + 'wait 1.5\n' + tap(panel.sound) + 'wait 1.1\n' +
+                                   tap(panel.sound) + 'wait 1.1\n' + tap(panel.settings) + 'wait 1.5\n';
+  // Every decoration of each drawer (tyres, stickers, paint), one after another: a pick
+  // closes the drawer.
+  const everyDecoration = () => {
+    let s = '';
+    for (const category of wash.categories)
+      for (const item of wash.drawer) s += tap(category) + tap(item);
+    return s + 'wait 1\n';
+  };
+  // One car from car selection, with its page shown: the drive-in, the wash, every
+  // decoration, the wash's settings panel, the drive-off and back to car selection.
+  const washCar = (car) => tap(selection.car) + 'wait 14.5\n' + washScript(car) + 'wait 4\n' + everyDecoration() +
+                           settingsPanel(wash) + tap(wash.next) + 'wait 11.2\n';
+  return (car, titleNumber, { unlock = false, everyPage = false } = {}) => {
+    let s = 'wait 11\n' + settingsPanel(title) +
+            tap(title.languages) + 'wait 2.2\n' + tap(languagePopup.close) + 'wait 0.5\n' +   // the popup, closed
+            tap(title.languages) + 'wait 2.2\n' +                                            // the popup, a language chosen
+            tap(languagePopup.languages[titleNumber - 1]) + 'wait 1\n' +
+            play + settingsPanel(selection) +
+            tap(selection.home) + 'wait 1.5\n' + play +                                      // home, and back again
+            'back\nwait 1.5\n' + play;                                                       // the back key, and back again
+    if (everyPage) s += nextPage.repeat(game.selectionPages) + previousPage.repeat(game.selectionPages);
+    if (unlock) s += washCar(game.cars.first) + nextPage + tap(selection.car) + 'wait 0.5\n';
+    s += nextPage.repeat(car - game.cars.first) + washCar(car);
+    // The drive-in's way back to the title.
+    s += tap(selection.car) + 'wait 3\nback\nwait 1.5\n';
+    return s;
+  };
 };
 
 // The runs: `cars` the cars each drive-in of the run carries, in order.
-const runs = (washScript) => {
-  const open = ['--set', `car_level=int:${LAST_CAR}`];
-  for (let n = FIRST_CAR + 1; n <= LAST_LOCKABLE_CAR; ++n) open.push('--set', `carselection${n}=bool:true`);
-  const all = [{ what: 'a first launch', args: [], script: tour(2, 4, washScript, { unlock: true, everyPage: true }),
-                 cars: [FIRST_CAR, 2, FIRST_CAR] }];
-  for (let car = FIRST_CAR; car <= LAST_CAR; ++car) {
-    all.push({ what: `car ${car}`, args: open, script: tour(car, (car % TITLES) + 1, washScript),
-               cars: [car, FIRST_CAR] });
-  }
-  for (let title = 1; title <= TITLES; ++title)
-    all.push({ what: `title ${title}`, args: ['--set', `set_language=int:${title}`], script: 'wait 11\n', cars: [] });
+const runs = (game, washScript) => {
+  const tour = tourOf(game, washScript);
+  const { first, last, firstLockable, lastLockable } = game.cars;
+  // The car a first launch's first wash reaches.
+  const second = first + 1;
+  const open = ['--set', `${game.keys.progress}=int:${last}`];
+  for (let n = firstLockable; n <= lastLockable; ++n) open.push('--set', `${game.keys.unlocks[n]}=bool:true`);
+  const all = [{ what: 'a first launch', args: [], script: tour(second, 4, { unlock: true, everyPage: true }),
+                 cars: [first, second, first] }];
+  for (let car = first; car <= last; ++car)
+    all.push({ what: `car ${car}`, args: open, script: tour(car, (car % game.titles) + 1), cars: [car, first] });
+  for (let title = 1; title <= game.titles; ++title)
+    all.push({ what: `title ${title}`, args: ['--set', `${game.keys.title}=int:${title}`], script: 'wait 11\n', cars: [] });
   return all;
+};
+
+// What the runs know of the game, as the game says it (carwash-scripts game): its scene graph,
+// with the screens named by their place in its loop (the bundles are named so too), its cars,
+// titles, keys and buttons.
+const askTheGame = (scriptsProgram) => {
+  let game;
+  try {
+    game = JSON.parse(execFileSync(process.execPath, ['--no-experimental-fetch', scriptsProgram, 'game'],
+                                   { encoding: 'utf8', timeout: 60000 }));
+  } catch (e) {
+    fail(`the game did not say what it is (${path.basename(scriptsProgram)} game): ${e.message}`);
+  }
+  const loop = game && game.scenes && Array.isArray(game.scenes.loop) ? game.scenes.loop : [];
+  if (loop.length !== 5 || loop[0] !== game.scenes.first)
+    fail(`the game's loop (${loop.join(', ')}) is not the five screens the bundles are named by, from the first`);
+  const [first, title, selection, driveIn, wash] = loop;
+  game.screens = { first, title, selection, driveIn, wash };
+  return game;
 };
 
 // ---- playing -----------------------------------------------------------------------------
@@ -294,8 +297,10 @@ const withMarks = (script, frames, what) => {
 // the incoming one from its request's frame on (its build comes before the `replace` line of
 // that frame). The run is played once for its changes of scene and again with a mark before
 // each, from the whole pack, as a player's finger needs real pictures to hit. Every change
-// must be one of NEXT's.
-const filesByScene = async (program, packDir, run) => {
+// must be one of the game's scene graph. The wash's files are kept by car ("CLASS CAR"): the
+// car is the one the run's drive-in carries.
+const filesByScene = async (program, packDir, run, game) => {
+  const { driveIn, wash } = game.screens;
   const first = await play(program, run.script, { args: run.args, pack: packDir });
   const changes = first.filter((l) => fields(l)[1] === 'scene' && fields(l)[2] === 'replace')
     .map((l) => ({ frame: frameOf(l), scene: fields(l)[3], line: l }));
@@ -311,8 +316,8 @@ const filesByScene = async (program, packDir, run) => {
   const marked = await play(program, withMarks(run.script, marks.map((m) => m.frame), run.what),
                       { args: run.args, pack: packDir, opens: true });
   const found = [];
-  let scene = FIRST_SCENE_CLASS, car = 0, drives = 0, changed = 0, marksSeen = 0, inDump = false, dumped = '';
-  const keyOf = () => (BY_CAR.includes(scene) ? `${scene} ${car}` : scene);
+  let scene = game.scenes.first, car = 0, drives = 0, changed = 0, marksSeen = 0, inDump = false, dumped = '';
+  const keyOf = () => (scene === wash ? `${scene} ${car}` : scene);
   for (const line of marked) {
     const isNode = !isOpen(line) && fields(line)[1] === 'node';
     const builtMark = isNode && !inDump && marks[marksSeen] && marks[marksSeen].built;
@@ -324,9 +329,9 @@ const filesByScene = async (program, packDir, run) => {
       dumped = keyOf();
       const change = changes[changed++];
       if (!change) fail(`playing ${run.what}, a mark came that no change of scene asked for`);
-      if (!(NEXT[scene] || []).includes(change.scene))
-        fail(`playing ${run.what}, ${scene} built ${change.scene} (${change.line}), which the table of scene changes lacks`);
-      if (change.scene === 'Walk_car') {
+      if (!(game.scenes.next[scene] || []).includes(change.scene))
+        fail(`playing ${run.what}, ${scene} built ${change.scene} (${change.line}), which the game's scene graph lacks`);
+      if (change.scene === driveIn) {
         car = run.cars[drives++];
         if (!car) fail(`playing ${run.what}, a drive-in came that the run did not expect`);
       }
@@ -394,6 +399,8 @@ const main = async () => {
   const [program, scriptsProgram, packDir, namesTxt, outDir, code] = process.argv.slice(2);
   if (!outDir) fail('usage: pack-order.js NODE_CARWASH_JS NODE_SCRIPTS_JS PACK_DIR NAMES_TXT OUT_DIR [CODE]');
   const files = new Set(packFiles(packDir));
+  const game = askTheGame(scriptsProgram);
+  const { title, selection, driveIn, wash } = game.screens;
 
   // Launch and the loading screen.
   const played = {};
@@ -425,10 +432,10 @@ const main = async () => {
   const washScript = (car) => execFileSync(process.execPath, ['--no-experimental-fetch', scriptsProgram, 'wash', String(car)],
                                            { encoding: 'utf8', timeout: 60000 });
   const scenes = new Map();
-  const tours = runs(washScript);
+  const tours = runs(game, washScript);
   const playedTours = await eachAtOnce(tours, PLAYS_AT_ONCE, async (run) => {
     try {
-      return await filesByScene(program, packDir, run);
+      return await filesByScene(program, packDir, run, game);
     } catch (e) {
       fail(`the Node program did not play ${run.what}: ${e.message}`);
     }
@@ -438,7 +445,7 @@ const main = async () => {
     for (const [scene, asked] of played.found) {
       for (const name of withTheirPictures([asked], packDir, files)) {
         if (!files.has(name) || music.has(name)) continue;
-        if (scene === FIRST_SCENE_CLASS && !inLaunch.has(name))
+        if (scene === game.scenes.first && !inLaunch.has(name))
           fail(`playing ${tours[i].what}, the first scene asked for ${name}, which launch does not know`);
         if (!scenes.has(scene)) scenes.set(scene, new Set());
         scenes.get(scene).add(name);
@@ -459,16 +466,16 @@ const main = async () => {
   const sceneFiles = (scene) => [...(scenes.get(scene) || [])];
   bundle('launch', launch.filter(([, frame]) => frame === 0).map(([name]) => name));
   bundle('loading', launch.map(([name]) => name).concat(firstMusic.filter((n) => music.has(n))));
-  bundle('title', sceneFiles('MainScreen'));
-  bundle('selection', sceneFiles('LevelScreen'));
-  bundle('drive-in', sceneFiles('Walk_car'));
+  bundle('title', sceneFiles(title));
+  bundle('selection', sceneFiles(selection));
+  bundle('drive-in', sceneFiles(driveIn));
   // What the washes of two cars or more share, then each car's own.
   const washes = [];
-  for (let car = FIRST_CAR; car <= LAST_CAR; ++car) washes.push(sceneFiles(`Dress_up ${car}`));
+  for (let car = game.cars.first; car <= game.cars.last; ++car) washes.push(sceneFiles(`${wash} ${car}`));
   const count = new Map();
   washes.forEach((names) => names.forEach((n) => count.set(n, (count.get(n) || 0) + 1)));
   bundle('wash', [...count.keys()].filter((n) => count.get(n) > 1));
-  washes.forEach((names, i) => bundle(`wash-car-${FIRST_CAR + i}`, names));
+  washes.forEach((names, i) => bundle(`wash-car-${game.cars.first + i}`, names));
   // The music of later scenes, and whatever no run asked for, in the order the pack's list
   // of names keeps (one screen after another).
   bundle('music', [...music]);
@@ -480,7 +487,7 @@ const main = async () => {
   const sorted = {};
   for (const key of [...scenes.keys()].sort()) sorted[key] = [...scenes.get(key)];
   const list = {
-    waitFrame, firstScene: FIRST_SCENE_CLASS, launch, music: [...music], next: NEXT, byCar: BY_CAR,
+    waitFrame, firstScene: game.scenes.first, launch, music: [...music], next: game.scenes.next, byCar: [wash],
     scenes: sorted, bundles,
   };
   if (code) list.code = codeNearItsEnd(code);
