@@ -4,11 +4,10 @@
 # libraries it links (public include folders travel with linking), and nothing else: with one
 # include folder for the whole tree, the engine could include the game and still compile.
 
-# carwash_headers(TARGET HEADER...): TARGET, and whoever links it, see these headers. A header-only
-# (INTERFACE) library passes them on to whoever links it.
-function(carwash_headers target)
-    set(folder ${CMAKE_BINARY_DIR}/include/${target})
-    # Made afresh at every configure, so a header removed from the tree is gone here too.
+# carwash_header_folder(FOLDER HEADER...): FOLDER holds links to these headers under their paths
+# in the source tree, and nothing else. Made afresh at every configure, so a header removed from
+# the tree is gone here too.
+function(carwash_header_folder folder)
     file(REMOVE_RECURSE ${folder})
     foreach(header ${ARGN})
         file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${header})
@@ -16,6 +15,13 @@ function(carwash_headers target)
         file(MAKE_DIRECTORY ${dir})
         file(CREATE_LINK ${header} ${folder}/${path} SYMBOLIC)
     endforeach()
+endfunction()
+
+# carwash_headers(TARGET HEADER...): TARGET, and whoever links it, see these headers. A header-only
+# (INTERFACE) library passes them on to whoever links it.
+function(carwash_headers target)
+    set(folder ${CMAKE_BINARY_DIR}/include/${target})
+    carwash_header_folder(${folder} ${ARGN})
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
         target_include_directories(${target} INTERFACE ${folder})
@@ -28,13 +34,7 @@ endfunction()
 # does not.
 function(carwash_private_headers target)
     set(folder ${CMAKE_BINARY_DIR}/include-private/${target})
-    file(REMOVE_RECURSE ${folder})
-    foreach(header ${ARGN})
-        file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${header})
-        get_filename_component(dir ${folder}/${path} DIRECTORY)
-        file(MAKE_DIRECTORY ${dir})
-        file(CREATE_LINK ${header} ${folder}/${path} SYMBOLIC)
-    endforeach()
+    carwash_header_folder(${folder} ${ARGN})
     target_include_directories(${target} PRIVATE ${folder})
 endfunction()
 

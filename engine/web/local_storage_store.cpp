@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -61,19 +62,18 @@ EM_JS(char*, carwash_store_write, (const char* key_text, const char* value_text)
     }
 });
 
-// One item as it is now, or null when there is none (the caller's to free).
-EM_JS(char*, carwash_store_read_item, (const char* key_text), {
-    var value = null;
+// Takes one item away; null when it is gone, else why not (the caller's to free).
+EM_JS(char*, carwash_store_remove, (const char* key_text), {
     try {
-        value = globalThis.localStorage.getItem(UTF8ToString(key_text));
+        globalThis.localStorage.removeItem(UTF8ToString(key_text));
+        return 0;
     } catch (e) {
-        value = null;
+        var s = String(e && e.name ? e.name + ": " + e.message : e);
+        var size = lengthBytesUTF8(s) + 1;
+        var p = _malloc(size);
+        stringToUTF8(s, p, size);
+        return p;
     }
-    if (value === null) return 0;
-    var size = lengthBytesUTF8(value) + 1;
-    var p = _malloc(size);
-    stringToUTF8(value, p, size);
-    return p;
 });
 
 // From now on, notes which of the prefix's items other tabs change: the browser tells a tab of
@@ -148,6 +148,150 @@ std::string value_text(const CachedStore::Value& value) {
     return format("int:%d", value.value);
 }
 
+// What stands between a key and a floor's value in the name of the floor's item.
+constexpr char kFloorMark[] = ">=";
+constexpr size_t kFloorMarkSize = sizeof kFloorMark - 1;
+
+std::string floor_item(const std::string& key, int value) {
+    return key + kFloorMark + std::to_string(value);
+}
+
+// The key whose floor the item `name` is ("KEY>=V", V a whole number), or nothing for any
+// other item.
+std::optional<std::string> key_of_floor(const std::string& name) {
+    const size_t mark = name.rfind(kFloorMark);
+    if (mark == std::string::npos || mark == 0) return std::nullopt;
+    const std::string number = name.substr(mark + kFloorMarkSize);
+    const size_t digits = number.rfind('-', 0) == 0 ? 1 : 0;
+    CachedStore::Value fits;
+    if (number.size() == digits ||
+        number.find_first_not_of("0123456789", digits) != std::string::npos ||
+        !parse_value("int:" + number, &fits))
+        return std::nullopt;
+    return name.substr(0, mark);
+}
+
+// The key an item belongs to: its floor's key, else the item's own name.
+std::string key_of_item(const std::string& name) {
+    return key_of_floor(name).value_or(name);
+}
+
+// One key as the page keeps it: its own item and the floors' items beside it.
+struct StoredKey {
+    using Value = CachedStore::Value;
+    using Type = CachedStore::Type;
+
+    std::optional<Value> item;          // the key's own item, when it holds a value
+    std::map<std::string, int> floors;  // each floor's item, by name, and its value
+
+    // What the key reads as: the largest integer of its item and its floors; without floors,
+    // its item as it is, so that a store written before floors had items reads as it did.
+    std::optional<Value> value() const {
+        if (floors.empty()) return item;
+        int most = highest_floor();
+        if (item && item->type == Type::Int) most = std::max(most, item->value);
+        return Value{Type::Int, most};
+    }
+    // Only when there are floors.
+    int highest_floor() const {
+        int most = floors.begin()->second;
+        for (const auto& entry : floors) most = std::max(most, entry.second);
+        return most;
+    }
+};
+
+// The items under `prefix` (by name, as stored) gathered by key. An item that holds no value
+// counts for nothing and is left as it is; with `tell_damage`, each is said on the console.
+std::map<std::string, StoredKey> keys_of(const std::map<std::string, std::string>& items,
+                                         const std::string& prefix, bool tell_damage) {
+    std::map<std::string, StoredKey> keys;
+    for (const auto& [name, stored] : items) {
+        const std::optional<std::string> floor_of = key_of_floor(name);
+        CachedStore::Value value;
+        if (parse_value(stored, &value) && (!floor_of || value.type == CachedStore::Type::Int)) {
+            if (floor_of)
+                keys[*floor_of].floors[name] = value.value;
+            else
+                keys[name].item = value;
+        } else if (tell_damage) {
+            // Left as it is: a later write of the key replaces it, nothing else touches it (a
+            // floor's item goes once a tab sees a higher floor).
+            platform_log("store", "the stored item %s holds %s, not %s; it %s",
+                         quoted_excerpt(prefix + name).c_str(), quoted_excerpt(stored).c_str(),
+                         floor_of ? "a floor" : "a value",
+                         floor_of ? "counts for nothing" : "reads as absent");
+        }
+    }
+    return keys;
+}
+
+std::map<std::string, CachedStore::Value> values_of(const std::map<std::string, StoredKey>& keys) {
+    std::map<std::string, CachedStore::Value> values;
+    for (const auto& [key, stored] : keys)
+        if (const std::optional<CachedStore::Value> value = stored.value()) values[key] = *value;
+    return values;
+}
+
+// The key's items as they are now; nothing, with why, when the storage cannot be read.
+std::optional<StoredKey> read_key(const std::string& prefix, const std::string& key,
+                                  std::string* problem) {
+    char* why = nullptr;
+    char* text = carwash_store_read((prefix + key).c_str(), &why);
+    if (!text) {
+        *problem = take_string(why);
+        return std::nullopt;
+    }
+    // Every item whose name starts with the key's: its own, its floors', and other keys'.
+    std::map<std::string, std::string> items;
+    for (auto& [rest, stored] : items_of(take_string(text))) {
+        const std::string name = key + rest;
+        if (rest.empty() || key_of_floor(name) == key) items[name] = std::move(stored);
+    }
+    std::map<std::string, StoredKey> keys = keys_of(items, prefix, false);
+    return keys.count(key) ? keys[key] : StoredKey{};
+}
+
+// Each gives an empty text when done, else why not.
+std::string put(const std::string& prefix, const std::string& name,
+                const CachedStore::Value& value) {
+    return take_string(carwash_store_write((prefix + name).c_str(), value_text(value).c_str()));
+}
+
+std::string take_away(const std::string& prefix, const std::string& name) {
+    return take_string(carwash_store_remove((prefix + name).c_str()));
+}
+
+std::string raise_floor(const std::string& prefix, const std::string& key, const StoredKey& now,
+                        int value) {
+    // Only a floor below one this tab can see goes, so the highest floor anywhere never does,
+    // whatever each tab sees: two tabs' floors written a moment apart leave the higher. Those
+    // below the highest go first, making room for the new one.
+    const bool new_floor = now.floors.empty() || value > now.highest_floor();
+    const int highest = now.floors.empty() ? value : now.highest_floor();
+    for (const auto& [name, floor] : now.floors)
+        if (floor < highest) take_away(prefix, name);
+    if (new_floor) {
+        const std::string refused =
+            put(prefix, floor_item(key, value), {CachedStore::Type::Int, value});
+        if (!refused.empty()) return refused;
+        for (const auto& [name, floor] : now.floors)
+            if (floor == highest) take_away(prefix, name);
+    }
+    // The key's own item, for a person reading the storage and for older builds of the page.
+    if (now.item && now.item->type == CachedStore::Type::Int && now.item->value == value) return "";
+    return put(prefix, key, {CachedStore::Type::Int, value});
+}
+
+std::string replace(const std::string& prefix, const std::string& key, const StoredKey& now,
+                    const CachedStore::Value& value) {
+    if (std::string refused = put(prefix, key, value); !refused.empty()) return refused;
+    // Else the floors would hold the key above the value. (A floor another tab writes at this
+    // very moment may stay: a floor and a plain value that meet go to the floor.)
+    for (const auto& entry : now.floors)
+        if (std::string refused = take_away(prefix, entry.first); !refused.empty()) return refused;
+    return "";
+}
+
 }  // namespace
 
 std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name,
@@ -165,17 +309,8 @@ std::unique_ptr<KeyValueStore> LocalStorageStore::open(const std::string& name,
             new LocalStorageStore(name, {}, false, std::move(keeps_nothing)));
     }
     carwash_store_watch(prefix.c_str());
-    std::map<std::string, Value> values;
-    for (const auto& [key, stored] : items_of(take_string(items))) {
-        Value value;
-        if (parse_value(stored, &value)) {
-            values[key] = value;
-        } else {
-            // Left as it is: a later write of the key replaces it, nothing else touches it.
-            platform_log("store", "the stored item %s holds %s, not a value; it reads as absent",
-                         quoted_excerpt(prefix + key).c_str(), quoted_excerpt(stored).c_str());
-        }
-    }
+    std::map<std::string, Value> values =
+        values_of(keys_of(items_of(take_string(items)), prefix, true));
     return std::unique_ptr<KeyValueStore>(
         new LocalStorageStore(name, std::move(values), true, std::move(keeps_nothing)));
 }
@@ -188,14 +323,6 @@ LocalStorageStore::LocalStorageStore(std::string name, std::map<std::string, Val
       available_(available),
       keeps_nothing_(std::move(keeps_nothing)) {}
 
-std::optional<CachedStore::Value> LocalStorageStore::read_item(const std::string& key) const {
-    char* text = carwash_store_read_item((prefix_ + key).c_str());
-    if (!text) return std::nullopt;
-    Value value;
-    if (!parse_value(take_string(text), &value)) return std::nullopt;
-    return value;
-}
-
 bool LocalStorageStore::keep(Writes& writes, std::string* problem) {
     if (!available_) {
         *problem = "the browser keeps no storage for this page";
@@ -203,27 +330,28 @@ bool LocalStorageStore::keep(Writes& writes, std::string* problem) {
     }
     bool all = true;
     for (auto& [key, write] : writes) {
-        Value value = write.value;
-        if (write.rule != Rule::Replace) {
-            // Another tab may have written it since this one read it.
-            const std::optional<Value> now = read_item(key);
-            write.found = finds_a_value(write, now ? &*now : nullptr);
-            value = decided(write, now ? &*now : nullptr);
-            if (write.found) {
+        // Read as it is at this moment: another tab may have written it since this one looked.
+        std::string refused;
+        const std::optional<StoredKey> now = read_key(prefix_, key, &refused);
+        if (now) {
+            const std::optional<Value> held = now->value();
+            const Value* holds = held ? &*held : nullptr;
+            const Value value = decided(write, holds);
+            write.found = finds_a_value(write, holds);
+            if (write.rule == Rule::AtLeast)
+                refused = raise_floor(prefix_, key, *now, value.value);
+            else if (write.rule == Rule::Replace)
+                refused = replace(prefix_, key, *now, value);
+            else if (!write.found)
+                refused = put(prefix_, key, value);
+            if (refused.empty()) {
                 write.value = value;
                 write.kept = true;
                 continue;
             }
         }
-        const std::string refused =
-            take_string(carwash_store_write((prefix_ + key).c_str(), value_text(value).c_str()));
-        if (!refused.empty()) {
-            *problem = refused;
-            all = false;
-            continue;
-        }
-        write.value = value;
-        write.kept = true;
+        *problem = refused;
+        all = false;
     }
     return all;
 }
@@ -239,15 +367,18 @@ bool LocalStorageStore::changes_since_last_look(Changes* changes) {
         char* items = carwash_store_read(prefix_.c_str(), &problem);
         std::free(problem);
         if (!items) return false;
-        std::map<std::string, Value> now;
-        for (const auto& [key, stored] : items_of(take_string(items))) {
-            Value value;
-            if (parse_value(stored, &value)) now[key] = value;
-        }
-        *changes = differences_from(now);
+        *changes =
+            differences_from(values_of(keys_of(items_of(take_string(items)), prefix_, false)));
     } else {
+        // A floor's item changed is its key changed.
+        std::set<std::string> keys;
         std::istringstream lines(names);
-        for (std::string key; std::getline(lines, key);) (*changes)[key] = read_item(key);
+        for (std::string name; std::getline(lines, name);) keys.insert(key_of_item(name));
+        for (const std::string& key : keys) {
+            std::string problem;
+            if (const std::optional<StoredKey> now = read_key(prefix_, key, &problem))
+                (*changes)[key] = now->value();
+        }
     }
     return !changes->empty();
 }

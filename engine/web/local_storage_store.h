@@ -4,6 +4,16 @@
 // "int:V" or "bool:true" / "bool:false", so a person can read it in the browser's own tools.
 // Every tab of the page shares the items: a tab hears the others' writes (the browser's
 // storage events) and takes them in at the next refresh.
+//
+// A floor (raise_int) also writes an item of its own beside the key's, "NAME/KEY>=V" holding
+// "int:V", and the key reads as the largest of its item and its floors' items. Each tab reads
+// its own copy of the storage, which hears another tab's write only a moment after it was
+// made, and the last write to reach the browser is the one kept: two tabs raising one item a
+// few milliseconds apart could leave the lower floor, where two floors' items leave both.
+// A tab takes away only floors below one it can see, so the highest stays, and there are never
+// more than the tabs that raised at once. A plain write of the key writes its item and takes
+// its floors away. A store without floors' items (older builds kept none) reads as it did, and
+// the key's own item holds the floor too, for those builds. A key's name never holds ">=".
 
 #include <functional>
 #include <memory>
@@ -26,19 +36,18 @@ class LocalStorageStore final : public CachedStore {
                                                KeepsNothing keeps_nothing = {});
 
   protected:
-    // Kept before it returns, a floor against the item as it is at that moment. A write the
-    // browser refuses (quota, storage taken away) is tried again with the next write; the value
-    // holds until the page is closed.
+    // Kept before it returns, a floor or a default against the key's items as they are at that
+    // moment. A write the browser refuses (quota, storage taken away), a floor's item or the
+    // key's, is tried again with the next write; the value holds until the page is closed.
     bool keep(Writes& writes, std::string* problem) override;
-    // The items other tabs wrote since the last look, read as they are now.
+    // The keys whose items (their own or their floors') other tabs wrote since the last look,
+    // read as they are now.
     bool changes_since_last_look(Changes* changes) override;
     void tell_trouble(const std::string& key, const std::string& problem) override;
 
   private:
     LocalStorageStore(std::string name, std::map<std::string, Value> values, bool available,
                       KeepsNothing keeps_nothing);
-    // The item of a key as it is now: its value, nothing when it is absent or no value.
-    std::optional<Value> read_item(const std::string& key) const;
 
     std::string prefix_;
     // False when the browser keeps nothing for the page: nothing is tried.

@@ -275,6 +275,12 @@ bool wait_until(const std::function<bool()>& ready, int seconds) {
     return true;
 }
 
+KilledUnlessReaped::~KilledUnlessReaped() {
+    if (reaped) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 LockHolder::LockHolder(const std::string& path, const std::string& sql) {
     int locked[2], release[2];
     // Kept from the programs a test starts after it: one holding the pipe open would keep the

@@ -122,6 +122,15 @@ class HeldSound {
     int pid_ = -1;
 };
 
+// A program the test started (and may have stopped) must not outlive a failed assertion:
+// stopped, it would keep the test's output open and the whole run would wait for it. Killed
+// when the object goes, unless the test has reaped it itself.
+struct KilledUnlessReaped {
+    int pid;
+    bool reaped = false;
+    ~KilledUnlessReaped();
+};
+
 // What a run of the real program left.
 struct ProgramRun {
     int exit_status = -1;  // -1 when it did not exit by itself (killed after a minute)

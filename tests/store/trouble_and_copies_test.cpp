@@ -19,6 +19,7 @@
 
 namespace {
 
+using store_test::KilledUnlessReaped;
 using store_test::HeldSound;
 using store_test::LockHolder;
 using store_test::rows_of;
@@ -48,16 +49,6 @@ bool has_table(const std::string& store) {
                "1";
 }
 
-// A copy the test holds must not outlive a failed assertion.
-struct KilledUnlessReaped {
-    int pid;
-    bool reaped = false;
-    ~KilledUnlessReaped() {
-        if (reaped) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-};
 
 // Ends a windowed copy as the desktop does (SIGTERM) and collects what it left.
 store_test::ProgramRun close_window(KilledUnlessReaped& window, const std::string& dir) {

@@ -18,6 +18,7 @@
 
 namespace {
 
+using store_test::KilledUnlessReaped;
 using store_test::rows_of;
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
@@ -33,17 +34,6 @@ std::string opacity_of(const std::vector<std::string>& dump, int n) {
 }
 
 // The node lines of the first dump in a trace.
-// A copy the test stopped must not outlive a failed assertion: stopped, it would keep the
-// test's output open and the whole run would wait for it.
-struct KilledUnlessReaped {
-    int pid;
-    bool reaped = false;
-    ~KilledUnlessReaped() {
-        if (reaped) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-};
 
 std::vector<std::string> first_dump(const std::vector<std::string>& trace) {
     std::vector<std::string> dump;

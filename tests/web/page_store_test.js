@@ -1,7 +1,9 @@
 // The page's store under real conditions. Two tabs on one store, as a parent might leave them:
 // the first is frozen on the title while the second washes a car, then the first plays on; it
 // never takes back the other tab's progress, and the car selection it builds afterwards shows
-// it. A damaged marker in the browser's storage never costs the progress the page can still
+// it. A tab held between opening its store and its first run, while another reaches car 3,
+// then makes its first run from what it read before: it writes only what is still absent. A
+// damaged marker in the browser's storage never costs the progress the page can still
 // read. A storage filled to the brim keeps nothing, and the page tells a grown-up so.
 //
 //   node page_store_test.js PAGE_DIR
@@ -11,36 +13,14 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { Browser } = require('../../tools/web/cdp.js');
 const { serve } = require('../../tools/web/serve.js');
-const { traceOf, events, playWithTouches } = require('./page_support.js');
+const {
+  traceOf, events, playWithTouches, holdAtStoreWrite, TO_SELECTION, START_AND_WASH, CAR_LOOP, fillStorage,
+  emptyFiller,
+} = require('./page_support.js');
 
 const [pageDir] = process.argv.slice(2);
 
 const VIEWPORT = { width: 1024, height: 768 };
-const TO_SELECTION = 'wait 11\ntap 564 247\nwait 1.1\n';
-
-// The three tools dragged over the whole car in rows, so every spot of any car is covered
-// without knowing where its spots are: the hit area (100 units across) is never more than 30
-// from a point of the grid, and the grid reaches past the car by the tools' own offsets.
-const washAnyCar = () => {
-  const homes = [[47, 647], [49, 553], [46, 435]];
-  let s = '';
-  for (const [x0, y0] of homes) {
-    s += `down ${x0} ${y0}\n`;
-    for (let y = 150, row = 0; y <= 590; y += 60, ++row) {
-      for (let i = 0; i <= 13; ++i) {
-        const x = row % 2 === 0 ? 140 + 60 * i : 920 - 60 * i;
-        s += `move ${x} ${y}\n`;
-      }
-    }
-    s += 'up 140 590\n';
-  }
-  return s;
-};
-
-// From car selection with the car on the page shown: start it, ride in, wash, drive off and
-// come back.
-const CAR_LOOP = 'tap 512 384\nwait 14.5\n' + washAnyCar() + 'wait 4\ntap 512 630\nwait 11.2\n';
-
 let browser, site, base = '';
 
 test.before(async () => {
@@ -93,6 +73,57 @@ test('a tab frozen on the title never lowers what another tab reached, and sees 
   await first.close();
 });
 
+const itemsOf = (page, store) => page.eval(`Object.fromEntries(Object.entries(localStorage).filter(([k]) => k.startsWith('${store}/')).sort())`);
+
+test('a tab held between opening its store and its first run writes only what is still absent once it goes on', async () => {
+  // Held hidden behind another tab of its window: a page shown that has not drawn 15 s after
+  // its files came gives way to another build.
+  const held = await browser.newPage(VIEWPORT);
+  const hold = await holdAtStoreWrite(held, pageDir);
+  const cover = await browser.send('Target.createTarget', { url: 'about:blank' });
+  await held.goto(`${base}?trace&store=held`);
+  await hold.held;
+
+  // Meanwhile another tab, in a window of its own, unlocks car 2 and washes it: car 3 is
+  // reached. (A tab of the held one's renderer process could not play: a page stopped at a
+  // breakpoint stops every page of its process.)
+  const other = await browser.newPage({ ...VIEWPORT, window: true });
+  await other.goto(`${base}manifest.webmanifest`);
+  assert.deepStrictEqual(await itemsOf(other, 'held'), {}, 'the held tab has written nothing yet');
+  await other.goto(`${base}?trace&store=held&set=temp=int:1&set=car_level=int:2`);
+  await other.waitFor('window.carwash.ready', 60, 'the other tab\'s first frame');
+  await playWithTouches(other, TO_SELECTION + 'tap 930 406\nwait 1\ntap 512 384\nwait 1.5\n' + START_AND_WASH, VIEWPORT);
+  const otherWrites = events(await traceOf(other), 'store');
+  assert.ok(otherWrites.includes('set carselection2 bool true') && otherWrites.includes('set car_level int 3'),
+            'the other tab unlocked car 2 and reached car 3');
+  await other.close();
+
+  await hold.letGo();
+  await browser.send('Target.activateTarget', { targetId: held.targetId });
+  await browser.send('Target.closeTarget', cover);
+  await held.waitFor('window.carwash.ready', 60, 'the held tab\'s first frame');
+  // Its first run, made from a store read before the other tab played: the keys the other
+  // tab wrote stay as they are, and only what is still absent gets its first value.
+  const firstRun = (await traceOf(held)).filter((l) => l.startsWith('0.000 store ')).map((l) => l.slice(12));
+  assert.deepStrictEqual(firstRun.filter((l) => l !== 'flush'), ['set temp int 1',
+    'set carselection3 bool false', 'set carselection4 bool false', 'set carselection5 bool false',
+    'set carselection6 bool false', 'set carselection7 bool false']);
+  const stored = await itemsOf(held, 'held');
+  assert.deepStrictEqual([stored['held/car_level'], stored['held/carselection2'], stored['held/temp']],
+                         ['int:3', 'bool:true', 'int:1']);
+
+  // Car selection, built now: car 3 is reached (a tap asks for its unlock) and car 2 is open
+  // (a tap starts it).
+  await playWithTouches(held, 'wait 13\ntap 564 247\nwait 1.1\n' +
+                        'tap 930 406\nwait 0.7\ntap 930 406\nwait 0.7\ntap 512 384\nwait 2\n' +
+                        'tap 90 406\nwait 1\ntap 512 384\nwait 1.3\n', VIEWPORT);
+  const trace = await traceOf(held);
+  assert.ok(events(trace, 'log').includes('videos3'), 'car 3 is reached in the held tab');
+  assert.ok(!events(trace, 'log').includes('videos2'), 'car 2 is open in the held tab');
+  assert.ok(events(trace, 'scene').some((l) => l.startsWith('replace Walk_car')), 'car 2 starts');
+  await held.close();
+});
+
 test('a tab sees another tab clear the storage: the car selection it builds next has only car 1', async () => {
   const page = await browser.newPage(VIEWPORT);
   await page.goto(`${base}?trace&store=cleared&set=temp=int:1&set=car_level=int:3&script=/tests/selection.script`);
@@ -134,15 +165,7 @@ test('a damaged marker makes a first run that fills only what the page cannot re
 test('with the storage full the game plays, and a notice in a corner says so until the first touch', async () => {
   const page = await browser.newPage(VIEWPORT);
   await page.goto(`${base}manifest.webmanifest`);
-  // Filled with ever smaller items until not even one more character fits.
-  const filled = await page.eval(`(() => {
-    let n = 0;
-    for (let size = 1 << 20; size >= 1; size >>= 1) {
-      const item = 'x'.repeat(size);
-      try { for (;;) localStorage.setItem('filler/' + n++, item); } catch (e) { /* full at this size */ }
-    }
-    try { localStorage.setItem('full/temp', 'int:1'); return -1; } catch (e) { return n; }
-  })()`);
+  const filled = await fillStorage(page);
   assert.ok(filled > 0, 'the storage is full');
   try {
     await page.goto(`${base}?trace&store=full`);
@@ -156,7 +179,7 @@ test('with the storage full the game plays, and a notice in a corner says so unt
     await page.touch('touchEnd', []);
     await page.waitFor(`document.getElementById('storage-notice').hidden`, 10, 'the notice to go at the touch');
   } finally {
-    await page.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/')).forEach((k) => localStorage.removeItem(k))`);
+    await emptyFiller(page);
     await page.close();
   }
 });

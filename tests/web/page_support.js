@@ -1,11 +1,15 @@
 // What the page's tests share: the trace a page collected, a script's touches played as real
-// touch events, each when the game has stepped to the frame the script gives it, the page's
-// asset bundles (which bundle holds a file, a page folder whose bundles lack some), stand-ins
-// for what the page opens, and the grown-up gate as a grown-up reads and follows it.
+// What the page's tests share: the trace a page collected, a script's touches played as real
+// touch events, each when the game has stepped to the frame the script gives it, a wash of any
+// car, a storage filled to the brim, a page held at a write to its storage, whether two tabs
+// have processes of their own, the page's asset bundles (which bundle holds a file, a page
+// folder whose bundles lack some), stand-ins for what the page opens, and the grown-up gate as
+// a grown-up reads and follows it.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
+const { sleep } = require('../../tools/web/cdp.js');
 
 const { BUNDLE_MAGIC } = require('../../web/page_pack_format.js');
 // The space the screens are laid out in, which a script's points are in.
@@ -50,6 +54,39 @@ const events = (trace, kind) => trace.map((l) => l.split(' ')).filter((w) => w[1
 // Design units (bottom-left origin) to the page's CSS pixels.
 const toPage = (viewport) => ([x, y]) =>
   [x * viewport.width / DESIGN_WIDTH, (DESIGN_HEIGHT - y) * viewport.height / DESIGN_HEIGHT];
+
+// From launch to car selection: the loading screen, then Play on the title.
+const TO_SELECTION = 'wait 11\ntap 564 247\nwait 1.1\n';
+
+// The three tools dragged over the whole car in rows, so every spot of any car is covered
+// without knowing where its spots are: the hit area (100 units across) is never more than 30
+// from a point of the grid, and the grid reaches past the car by the tools' own offsets. With
+// `settle`, each tool waits that long before it is picked up, so that what the last one left
+// (the bubbles, the drops) has grown whole and the wash ends at the same move however late
+// each touch came.
+const washAnyCar = (settle = 0) => {
+  const homes = [[47, 647], [49, 553], [46, 435]];
+  let s = '';
+  for (const [x0, y0] of homes) {
+    if (settle) s += `wait ${settle}\n`;
+    s += `down ${x0} ${y0}\n`;
+    for (let y = 150, row = 0; y <= 590; y += 60, ++row) {
+      for (let i = 0; i <= 13; ++i) {
+        const x = row % 2 === 0 ? 140 + 60 * i : 920 - 60 * i;
+        s += `move ${x} ${y}\n`;
+      }
+    }
+    s += 'up 140 590\n';
+  }
+  return s;
+};
+
+// From car selection with the car on the page shown: start it, ride in and wash it (the wash
+// has written its progress once this is played).
+const START_AND_WASH = 'tap 512 384\nwait 14.5\n' + washAnyCar() + 'wait 0.2\n';
+
+// The same, then drive off and come back to car selection.
+const CAR_LOOP = START_AND_WASH + 'wait 3.8\ntap 512 630\nwait 11.2\n';
 
 // Plays a script's touches as real touch events, each when the game has stepped to the
 // frame the script gives it (never earlier), counting from `startFrame`.
@@ -100,8 +137,6 @@ const STUBS = `
 const GATE_SHOWN = `!document.getElementById('gate').hidden`;
 const GATE_GONE = `document.getElementById('gate').hidden`;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // The gate's circles as drawn: each one's number, its centre and its face's radius, in the
 // page's CSS pixels.
 const gateCircles = (page) => page.eval(`[...document.querySelectorAll('#gate-spots .gate-spot')].map((spot) => {
@@ -135,5 +170,68 @@ const followTheGate = async (page, holdMs = 3300) => {
   await page.touch('touchEnd', []);
 };
 
-module.exports = { traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, STUBS, GATE_SHOWN, GATE_GONE,
-                   gateCircles, gateAsks, followTheGate };
+// Fills the page's origin's storage with ever smaller items until not even one more character
+// fits; how many items it took, or -1 when an item as long as a game's would still fit. The
+// items (under "filler/") are taken away by emptyFiller.
+const fillStorage = (page) => page.eval(`(() => {
+  let n = 0;
+  for (let size = 1 << 20; size >= 1; size >>= 1) {
+    const item = 'x'.repeat(size);
+    try { for (;;) localStorage.setItem('filler/' + n++, item); } catch (e) { /* full at this size */ }
+  }
+  try { localStorage.setItem('filler/probe', 'int:1'); return -1; } catch (e) { return n; }
+})()`);
+
+// Takes the first `count` fillers away (the largest), or all of them.
+const emptyFiller = (page, count = Infinity) => page.eval(`Object.keys(localStorage).filter((k) => k.startsWith('filler/'))
+  .sort((a, b) => Number(a.slice(7)) - Number(b.slice(7))).slice(0, ${count === Infinity ? 'undefined' : count})
+  .forEach((k) => localStorage.removeItem(k))`);
+
+// Holds `page` at its next write to its storage once `condition` holds there (an expression of
+// the write's `key_text`, the item's name in the wasm memory): a breakpoint of the DevTools
+// protocol at the first statement of the page's own write. `held` resolves once the page is
+// held; `unset` takes the breakpoint away, `resume` lets the page run on, and `letGo` does both.
+const holdAtStoreWrite = async (page, pageDir, condition = '') => {
+  const code = fs.readFileSync(path.join(pageDir, 'carwash.js'), 'utf8');
+  const header = code.indexOf('function carwash_store_write(');
+  if (header < 0) throw new Error('carwash.js has no write to the storage to hold at');
+  const before = code.slice(0, code.indexOf('{', header) + 1).split('\n');
+  await page.send('Debugger.enable');
+  const { breakpointId } = await page.send('Debugger.setBreakpointByUrl', {
+    urlRegex: '/carwash\\.js$', lineNumber: before.length - 1, columnNumber: before[before.length - 1].length, condition,
+  });
+  const held = new Promise((resolve) => {
+    page.browser.on((m) => { if (m.sessionId === page.sessionId && m.method === 'Debugger.paused') resolve(); });
+  });
+  const unset = () => page.send('Debugger.removeBreakpoint', { breakpointId });
+  const resume = () => page.send('Debugger.resume');
+  const letGo = async () => {
+    await unset();
+    await resume();
+  };
+  return { held, unset, resume, letGo };
+};
+
+// Whether two tabs run in renderer processes of their own. The tabs of one process share its
+// main thread, so while one spins there the other cannot answer; a tab of another process
+// answers at once.
+const inSeparateProcesses = async (a, b) => {
+  const HOLD_MS = 600;
+  const answerWhileBusy = async (busy, other) => {
+    const holding = busy.eval(`(() => { const end = Date.now() + ${HOLD_MS}; while (Date.now() < end) { /* busy */ } return 0; })()`);
+    await sleep(100);
+    const asked = Date.now();
+    await other.eval('0');
+    const took = Date.now() - asked;
+    await holding;
+    return took;
+  };
+  const took = [await answerWhileBusy(a, b), await answerWhileBusy(b, a)];
+  return took.every((ms) => ms < HOLD_MS / 3);
+};
+
+module.exports = {
+  traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, holdAtStoreWrite, inSeparateProcesses,
+  TO_SELECTION, START_AND_WASH, CAR_LOOP, washAnyCar, fillStorage, emptyFiller,
+  STUBS, GATE_SHOWN, GATE_GONE, gateCircles, gateAsks, followTheGate,
+};
