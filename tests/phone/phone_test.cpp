@@ -8,12 +8,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <jni.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,6 +88,22 @@ jint JNICALL run_main(JNIEnv* env, jclass, jobjectArray args) {
     return sdl_main(static_cast<int>(words.size()), argv.data());
 }
 
+// The stand-in for SDL's activity telling SDL of the app's trips away from the screen: the
+// events SDL's own Java side sends, pushed into the very SDL the game's library uses.
+void JNICALL tell_app_trip(JNIEnv*, jclass, jboolean away) {
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    using Push = int (*)(SDL_Event*);
+    auto push = sdl ? reinterpret_cast<Push>(dlsym(sdl, "SDL_PushEvent")) : nullptr;
+    if (!push) return;
+    const Uint32 types[2][2] = {{SDL_APP_WILLENTERFOREGROUND, SDL_APP_DIDENTERFOREGROUND},
+                                {SDL_APP_WILLENTERBACKGROUND, SDL_APP_DIDENTERBACKGROUND}};
+    for (Uint32 type : types[away ? 1 : 0]) {
+        SDL_Event event{};
+        event.type = type;
+        push(&event);
+    }
+}
+
 jobjectArray java_strings(JNIEnv* env, const std::vector<std::string>& words) {
     jclass string_class = env->FindClass("java/lang/String");
     jobjectArray array =
@@ -118,6 +136,7 @@ struct PhoneRun {
     float scale = 1.0f;                         // what getScaleLevel answers
     std::vector<std::vector<std::string>> activities;  // each activity's arguments
     bool reward_videos = false;
+    bool trip_away = false;
 };
 
 // In the child: the whole phone, its output in `dir`. Never returns.
@@ -145,10 +164,13 @@ struct PhoneRun {
     jclass game = env->FindClass("PhoneGame");
     if (!host || !game) _exit(122);
     env->SetStaticFloatField(host, env->GetStaticFieldID(host, "scale", "F"), run.scale);
-    JNINativeMethod native{const_cast<char*>("runMain"),
-                           const_cast<char*>("([Ljava/lang/String;)I"),
-                           reinterpret_cast<void*>(&run_main)};
-    if (env->RegisterNatives(game, &native, 1) != JNI_OK) _exit(123);
+    JNINativeMethod natives[] = {
+        {const_cast<char*>("runMain"), const_cast<char*>("([Ljava/lang/String;)I"),
+         reinterpret_cast<void*>(&run_main)},
+        {const_cast<char*>("tellAppTrip"), const_cast<char*>("(Z)V"),
+         reinterpret_cast<void*>(&tell_app_trip)},
+    };
+    if (env->RegisterNatives(game, natives, 2) != JNI_OK) _exit(123);
     env->CallStaticVoidMethod(game, env->GetStaticMethodID(game, "load", "()V"));
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
@@ -161,8 +183,8 @@ struct PhoneRun {
         env->SetObjectArrayElement(runs, static_cast<jsize>(i),
                                    java_strings(env, run.activities[i]));
     const jint status = env->CallStaticIntMethod(
-        game, env->GetStaticMethodID(game, "play", "([[Ljava/lang/String;Z)I"), runs,
-        run.reward_videos ? JNI_TRUE : JNI_FALSE);
+        game, env->GetStaticMethodID(game, "play", "([[Ljava/lang/String;ZZ)I"), runs,
+        run.reward_videos ? JNI_TRUE : JNI_FALSE, run.trip_away ? JNI_TRUE : JNI_FALSE);
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
         _exit(125);
@@ -313,6 +335,34 @@ TEST(Phone, TheDemosTraceIsTheHeadlessProgramsOwn) {
          dir + "/headless-shots"});
     ASSERT_EQ(headless.exit_status, 0) << headless.stderr_text;
     EXPECT_EQ(phone.trace, headless.trace);
+}
+
+TEST(Phone, TheAppLeavingTheScreenPausesTheGameInTheFrameItLeavesAndNoFrameRunsUntilItIsBack) {
+    const std::string dir = runner_test::fresh_dir("phone-away");
+    const std::string script = write_script(dir, "title.script", "wait 14\n");
+    PhoneRun run;
+    run.trip_away = true;
+    run.activities = {arguments(dir, script)};
+    const PhoneResult phone = run_phone(run, dir);
+    ASSERT_EQ(phone.status, 0) << phone.log;
+    // The game's own order as it leaves: the director, the music, the effects; and back.
+    std::vector<std::string> trip;
+    for (const std::string& line : phone.trace)
+        if (line.find(" director ") != std::string::npos ||
+            (!trip.empty() && (line.find(" audio pause-") != std::string::npos ||
+                               line.find(" audio resume-") != std::string::npos)))
+            trip.push_back(line);
+    ASSERT_EQ(trip.size(), 6u) << phone.log;
+    const auto frame_of = [](const std::string& line) { return std::lround(time_of(line) * 60); };
+    const long left = frame_of(trip[0]);
+    const std::vector<std::string> expected = {
+        "director pause", "audio pause-music", "audio pause-effects",
+        "director resume", "audio resume-music", "audio resume-effects"};
+    for (std::size_t i = 0; i < trip.size(); ++i) {
+        EXPECT_NE(trip[i].find(expected[i]), std::string::npos) << trip[i];
+        // Each half in one frame; the second a frame after the first: the second away ran none.
+        EXPECT_EQ(frame_of(trip[i]), i < 3 ? left : left + 1) << trip[i];
+    }
 }
 
 TEST(Phone, TheHostsScaleReachesTheScreensAndAMethodTheHostLacksIsLoggedAndSkipped) {
