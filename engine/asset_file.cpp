@@ -110,8 +110,8 @@ class RegularFiles final : public AssetFiles {
         return read_up_to(file.fd(), most_bytes, contents, why);
     }
 
-    bool check(const std::string& path, std::size_t most_bytes, std::string* why,
-               std::string* head, std::size_t head_bytes) override {
+    bool check(const std::string& path, std::size_t most_bytes, std::string* why, std::string* head,
+               std::size_t head_bytes) override {
         const OpenFile file(open_regular(path, most_bytes, why));
         if (file.fd() < 0) return false;
         if (!head) return true;

@@ -21,8 +21,9 @@ std::unique_ptr<eng::KeyValueStore> open_store(const std::string& path) {
     if (!path.empty()) return eng::SqliteStore::open(path);
     char* folder = SDL_GetPrefPath("org.carwash", "carwash");
     if (!folder) {
-        eng::platform_log("store", "the app has no storage of its own (%s); progress is kept in "
-                                   "memory until the game quits",
+        eng::platform_log("store",
+                          "the app has no storage of its own (%s); progress is kept in "
+                          "memory until the game quits",
                           SDL_GetError());
         return std::make_unique<eng::MemoryStore>();
     }

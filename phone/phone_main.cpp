@@ -56,8 +56,8 @@ runner::Runner* start_game(const runner::Options& options) {
         eng::platform_log("main", "no game to run: the library was not loaded by its host");
         return nullptr;
     }
-    auto game = std::make_unique<runner::Runner>(options, std::move(app),
-                                                 phone_backends(eng::loaded_vm()));
+    auto game =
+        std::make_unique<runner::Runner>(options, std::move(app), phone_backends(eng::loaded_vm()));
     return game.release();
 }
 

@@ -108,8 +108,9 @@ void Runner::keep_what_is_written() {
     if (!unsaved.empty()) {
         std::string writes;
         for (const std::string& write : unsaved) writes += (writes.empty() ? "" : ", ") + write;
-        eng::platform_log("store", "the store %s does not keep %s yet; they are tried again with "
-                                   "the next write",
+        eng::platform_log("store",
+                          "the store %s does not keep %s yet; they are tried again with "
+                          "the next write",
                           eng::quoted_excerpt(options_.store).c_str(), writes.c_str());
     }
     if (trace_file_) std::fflush(trace_file_);
@@ -138,7 +139,7 @@ bool Runner::set_up_services() {
     if (!options_.headless && std::getenv("CARWASH_LOG")) engine.set_log_echo(stdout);
 
     if (backends_.make_files) engine.set_files(backends_.make_files());
-    const std::string language = !options_.lang.empty()         ? options_.lang
+    const std::string language = !options_.lang.empty()      ? options_.lang
                                  : backends_.device_language ? backends_.device_language()
                                                              : language_from_environment();
     engine.set_device_language(language);

@@ -120,6 +120,7 @@ std::unique_ptr<Application> take_loaded_application() {
 // JNI.)
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     eng::g_loaded_vm = vm;
-    if (!eng::Application::instance()) eng::g_loaded_application = eng::start_application().release();
+    if (!eng::Application::instance())
+        eng::g_loaded_application = eng::start_application().release();
     return JNI_VERSION_1_6;
 }

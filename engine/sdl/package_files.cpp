@@ -44,8 +44,8 @@ class PackageFiles final : public AssetFiles {
         }
     }
 
-    bool check(const std::string& path, std::size_t most_bytes, std::string* why,
-               std::string* head, std::size_t head_bytes) override {
+    bool check(const std::string& path, std::size_t most_bytes, std::string* why, std::string* head,
+               std::size_t head_bytes) override {
         if (on_disk(path)) return regular_->check(path, most_bytes, why, head, head_bytes);
         RwFile file = open(path, most_bytes, why);
         if (!file) return false;

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 // The current folder is the package's root while the object lives.
 class InFolder {
   public:
-    explicit InFolder(const std::string& dir) : before_(fs::current_path()) { fs::current_path(dir); }
+    explicit InFolder(const std::string& dir) : before_(fs::current_path()) {
+        fs::current_path(dir);
+    }
     ~InFolder() { fs::current_path(before_); }
 
   private:

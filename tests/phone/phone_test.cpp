@@ -5,10 +5,10 @@
 // started twice in one), and the test sees only what a phone would: the host's calls as the Java
 // class records them, the trace and the store the game writes, and the platform log.
 
+#include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <SDL.h>
 #include <jni.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -54,10 +54,10 @@ std::vector<std::string> rows_of(const std::string& path) {
         if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM kv ORDER BY key", -1, &statement,
                                nullptr) == SQLITE_OK)
             while (sqlite3_step(statement) == SQLITE_ROW)
-                rows.push_back(std::string(reinterpret_cast<const char*>(
-                                   sqlite3_column_text(statement, 0))) +
-                               " " + std::to_string(sqlite3_column_int(statement, 1)) + " " +
-                               std::to_string(sqlite3_column_int(statement, 2)));
+                rows.push_back(
+                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) +
+                    " " + std::to_string(sqlite3_column_int(statement, 1)) + " " +
+                    std::to_string(sqlite3_column_int(statement, 2)));
         sqlite3_finalize(statement);
     }
     sqlite3_close(db);
@@ -133,7 +133,7 @@ std::vector<std::string> recorded(JNIEnv* env, jclass host, const char* getter) 
 
 struct PhoneRun {
     std::string host_classes = PHONE_HOST_CLASSES;
-    float scale = 1.0f;                         // what getScaleLevel answers
+    float scale = 1.0f;                                // what getScaleLevel answers
     std::vector<std::vector<std::string>> activities;  // each activity's arguments
     bool reward_videos = false;
     bool trip_away = false;
@@ -231,10 +231,13 @@ PhoneResult run_phone(const PhoneRun& run, const std::string& dir) {
 // build as the package's own (a relative name: SDL's file layer opens it), the design's frame,
 // and a probe nobody answers (the phone's build has none anyway).
 std::vector<std::string> arguments(const std::string& dir, const std::string& script) {
-    return {"--script", script,           "--trace", dir + "/trace.txt", "--store",
-            dir + "/store.sqlite",       "--shots", dir + "/shots",      "--assets",
-            "assets",                     "--window", "1024x768",        "--probe-url",
-            "http://127.0.0.1:9/"};
+    return {"--script",    script,
+            "--trace",     dir + "/trace.txt",
+            "--store",     dir + "/store.sqlite",
+            "--shots",     dir + "/shots",
+            "--assets",    "assets",
+            "--window",    "1024x768",
+            "--probe-url", "http://127.0.0.1:9/"};
 }
 
 std::string write_script(const std::string& dir, const std::string& name, const std::string& text) {
@@ -265,8 +268,8 @@ TEST(Phone, TheLibraryPlaysTheDemoAsAPhonesHostStartsItAndANewActivityGoesOnWith
     const std::string dir = runner_test::fresh_dir("phone-demo");
     // After the demo (car 1 washed, so car 2 is reached and locked), a second activity asks for
     // car 2's video; the advert service grants the reward from a thread of its own.
-    const std::string second = write_script(dir, "second.script",
-                                            "wait 11\ntap 930 406\nwait 1\ntap 512 384\nwait 1\n");
+    const std::string second =
+        write_script(dir, "second.script", "wait 11\ntap 930 406\nwait 1\ntap 512 384\nwait 1\n");
     PhoneRun run;
     run.reward_videos = true;
     run.activities = {arguments(dir, CARWASH_DEMO_SCRIPT), {"--script", second}};
@@ -330,9 +333,9 @@ TEST(Phone, TheDemosTraceIsTheHeadlessProgramsOwn) {
     run.activities = {arguments(dir, CARWASH_DEMO_SCRIPT)};
     const PhoneResult phone = run_phone(run, dir);
     ASSERT_EQ(phone.status, 0) << phone.log;
-    const runner_test::RunResult headless = runner_test::run_carwash_args(
-        {"--script", CARWASH_DEMO_SCRIPT, "--assets", CARWASH_ASSETS_DIR, "--shots",
-         dir + "/headless-shots"});
+    const runner_test::RunResult headless =
+        runner_test::run_carwash_args({"--script", CARWASH_DEMO_SCRIPT, "--assets",
+                                       CARWASH_ASSETS_DIR, "--shots", dir + "/headless-shots"});
     ASSERT_EQ(headless.exit_status, 0) << headless.stderr_text;
     EXPECT_EQ(phone.trace, headless.trace);
 }
@@ -355,9 +358,9 @@ TEST(Phone, TheAppLeavingTheScreenPausesTheGameInTheFrameItLeavesAndNoFrameRunsU
     ASSERT_EQ(trip.size(), 6u) << phone.log;
     const auto frame_of = [](const std::string& line) { return std::lround(time_of(line) * 60); };
     const long left = frame_of(trip[0]);
-    const std::vector<std::string> expected = {
-        "director pause", "audio pause-music", "audio pause-effects",
-        "director resume", "audio resume-music", "audio resume-effects"};
+    const std::vector<std::string> expected = {"director pause",      "audio pause-music",
+                                               "audio pause-effects", "director resume",
+                                               "audio resume-music",  "audio resume-effects"};
     for (std::size_t i = 0; i < trip.size(); ++i) {
         EXPECT_NE(trip[i].find(expected[i]), std::string::npos) << trip[i];
         // Each half in one frame; the second a frame after the first: the second away ran none.
@@ -386,7 +389,8 @@ TEST(Phone, TheHostsScaleReachesTheScreensAndAMethodTheHostLacksIsLoggedAndSkipp
     const auto logs = runner_test::events_of(phone.trace, "log");
     EXPECT_NE(std::find(logs.begin(), logs.end(), "Get Scale Height 0.900000"), logs.end());
     EXPECT_NE(std::find(logs.begin(), logs.end(), "velkor_VIEW_SCALE= 0.900000"), logs.end());
-    const std::string title = runner_test::node_line(runner_test::last_dump(phone.trace), "Layer MainScreen");
+    const std::string title =
+        runner_test::node_line(runner_test::last_dump(phone.trace), "Layer MainScreen");
     EXPECT_NE(title.find("scale=1.00,0.90"), std::string::npos) << title;
     // The game played on past the missing method: the title is dumped a second after it.
     const auto missing_at = timed_events(phone.trace, "host-missing");
