@@ -322,24 +322,28 @@ std::optional<Script> Script::read(const std::function<std::size_t(char*, std::s
 std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error) {
     *read_error = 0;
     // Parsing sets errno too: a read's own is kept as it fails.
-    std::optional<Script> script = Script::read([&](char* buffer, std::size_t size) {
-        errno = 0;
-        const std::size_t got = std::fread(buffer, 1, size, in);
-        if (got < size && std::ferror(in)) *read_error = errno ? errno : EIO;
-        return got;
-    }, error);
+    std::optional<Script> script = Script::read(
+        [&](char* buffer, std::size_t size) {
+            errno = 0;
+            const std::size_t got = std::fread(buffer, 1, size, in);
+            if (got < size && std::ferror(in)) *read_error = errno ? errno : EIO;
+            return got;
+        },
+        error);
     if (*read_error != 0) return std::nullopt;
     return script;
 }
 
 std::optional<Script> read_script(std::string_view text, ScriptError* error) {
     std::size_t at = 0;
-    return Script::read([&](char* buffer, std::size_t size) {
-        const std::size_t got = std::min(size, text.size() - at);
-        std::memcpy(buffer, text.data() + at, got);
-        at += got;
-        return got;
-    }, error);
+    return Script::read(
+        [&](char* buffer, std::size_t size) {
+            const std::size_t got = std::min(size, text.size() - at);
+            std::memcpy(buffer, text.data() + at, got);
+            at += got;
+            return got;
+        },
+        error);
 }
 
 std::optional<Command> Script::next(Position* at) const {

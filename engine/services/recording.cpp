@@ -107,9 +107,10 @@ class RecordingHttp final : public HttpClient {
         engine_.events().record(Happening{"http", "get " + url});
         Engine* engine = &engine_;
         return inner_.get(url, [engine, on_answer = std::move(on_answer)](const HttpResponse* r) {
-            engine->events().record(Happening{"http", !r          ? std::string("answer fail")
-                                                      : r->opaque ? std::string("answer opaque")
-                                                                  : format("answer %ld", r->status)});
+            engine->events().record(Happening{"http", !r ? std::string("answer fail")
+                                                      : r->opaque
+                                                          ? std::string("answer opaque")
+                                                          : format("answer %ld", r->status)});
             if (on_answer) on_answer(r);
         });
     }

@@ -19,11 +19,11 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/events.h"
 #include "engine/layer.h"
 #include "engine/pictures.h"
 #include "engine/platform.h"
 #include "engine/sdl/renderer.h"
-#include "engine/events.h"
 
 struct SDL_Window;
 

@@ -17,11 +17,11 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/events.h"
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
 #include "engine/sdl/image_loader.h"
-#include "engine/events.h"
 
 namespace eng::test {
 

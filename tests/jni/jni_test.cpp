@@ -16,11 +16,11 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/events.h"
 #include "engine/jni/jni_host.h"
 #include "engine/log.h"
 #include "engine/services/host.h"
 #include "engine/services/store.h"
-#include "engine/events.h"
 #include "state/game_state.h"
 
 namespace {
