@@ -95,7 +95,9 @@ class RecordingAudio final : public Audio {
     }
 
   private:
-    void note(const std::string& payload) { engine_.events().record(Happening{"audio", payload}); }
+    void note(const std::string& payload) {
+        if (engine_.events().wanted()) engine_.events().record(Happening{"audio", payload});
+    }
     Engine& engine_;
     Audio& inner_;
 };
@@ -135,7 +137,8 @@ class RecordingHost final : public HostCalls {
             return {};
         }
         // A call that carries an argument shows it: the engine knows no method by name.
-        engine_.events().record(HostCalled{call.method, call.signature, call.long_argument});
+        if (engine_.events().wanted())
+            engine_.events().record(HostCalled{call.method, call.signature, call.long_argument});
         return inner_.call_static(call);
     }
 

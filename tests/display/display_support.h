@@ -56,7 +56,11 @@ bool has_detail(const eng::Image& frame);
 // Every event of the engine as the trace words it ("KIND PAYLOAD"), taken when asked.
 class RecordingTrace {
   public:
-    void set_engine(eng::Engine* engine) { engine_ = engine; }
+    // The engine keeps its events for this reader, as it does for the frame loop's.
+    void set_engine(eng::Engine* engine) {
+        engine_ = engine;
+        if (engine_) engine_->events().set_kept(true);
+    }
     // The payloads of the events of `kind`, in order.
     std::vector<std::string> with_kind(std::string_view kind);
 

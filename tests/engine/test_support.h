@@ -34,7 +34,11 @@ class RecordingTrace {
         std::int64_t frame;
         std::string text;
     };
-    void set_engine(Engine* engine) { engine_ = engine; }
+    // The engine keeps its events for this reader, as it does for the frame loop's.
+    void set_engine(Engine* engine) {
+        engine_ = engine;
+        if (engine_) engine_->events().set_kept(true);
+    }
     // Takes what happened since the last look, as happening in the frame being made.
     void catch_up();
 

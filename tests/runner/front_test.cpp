@@ -270,6 +270,7 @@ class ProbeLifetime : public testing::Test {
     void SetUp() override {
         reset_game_state();
         lines_.engine = &app_.engine();
+        app_.engine().events().set_kept(true);
         // As the platform and the launch would have it.
         app_.engine().director().set_device_frame_size(kDesignSize);
         app_.engine().director().set_design_resolution(kDesignSize,
