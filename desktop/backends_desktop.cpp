@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "desktop/program_backends.h"
-#include "engine/curl/curl_http.h"
 #include "desktop/store_place.h"
+#include "engine/curl/curl_http.h"
 #include "runner/settled_http.h"
 
 // The program's name, as the store's folder and the probe's User-Agent: set by the build.

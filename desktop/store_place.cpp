@@ -73,19 +73,20 @@ std::string default_store_path(const std::string& program) {
     fs::create_directories(folder, error);
     if (error) {
         eng::platform_log("store", "cannot create the folder %s (%s); the store will fall back",
-                     eng::quoted_excerpt(folder.string()).c_str(), error.message().c_str());
+                          eng::quoted_excerpt(folder.string()).c_str(), error.message().c_str());
     }
     return (folder / "store.sqlite").string();
 }
 
 std::unique_ptr<eng::KeyValueStore> open_program_store(const std::string& program,
-                                                  const std::string& path) {
+                                                       const std::string& path) {
     const std::string place = path.empty() ? default_store_path(program) : path;
     if (!place.empty()) return eng::SqliteStore::open(place);
-    eng::platform_log("store",
-                 "no home folder to keep progress in (HOME is unset or relative, and the password "
-                 "database gives this user none); progress is kept in memory until the game "
-                 "quits, and the window's size is not kept");
+    eng::platform_log(
+        "store",
+        "no home folder to keep progress in (HOME is unset or relative, and the password "
+        "database gives this user none); progress is kept in memory until the game "
+        "quits, and the window's size is not kept");
     return std::make_unique<eng::MemoryStore>();
 }
 

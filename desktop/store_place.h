@@ -21,6 +21,6 @@ std::string default_store_path(const std::string& program);
 // The store at `path`, or without one the program's default store; where the user has no
 // home for that, a store in memory, said in the log.
 std::unique_ptr<eng::KeyValueStore> open_program_store(const std::string& program,
-                                                  const std::string& path);
+                                                       const std::string& path);
 
 }  // namespace desktop

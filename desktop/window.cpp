@@ -142,9 +142,8 @@ void Window::show(runner::Runner& runner) {
 
 bool Window::take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) {
     surface_->release_after_scene_change(engine);
-    surface_->pump(input_, input, [this](const SDL_Event& event) {
-        return full_screen_.handle(event);
-    });
+    surface_->pump(input_, input,
+                   [this](const SDL_Event& event) { return full_screen_.handle(event); });
     return !input_.quit_requested() && !termination_asked.load();
 }
 

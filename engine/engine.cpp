@@ -90,7 +90,7 @@ const std::string& Engine::assets_root() const {
 }
 
 void Engine::log_line(const std::string& line) {
-    events_.record(Happening{"log", line});
+    if (events_.wanted()) events_.record(Happening{"log", line});
     if (log_echo_) {
         std::fprintf(log_echo_, "%s\n", line.c_str());
         std::fflush(log_echo_);

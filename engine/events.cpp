@@ -12,7 +12,7 @@ struct TraceWords {
     std::string operator()(const SceneRun& e) const { return "scene run " + e.screen; }
     std::string operator()(const SceneAsked& e) const {
         return format("scene replace %s %s %.2f", e.screen.c_str(), e.transition.c_str(),
-                           e.seconds);
+                      e.seconds);
     }
     std::string operator()(const SceneEntered& e) const { return "scene entered " + e.screen; }
     std::string operator()(const StoreWrite& e) const {

@@ -69,10 +69,18 @@ class FrameEvents {
     using Live = std::function<void(const GameEvent& event)>;
     void record(GameEvent event) {
         if (live_) live_(event);
-        events_.push_back(std::move(event));
+        if (kept_) events_.push_back(std::move(event));
     }
+    // Whether anyone hears events at all: when no one does, whoever records one need not
+    // even make it.
+    bool wanted() const { return kept_ || live_; }
     // Also told of each event the moment it is recorded (null: no one).
     void set_live(Live live) { live_ = std::move(live); }
+    // Whether events are kept for a reader of the frame's list (else only told as they come).
+    void set_kept(bool kept) {
+        kept_ = kept;
+        if (!kept_) events_.clear();
+    }
     // What happened since the last take, in order; the list starts empty again.
     std::vector<GameEvent> take() {
         std::vector<GameEvent> taken;
@@ -84,6 +92,7 @@ class FrameEvents {
   private:
     std::vector<GameEvent> events_;
     Live live_;
+    bool kept_ = false;
 };
 
 }  // namespace eng

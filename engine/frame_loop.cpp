@@ -25,25 +25,33 @@ bool FrameLoop::launch() {
 }
 
 void FrameLoop::add_reader(FrameReader* reader) {
-    readers_.push_back(reader);
-    if (!reader->reads_as_it_happens()) return;
-    live_readers_.push_back(reader);
-    app_.engine().events().set_live([this](const GameEvent& event) {
-        const std::vector<GameEvent> one = {event};
-        const std::vector<FrameReader*> readers = live_readers_;
-        for (FrameReader* live : readers) live->read(frame(), one);
-    });
+    (reader->reads_as_it_happens() ? live_readers_ : readers_).push_back(reader);
+    listen();
 }
 
 void FrameLoop::remove_reader(FrameReader* reader) {
     readers_.erase(std::remove(readers_.begin(), readers_.end(), reader), readers_.end());
     live_readers_.erase(std::remove(live_readers_.begin(), live_readers_.end(), reader),
                         live_readers_.end());
-    if (live_readers_.empty()) app_.engine().events().set_live(nullptr);
+    listen();
+}
+
+void FrameLoop::listen() {
+    FrameEvents& events = app_.engine().events();
+    events.set_kept(!readers_.empty());
+    if (live_readers_.empty()) {
+        events.set_live(nullptr);
+        return;
+    }
+    events.set_live([this](const GameEvent& event) {
+        for (FrameReader* live : live_readers_) live->read_one(frame(), event);
+    });
 }
 
 FrameLoop::~FrameLoop() {
-    if (!live_readers_.empty()) app_.engine().events().set_live(nullptr);
+    FrameEvents& events = app_.engine().events();
+    events.set_live(nullptr);
+    events.set_kept(false);
 }
 
 std::int64_t FrameLoop::frame() const {
@@ -60,8 +68,7 @@ void FrameLoop::hand_out() {
     const std::vector<GameEvent> happened = events.take();
     // A reader may come or go while it reads (a soak that stops): the list is read as it was.
     const std::vector<FrameReader*> readers = readers_;
-    for (FrameReader* reader : readers)
-        if (!reader->reads_as_it_happens()) reader->read(frame(), happened);
+    for (FrameReader* reader : readers) reader->read(frame(), happened);
 }
 
 bool FrameLoop::step() {
@@ -79,12 +86,18 @@ bool FrameLoop::step() {
         finished_ = true;
         return false;
     }
-    const double started = seconds_now();
-    stepper_.run_frame(input);
-    if (times_) times_->step_took(app_.engine().director(), (seconds_now() - started) * 1000.0);
+    if (times_) {
+        const double started = seconds_now();
+        stepper_.run_frame(input);
+        times_->step_took(app_.engine().director(), (seconds_now() - started) * 1000.0);
+    } else {
+        stepper_.run_frame(input);
+    }
     hand_out();
-    const std::vector<FrameReader*> readers = readers_;
-    for (FrameReader* reader : readers) reader->stepped(frame());
+    if (!readers_.empty()) {
+        const std::vector<FrameReader*> readers = readers_;
+        for (FrameReader* reader : readers) reader->stepped(frame());
+    }
     undrawn_ = true;
     return true;
 }

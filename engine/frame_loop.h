@@ -55,6 +55,8 @@ class FrameReader {
     virtual bool reads_as_it_happens() const { return false; }
     // What happened since the last reading, in order; all of it belongs to frame `frame`.
     virtual void read(std::int64_t /*frame*/, const std::vector<GameEvent>& /*events*/) {}
+    // A reader that reads as it happens: one event, the moment it happened in frame `frame`.
+    virtual void read_one(std::int64_t frame, const GameEvent& event) { read(frame, {event}); }
     // Frame `frame` has been stepped, and its events read.
     virtual void stepped(std::int64_t /*frame*/) {}
 };
@@ -119,6 +121,8 @@ class FrameLoop {
 
   private:
     void present();
+    // Has the engine keep events, and tell them as they come, for the readers there are now.
+    void listen();
     double seconds_now() const;
 
     Application& app_;

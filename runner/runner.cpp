@@ -200,7 +200,8 @@ bool Runner::launch() {
         loop_->finish();
         return false;
     }
-    loop_->add_reader(trace_.get());
+    // A trace that goes nowhere has nothing to hear.
+    if (trace_->writes()) loop_->add_reader(trace_.get());
     return loop_->launch();
 }
 

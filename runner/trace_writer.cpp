@@ -12,15 +12,16 @@ std::string frame_time(long long frame) {
 }
 
 void TraceWriter::read(std::int64_t frame, const std::vector<eng::GameEvent>& events) {
+    for (const eng::GameEvent& event : events) read_one(frame, event);
+}
+
+void TraceWriter::read_one(std::int64_t frame, const eng::GameEvent& event) {
     if ((!out_ || write_error_) && !lines_) return;
-    const std::string t = frame_time(frame);
-    for (const eng::GameEvent& event : events) {
-        const std::string line = t + " " + eng::event_text(event);
-        if (lines_) lines_(line);
-        if (!out_ || write_error_) continue;
-        errno = 0;
-        if (std::fprintf(out_, "%s\n", line.c_str()) < 0) write_error_ = errno ? errno : EIO;
-    }
+    const std::string line = frame_time(frame) + " " + eng::event_text(event);
+    if (lines_) lines_(line);
+    if (!out_ || write_error_) return;
+    errno = 0;
+    if (std::fprintf(out_, "%s\n", line.c_str()) < 0) write_error_ = errno ? errno : EIO;
 }
 
 }  // namespace runner

@@ -24,6 +24,9 @@ class TraceWriter final : public eng::FrameReader {
     // else the program writes, and a program stopped mid-frame leaves every line so far.
     bool reads_as_it_happens() const override { return true; }
     void read(std::int64_t frame, const std::vector<eng::GameEvent>& events) override;
+    void read_one(std::int64_t frame, const eng::GameEvent& event) override;
+    // Whether it writes anywhere at all.
+    bool writes() const { return out_ || lines_; }
     // The errno of the first line that could not be written, 0 while every line was. Nothing
     // is written after it, so the file holds the trace up to where it failed, with no gaps.
     int write_error() const { return write_error_; }

@@ -21,14 +21,15 @@ std::unique_ptr<SdlSurface> SdlSurface::open(SurfaceSpec spec, SurfaceProblem* p
         problem->why = std::move(why);
         return nullptr;
     };
-    if (SDL_InitSubSystem(kSubsystems) != 0) return fail(SurfaceProblem::Stage::Video, SDL_GetError());
+    if (SDL_InitSubSystem(kSubsystems) != 0)
+        return fail(SurfaceProblem::Stage::Video, SDL_GetError());
     std::string refused;
     if (spec.video_ready && !spec.video_ready(&spec, &refused)) {
         SDL_QuitSubSystem(kSubsystems);
         return fail(SurfaceProblem::Stage::Refused, refused);
     }
-    SDL_Window* window = SDL_CreateWindow(spec.title, spec.x, spec.y, spec.width, spec.height,
-                                          spec.window_flags);
+    SDL_Window* window =
+        SDL_CreateWindow(spec.title, spec.x, spec.y, spec.width, spec.height, spec.window_flags);
     if (!window) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(kSubsystems);

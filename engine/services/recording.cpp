@@ -95,7 +95,9 @@ class RecordingAudio final : public Audio {
     }
 
   private:
-    void note(const std::string& payload) { engine_.events().record(Happening{"audio", payload}); }
+    void note(const std::string& payload) {
+        if (engine_.events().wanted()) engine_.events().record(Happening{"audio", payload});
+    }
     Engine& engine_;
     Audio& inner_;
 };
@@ -107,9 +109,10 @@ class RecordingHttp final : public HttpClient {
         engine_.events().record(Happening{"http", "get " + url});
         Engine* engine = &engine_;
         return inner_.get(url, [engine, on_answer = std::move(on_answer)](const HttpResponse* r) {
-            engine->events().record(Happening{"http", !r          ? std::string("answer fail")
-                                                      : r->opaque ? std::string("answer opaque")
-                                                                  : format("answer %ld", r->status)});
+            engine->events().record(Happening{"http", !r ? std::string("answer fail")
+                                                      : r->opaque
+                                                          ? std::string("answer opaque")
+                                                          : format("answer %ld", r->status)});
             if (on_answer) on_answer(r);
         });
     }
@@ -134,7 +137,8 @@ class RecordingHost final : public HostCalls {
             return {};
         }
         // A call that carries an argument shows it: the engine knows no method by name.
-        engine_.events().record(HostCalled{call.method, call.signature, call.long_argument});
+        if (engine_.events().wanted())
+            engine_.events().record(HostCalled{call.method, call.signature, call.long_argument});
         return inner_.call_static(call);
     }
 

@@ -19,11 +19,11 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/events.h"
 #include "engine/layer.h"
 #include "engine/pictures.h"
 #include "engine/platform.h"
 #include "engine/sdl/renderer.h"
-#include "engine/events.h"
 
 struct SDL_Window;
 
@@ -56,7 +56,11 @@ bool has_detail(const eng::Image& frame);
 // Every event of the engine as the trace words it ("KIND PAYLOAD"), taken when asked.
 class RecordingTrace {
   public:
-    void set_engine(eng::Engine* engine) { engine_ = engine; }
+    // The engine keeps its events for this reader, as it does for the frame loop's.
+    void set_engine(eng::Engine* engine) {
+        engine_ = engine;
+        if (engine_) engine_->events().set_kept(true);
+    }
     // The payloads of the events of `kind`, in order.
     std::vector<std::string> with_kind(std::string_view kind);
 

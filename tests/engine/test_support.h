@@ -17,11 +17,11 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
+#include "engine/events.h"
 #include "engine/layer.h"
 #include "engine/log.h"
 #include "engine/pictures.h"
 #include "engine/sdl/image_loader.h"
-#include "engine/events.h"
 
 namespace eng::test {
 
@@ -34,7 +34,11 @@ class RecordingTrace {
         std::int64_t frame;
         std::string text;
     };
-    void set_engine(Engine* engine) { engine_ = engine; }
+    // The engine keeps its events for this reader, as it does for the frame loop's.
+    void set_engine(Engine* engine) {
+        engine_ = engine;
+        if (engine_) engine_->events().set_kept(true);
+    }
     // Takes what happened since the last look, as happening in the frame being made.
     void catch_up();
 

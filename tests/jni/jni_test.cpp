@@ -118,6 +118,7 @@ class JniBridge : public testing::Test {
         reset_game_state();
         app_ = std::make_unique<eng::Application>();
         app_->engine().set_host(eng::make_jni_host(g_vm));
+        app_->engine().events().set_kept(true);
         auto store = std::make_unique<ThreadNotingStore>();
         store_ = store.get();
         app_->engine().set_store(std::move(store));

@@ -16,8 +16,8 @@
 #include "engine/application.h"
 #include "engine/director.h"
 #include "engine/engine.h"
-#include "engine/services/http.h"
 #include "engine/events.h"
+#include "engine/services/http.h"
 #include "screens/front/loading_screen.h"
 #include "screens/front/main_screen.h"
 #include "state/game_state.h"
@@ -270,6 +270,7 @@ class ProbeLifetime : public testing::Test {
     void SetUp() override {
         reset_game_state();
         lines_.engine = &app_.engine();
+        app_.engine().events().set_kept(true);
         // As the platform and the launch would have it.
         app_.engine().director().set_device_frame_size(kDesignSize);
         app_.engine().director().set_design_resolution(kDesignSize,

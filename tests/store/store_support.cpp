@@ -221,11 +221,10 @@ int start(const std::string& dir, const std::string& script, std::vector<std::st
           const std::vector<std::string>& args,
           const std::vector<std::pair<std::string, std::string>>& environment, unsigned limit) {
     std::ofstream(dir + "/script.txt") << script;
-    const std::vector<std::string> common = {
-        "--script", dir + "/script.txt", "--trace", dir + "/trace.txt", "--assets",
-        CARWASH_ASSETS_DIR,
-        // Refused at once: no test waits for a network.
-        "--probe-url", "http://127.0.0.1:9/"};
+    const std::vector<std::string> common = {"--script", dir + "/script.txt", "--trace",
+                                             dir + "/trace.txt", "--assets", CARWASH_ASSETS_DIR,
+                                             // Refused at once: no test waits for a network.
+                                             "--probe-url", "http://127.0.0.1:9/"};
     all.insert(all.end(), common.begin(), common.end());
     all.insert(all.end(), args.begin(), args.end());
     const pid_t pid = fork();

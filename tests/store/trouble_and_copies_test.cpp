@@ -19,8 +19,8 @@
 
 namespace {
 
-using store_test::KilledUnlessReaped;
 using store_test::HeldSound;
+using store_test::KilledUnlessReaped;
 using store_test::LockHolder;
 using store_test::rows_of;
 using store_test::ScratchDir;
@@ -48,7 +48,6 @@ bool has_table(const std::string& store) {
            store_test::raw_query(store, "SELECT count(*) FROM sqlite_master WHERE name = 'kv'") ==
                "1";
 }
-
 
 // Ends a windowed copy as the desktop does (SIGTERM) and collects what it left.
 store_test::ProgramRun close_window(KilledUnlessReaped& window, const std::string& dir) {
@@ -90,8 +89,8 @@ TEST(TroubleAndCopies, AFirstRunHeldAtItsStartLeavesWhatAnotherCopyReached) {
 
     // The window launches now, from what it read before the other copy played.
     sound.let_go();
-    ASSERT_TRUE(wait_until(
-        [&] { return !runner_test::last_dump(trace_so_far(window_dir)).empty(); }, 60))
+    ASSERT_TRUE(
+        wait_until([&] { return !runner_test::last_dump(trace_so_far(window_dir)).empty(); }, 60))
         << "the window never reached car selection";
     const auto run = close_window(window, window_dir);
     EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
@@ -119,10 +118,13 @@ TEST(TroubleAndCopies, AWindowLockedOutAtStartNeverLowersAnotherCopysProgress) {
     const std::string window_script = std::string("wait 1\n") + runner_test::kToCarSelection +
                                       "tap 512 384\nwait 14.5\n" + play::wash_script(1) +
                                       "wait 0.5\ndump\n";
-    KilledUnlessReaped window{store_test::start_window(window_dir, window_script, {"--store", store})};
+    KilledUnlessReaped window{
+        store_test::start_window(window_dir, window_script, {"--store", store})};
     ASSERT_TRUE(wait_until(
-        [&] { return has(runner_test::events_of(trace_so_far(window_dir), "store"),
-                         "set carselection7 bool false"); },
+        [&] {
+            return has(runner_test::events_of(trace_so_far(window_dir), "store"),
+                       "set carselection7 bool false");
+        },
         60))
         << "the window did not ask for its first-run writes";
     EXPECT_TRUE(rows_of(store).empty()) << "they wait behind the lock";
@@ -139,8 +141,8 @@ TEST(TroubleAndCopies, AWindowLockedOutAtStartNeverLowersAnotherCopysProgress) {
         << "the window washed too early for this test to mean anything";
     ASSERT_EQ(kill(window.pid, SIGCONT), 0);
 
-    ASSERT_TRUE(wait_until(
-        [&] { return !runner_test::last_dump(trace_so_far(window_dir)).empty(); }, 90))
+    ASSERT_TRUE(
+        wait_until([&] { return !runner_test::last_dump(trace_so_far(window_dir)).empty(); }, 90))
         << "the window never finished its wash";
     const auto run = close_window(window, window_dir);
     EXPECT_EQ(run.exit_status, 0) << run.stderr_text;
