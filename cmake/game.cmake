@@ -58,21 +58,3 @@ target_link_libraries(carwash_screens INTERFACE carwash_game)
 target_include_directories(carwash_game PRIVATE
                            $<TARGET_PROPERTY:carwash_screens,INTERFACE_INCLUDE_DIRECTORIES>)
 
-if(CARWASH_NATIVE)
-    # The JNI rule for export names: '_' becomes "_1", '/' becomes '_'.
-    string(REPLACE "_" "_1" CARWASH_HOST_MANGLED "${CARWASH_HOST_CLASS}")
-    string(REPLACE "/" "_" CARWASH_HOST_MANGLED "${CARWASH_HOST_MANGLED}")
-    string(REPLACE "$" "_00024" CARWASH_HOST_MANGLED "${CARWASH_HOST_MANGLED}")
-    set(CARWASH_CALLCPP_SYMBOL "Java_${CARWASH_HOST_MANGLED}_callCppMethod")
-
-    # What the host activity loads: the game's three libraries, the engine, the JNI host calls
-    # and the export of the host's one call into the game.
-    add_library(carwash_native SHARED ${PROJECT_SOURCE_DIR}/bridge/jni/call_cpp_method_jni.cpp)
-    target_compile_definitions(carwash_native PRIVATE
-        CARWASH_CALLCPP_SYMBOL=${CARWASH_CALLCPP_SYMBOL})
-    target_include_directories(carwash_native PRIVATE ${JNI_INCLUDE_DIRS})
-    # Every object goes in, used here or not: the host reaches the library only by name.
-    target_link_libraries(carwash_native PRIVATE
-        -Wl,--whole-archive carwash_game carwash_bridge carwash_state carwash_jni_host
-        carwash_engine -Wl,--no-whole-archive)
-endif()

@@ -28,39 +28,6 @@ constexpr int kRunFinished = 0;
 constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
 
-// The script `file` names ('-' is stdin), read whole within a script's bounds and checked; false,
-// having said why, when it cannot be played.
-bool read_script(const std::string& file, runner::Script* script) {
-    const bool from_stdin = file == "-";
-    const std::string name = from_stdin ? std::string("from stdin") : eng::quoted_excerpt(file);
-    std::error_code ec;
-    if (!from_stdin && std::filesystem::is_directory(file, ec)) {
-        std::fprintf(stderr, "carwash: the script %s is a folder, not a file\n", name.c_str());
-        return false;
-    }
-    std::FILE* in = from_stdin ? stdin : std::fopen(file.c_str(), "rb");
-    if (!in) {
-        std::fprintf(stderr, "carwash: cannot read the script %s (%s)\n", name.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    runner::ScriptError error;
-    int read_error = 0;
-    std::optional<runner::Script> read = runner::read_script(in, &error, &read_error);
-    if (!from_stdin) std::fclose(in);
-    if (read_error != 0) {
-        std::fprintf(stderr, "carwash: cannot read the script %s (%s)\n", name.c_str(),
-                     std::strerror(read_error));
-        return false;
-    }
-    if (!read) {
-        std::fprintf(stderr, "%d: %s\n", error.line, error.message.c_str());
-        return false;
-    }
-    *script = std::move(*read);
-    return true;
-}
-
 void say_where_the_events_are(const soak::MonkeyReport& report, unsigned long seed) {
     if (report.script_written) {
         std::fprintf(stderr, "carwash: monkey: the events so far are in %s\n",
@@ -123,7 +90,15 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
     runner::Script script;
-    if (!options->script.empty() && !read_script(options->script, &script)) return kUsageError;
+    if (!options->script.empty()) {
+        std::string why;
+        std::optional<runner::Script> read = runner::read_script_file(options->script, &why);
+        if (!read) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            return kUsageError;
+        }
+        script = std::move(*read);
+    }
     const runner::Options run_options = with_store_chosen(*options);
 
     // Declared before the window and the runner, which write into it as long as they run.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "engine/engine.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -100,30 +101,51 @@ bool read_up_to(int fd, std::size_t most_bytes, std::string* out, std::string* w
     }
 }
 
+class RegularFiles final : public AssetFiles {
+  public:
+    bool read(const std::string& path, std::size_t most_bytes, std::string* contents,
+              std::string* why) override {
+        const OpenFile file(open_regular(path, most_bytes, why));
+        if (file.fd() < 0) return false;
+        return read_up_to(file.fd(), most_bytes, contents, why);
+    }
+
+    bool check(const std::string& path, std::size_t most_bytes, std::string* why, std::string* head,
+               std::size_t head_bytes) override {
+        const OpenFile file(open_regular(path, most_bytes, why));
+        if (file.fd() < 0) return false;
+        if (!head) return true;
+        head->assign(head_bytes, '\0');
+        std::size_t have = 0;
+        while (have < head_bytes) {
+            const ssize_t got = ::read(file.fd(), &(*head)[have], head_bytes - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        head->resize(have);
+        return true;
+    }
+};
+
 }  // namespace
+
+std::unique_ptr<AssetFiles> make_regular_files() {
+    return std::make_unique<RegularFiles>();
+}
 
 bool read_asset_file(const std::string& path, std::size_t most_bytes, std::string* contents,
                      std::string* why) {
-    const OpenFile file(open_regular(path, most_bytes, why));
-    if (file.fd() < 0) return false;
-    return read_up_to(file.fd(), most_bytes, contents, why);
+    if (Engine* engine = Engine::current())
+        return engine->files().read(path, most_bytes, contents, why);
+    return RegularFiles().read(path, most_bytes, contents, why);
 }
 
 bool check_asset_file(const std::string& path, std::size_t most_bytes, std::string* why,
                       std::string* head, std::size_t head_bytes) {
-    const OpenFile file(open_regular(path, most_bytes, why));
-    if (file.fd() < 0) return false;
-    if (!head) return true;
-    head->assign(head_bytes, '\0');
-    std::size_t have = 0;
-    while (have < head_bytes) {
-        const ssize_t got = ::read(file.fd(), &(*head)[have], head_bytes - have);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        have += static_cast<std::size_t>(got);
-    }
-    head->resize(have);
-    return true;
+    if (Engine* engine = Engine::current())
+        return engine->files().check(path, most_bytes, why, head, head_bytes);
+    return RegularFiles().check(path, most_bytes, why, head, head_bytes);
 }
 
 }  // namespace eng

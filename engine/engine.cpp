@@ -4,6 +4,7 @@
 
 #include "engine/action_manager.h"
 #include "engine/application.h"
+#include "engine/asset_file.h"
 #include "engine/director.h"
 #include "engine/dispatcher.h"
 #include "engine/excerpt.h"
@@ -18,7 +19,8 @@
 namespace eng {
 
 Engine::Engine()
-    : tasks_(std::make_unique<TaskQueue>()),
+    : files_(make_regular_files()),
+      tasks_(std::make_unique<TaskQueue>()),
       pictures_(std::make_unique<Pictures>()),
       particles_(std::make_unique<ParticleLibrary>(*this)),
       scheduler_(std::make_unique<Scheduler>()),
@@ -49,6 +51,10 @@ Engine& Engine::require() {
         std::abort();
     }
     return *e;
+}
+
+void Engine::set_files(std::unique_ptr<AssetFiles> files) {
+    if (files) files_ = std::move(files);
 }
 
 void Engine::set_store(std::unique_ptr<KeyValueStore> store) {

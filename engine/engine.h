@@ -14,6 +14,7 @@
 namespace eng {
 
 class ActionManager;
+class AssetFiles;
 class Audio;
 class Director;
 class EventDispatcher;
@@ -78,6 +79,9 @@ class Engine {
         return it == settings_.end() ? std::string() : it->second;
     }
 
+    // Where pictures, particle files and sounds are read from (regular files until replaced).
+    AssetFiles& files() { return *files_; }
+    void set_files(std::unique_ptr<AssetFiles> files);
     // The folder pictures, particle files and sounds are loaded from.
     void set_assets_root(const std::string& dir);
     const std::string& assets_root() const;
@@ -109,6 +113,7 @@ class Engine {
     std::map<std::string, std::string> settings_;
 
     // Declared before the scene graph, so that they outlive every node that uses them.
+    std::unique_ptr<AssetFiles> files_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<HttpClient> http_;

@@ -108,6 +108,13 @@ class FrameLoop {
     void hand_out();
     // No step runs from now on.
     void finish() { finished_ = true; }
+    // A finished loop runs again, paced afresh from its next tick (a phone's new activity goes
+    // on with the same game).
+    void resume() {
+        finished_ = false;
+        paced_ = false;
+        undrawn_ = true;
+    }
     bool finished() const { return finished_; }
     // The last frame made.
     std::int64_t frame() const;

@@ -1,5 +1,9 @@
 #include "engine/log.h"
 
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
+
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -44,6 +48,20 @@ std::string format(const char* fmt, ...) {
     return s;
 }
 
+namespace {
+
+// The platform's own log: a phone's, where its tools read it (a debug line under its tag);
+// stderr everywhere else.
+void write_to_the_system_log(const char* tag, const std::string& line) {
+#ifdef __ANDROID__
+    __android_log_print(ANDROID_LOG_DEBUG, tag, "%s", line.c_str());
+#else
+    std::fprintf(stderr, "%s: %s\n", tag, line.c_str());
+#endif
+}
+
+}  // namespace
+
 void log(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -66,7 +84,7 @@ void platform_log(const char* tag, const char* fmt, ...) {
     if (state.sink) {
         state.sink(tag, line);
     } else {
-        std::fprintf(stderr, "%s: %s\n", tag, line.c_str());
+        write_to_the_system_log(tag, line);
     }
 }
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/asset_file.h"
 #include "engine/pictures.h"
 #include "engine/services/audio.h"
+#include "engine/services/host.h"
 #include "engine/services/http.h"
 #include "engine/services/store.h"
 
@@ -30,12 +32,22 @@ struct Backends {
     std::function<std::unique_ptr<eng::HttpClient>(bool headless)> make_http;
     // The sound of a run with a screen (headless runs are silent). Empty: SDL's.
     std::function<std::unique_ptr<eng::Audio>(eng::Engine& engine)> make_audio;
+    // The host activity's calls. Empty: the runner's stand-in, which answers as --host-scale,
+    // --no-host and a script's `reward` say.
+    std::function<std::unique_ptr<eng::HostCalls>()> make_host;
+    // Where the game's files are read from. Empty: regular files only.
+    std::function<std::unique_ptr<eng::AssetFiles>()> make_files;
+    // The device's language, two letters, when --lang names none. Empty: from the environment.
+    std::function<std::string()> device_language;
     // The picture loader. Empty: SDL_image's, which decodes each picture when it is asked for.
     std::function<std::unique_ptr<eng::ImageLoader>()> make_image_loader;
     // Makes the host's call into the game as the program's host would, returning once it has
     // posted: the desktop's from a thread of its own, as a phone's host calls. Empty: from the
     // game's own thread, between frames, as a program without threads (a page, Node) has it.
     std::function<void(const std::function<void()>& call)> host_thread;
+    // The program's pack, when --assets names none, is its package's own files (a phone app's
+    // assets), opened by their names alone.
+    bool pack_in_package = false;
     // Where the program's own pack may be when --assets names none, in the order looked at.
     // Empty: the program cannot find itself, or always names its pack.
     std::function<std::vector<std::string>()> packs_beside_program;

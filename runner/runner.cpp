@@ -102,6 +102,20 @@ std::vector<std::string> Runner::finish() {
     return lost;
 }
 
+void Runner::keep_what_is_written() {
+    if (!app_) return;
+    const std::vector<std::string> unsaved = app_->engine().raw_store().close();
+    if (!unsaved.empty()) {
+        std::string writes;
+        for (const std::string& write : unsaved) writes += (writes.empty() ? "" : ", ") + write;
+        eng::platform_log("store",
+                          "the store %s does not keep %s yet; they are tried again with "
+                          "the next write",
+                          eng::quoted_excerpt(options_.store).c_str(), writes.c_str());
+    }
+    if (trace_file_) std::fflush(trace_file_);
+}
+
 bool Runner::set_up_services() {
     eng::Engine& engine = app_->engine();
     eng::Director& director = engine.director();
@@ -124,12 +138,16 @@ bool Runner::set_up_services() {
     // view-scale polling alone writes a line a frame.
     if (!options_.headless && std::getenv("CARWASH_LOG")) engine.set_log_echo(stdout);
 
-    engine.set_device_language(options_.lang.empty() ? language_from_environment() : options_.lang);
+    if (backends_.make_files) engine.set_files(backends_.make_files());
+    const std::string language = !options_.lang.empty()      ? options_.lang
+                                 : backends_.device_language ? backends_.device_language()
+                                                             : language_from_environment();
+    engine.set_device_language(language);
     const std::vector<std::string> packs_beside_program = backends_.packs_beside_program
                                                               ? backends_.packs_beside_program()
                                                               : std::vector<std::string>{};
     std::string pack = pack_to_play(options_, packs_beside_program);
-    if (pack.empty()) {
+    if (pack.empty() && !backends_.pack_in_package) {
         std::string looked;
         for (const std::string& p : packs_beside_program)
             looked += (looked.empty() ? "" : " and ") + eng::quoted_excerpt(p);
@@ -166,6 +184,8 @@ bool Runner::set_up_services() {
     if (!options_.probe_url.empty()) engine.set_setting("probe-url", options_.probe_url);
     if (options_.no_host) {
         engine.set_host(std::make_unique<eng::MissingHost>());
+    } else if (backends_.make_host) {
+        engine.set_host(backends_.make_host());
     } else {
         auto host = std::make_unique<StandInHost>(AppActivityClassName);
         host->set_scale(options_.host_scale);

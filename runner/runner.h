@@ -64,6 +64,11 @@ class Runner final : private eng::FrameFeed {
     eng::Application& app() { return *app_; }
     // The host stand-in, for a program to say what its calls do; null with --no-host.
     StandInHost* host() { return host_; }
+    // Keeps what the run has written so far without ending it: the store's writes still
+    // waiting are tried once more (what is still not kept is said in the platform log), and the
+    // trace goes to its file. For a phone's app, which its system may end unannounced once it
+    // has left the screen.
+    void keep_what_is_written();
     // The loop has ended: the script is over, the window closed, or the game refused to start.
     bool finished() const;
     long long frames_run() const;

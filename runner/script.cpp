@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -332,6 +333,31 @@ std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_e
         error);
     if (*read_error != 0) return std::nullopt;
     return script;
+}
+
+std::optional<Script> read_script_file(const std::string& file, std::string* why) {
+    const bool from_stdin = file == "-";
+    const std::string name = from_stdin ? std::string("from stdin") : eng::quoted_excerpt(file);
+    std::error_code ec;
+    if (!from_stdin && std::filesystem::is_directory(file, ec)) {
+        *why = "carwash: the script " + name + " is a folder, not a file";
+        return std::nullopt;
+    }
+    std::FILE* in = from_stdin ? stdin : std::fopen(file.c_str(), "rb");
+    if (!in) {
+        *why = "carwash: cannot read the script " + name + " (" + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    ScriptError error;
+    int read_error = 0;
+    std::optional<Script> read = read_script(in, &error, &read_error);
+    if (!from_stdin) std::fclose(in);
+    if (read_error != 0) {
+        *why = "carwash: cannot read the script " + name + " (" + std::strerror(read_error) + ")";
+        return std::nullopt;
+    }
+    if (!read) *why = std::to_string(error.line) + ": " + error.message;
+    return read;
 }
 
 std::optional<Script> read_script(std::string_view text, ScriptError* error) {

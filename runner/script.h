@@ -103,6 +103,11 @@ class Script {
 // reading failed (`read_error` is then its errno, else 0).
 std::optional<Script> read_script(std::FILE* in, ScriptError* error, int* read_error);
 
+// The script `file` names ('-' is stdin), read whole within the bounds above and checked.
+// Nothing when it cannot be played, with the line that says why in `why` ("LINE: MESSAGE"
+// for a mistake in it).
+std::optional<Script> read_script_file(const std::string& file, std::string* why);
+
 // The same from a text in memory (a page fetched it); it may hold any byte.
 std::optional<Script> read_script(std::string_view text, ScriptError* error);
 

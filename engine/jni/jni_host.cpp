@@ -2,6 +2,7 @@
 
 #include <jni.h>
 
+#include "engine/application.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -92,9 +93,34 @@ std::unique_ptr<HostCalls> make_jni_host(JavaVM* vm) {
     return std::make_unique<JniHost>(vm);
 }
 
+namespace {
+
+// What the start hook leaves for the program: the process's VM and the game's application.
+// Raw on purpose: the application is never freed, not even as the process ends, when what it
+// would let go of (the VM, the drawing surface) is already gone.
+JavaVM* g_loaded_vm = nullptr;
+Application* g_loaded_application = nullptr;
+
+}  // namespace
+
+JavaVM* loaded_vm() {
+    return g_loaded_vm;
+}
+
+std::unique_ptr<Application> take_loaded_application() {
+    Application* app = g_loaded_application;
+    g_loaded_application = nullptr;
+    return std::unique_ptr<Application>(app);
+}
+
 }  // namespace eng
 
-// Without it the VM takes the library for one written against the oldest JNI.
-extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM*, void*) {
+// The start hook, run by the VM as it loads the library: once a process. (Returning the
+// version matters too: without it the VM takes the library for one written against the oldest
+// JNI.)
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
+    eng::g_loaded_vm = vm;
+    if (!eng::Application::instance())
+        eng::g_loaded_application = eng::start_application().release();
     return JNI_VERSION_1_6;
 }

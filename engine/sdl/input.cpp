@@ -45,6 +45,16 @@ void SdlInputTranslator::set_window_state(bool minimised, bool focused, bool cov
     minimised_ = minimised;
     focused_ = focused;
     covered_ = covered;
+    tell_if_changed(was_background, out);
+}
+
+void SdlInputTranslator::set_app_away(bool away, std::vector<InputEvent>* out) {
+    const bool was_background = in_background();
+    app_away_ = away;
+    tell_if_changed(was_background, out);
+}
+
+void SdlInputTranslator::tell_if_changed(bool was_background, std::vector<InputEvent>* out) {
     if (in_background() == was_background) return;
     InputEvent e;
     if (in_background()) {
@@ -63,7 +73,17 @@ void SdlInputTranslator::translate(const SDL_Event& event, Size window_size,
                                    std::vector<InputEvent>* out) {
     switch (event.type) {
         case SDL_QUIT:
+        // A phone's system ends the app: what it wrote must be kept now.
+        case SDL_APP_TERMINATING:
             quit_ = true;
+            break;
+        // A phone's app leaves the screen: it hears so as it goes, before the system stops
+        // giving it frames (SDL's pump then waits until it comes back), and again when back.
+        case SDL_APP_WILLENTERBACKGROUND:
+            set_app_away(true, out);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            set_app_away(false, out);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID)

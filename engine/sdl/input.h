@@ -14,7 +14,8 @@ namespace eng {
 
 // SDL events as the game's input: the left mouse button is one finger, SDL fingers are
 // fingers, Escape, Backspace and the Android back key are the back key, and the window being
-// minimised (or a page's tab hidden) or losing focus is the app going to the background.
+// minimised (or a page's tab hidden), losing focus, or a phone's app leaving the screen is the
+// app going to the background.
 class SdlInputTranslator {
   public:
     // `device_frame` is the frame size the director knows (the --window size); the window may
@@ -32,12 +33,15 @@ class SdlInputTranslator {
     void set_covered(bool covered, std::vector<InputEvent>* out);
     // The player closed the window.
     bool quit_requested() const { return quit_; }
-    bool in_background() const { return minimised_ || !focused_ || covered_; }
+    bool in_background() const { return minimised_ || !focused_ || covered_ || app_away_; }
 
   private:
     Vec2 from_window(double x, double y, Size window_size) const;
     void push_touch(InputEvent::Kind kind, int id, Vec2 at, std::vector<InputEvent>* out);
     void set_window_state(bool minimised, bool focused, bool covered, std::vector<InputEvent>* out);
+    void set_app_away(bool away, std::vector<InputEvent>* out);
+    // Says the app went to the background or came back, when it did since `was_background`.
+    void tell_if_changed(bool was_background, std::vector<InputEvent>* out);
     int finger_id(std::int64_t sdl_finger, bool create);
 
     Size device_frame_;
@@ -50,6 +54,8 @@ class SdlInputTranslator {
     bool hidden_is_background_ = false;
     bool focused_ = true;
     bool covered_ = false;
+    // A phone's app between leaving the screen and coming back.
+    bool app_away_ = false;
     bool quit_ = false;
 };
 

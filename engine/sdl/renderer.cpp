@@ -276,8 +276,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* owned_surface)
 // A scene kept in its texture would show what the driver lost (black, or worse) for as long
 // as the scene stands still.
 int SdlRenderer::watch_for_lost_targets(void* renderer, SDL_Event* event) {
+    auto* self = static_cast<SdlRenderer*>(renderer);
     if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
-        static_cast<SdlRenderer*>(renderer)->targets_lost_ = true;
+        self->targets_lost_ = true;
+    // A phone's drawing device is made anew when its app comes back: every texture with it.
+    if (event->type == SDL_RENDER_DEVICE_RESET) self->device_lost_ = true;
     return 0;
 }
 
@@ -320,6 +323,7 @@ void SdlRenderer::draw_frame(const Director& director) {
 void SdlRenderer::draw_frame_at(const Director& director, int width, int height) {
     // Pictures let go to stay within their budget take their textures with them.
     release_unused_textures();
+    if (device_lost_.exchange(false)) forget_every_texture();
     if (targets_lost_.exchange(false)) forget_drawn_scenes();
     const Size design = director.visible_size();
     if (director.transition_active()) {
@@ -368,6 +372,18 @@ bool SdlRenderer::draw_into_if_changed(Target* target, DrawList* list, Size desi
     target->design = design;
     target->holds_drawn = true;
     return true;
+}
+
+void SdlRenderer::forget_every_texture() {
+    // What the device held is gone; SDL's own records of it still need letting go. Each picture
+    // is made a texture again the first time it is drawn, each target when it is next wanted.
+    for (auto& entry : textures_) destroy(entry.second.texture);
+    textures_.clear();
+    for (Target* target : {&leaving_target_, &incoming_target_, &capture_target_}) {
+        destroy(target->texture);
+        target->width = target->height = 0;
+    }
+    forget_drawn_scenes();
 }
 
 void SdlRenderer::forget_drawn_scenes() {
@@ -600,6 +616,7 @@ SDL_Texture* SdlRenderer::texture_for(const std::shared_ptr<const Image>& image)
     }
     SDL_UpdateTexture(entry.texture, nullptr, image->rgba.data(), image->width * 4);
     SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+    ++textures_made_;
     return entry.texture;
 }
 

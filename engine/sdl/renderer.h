@@ -65,6 +65,9 @@ class SdlRenderer {
     std::size_t texture_count() const { return textures_.size(); }
     // What the pictures' textures and the transitions' targets take, at 4 bytes a pixel.
     std::size_t texture_bytes() const;
+    // How many pictures' textures the renderer has made since it began (uploads), for tests and
+    // benchmarks.
+    long long textures_made() const { return textures_made_; }
     // How many times the renderer has changed what it draws into, for benchmarks.
     long long render_target_switches() const { return target_switches_; }
     SDL_Renderer* sdl_renderer() const { return renderer_; }
@@ -91,6 +94,7 @@ class SdlRenderer {
     bool make_target(Target* target, int width, int height);
     bool draw_into_if_changed(Target* target, DrawList* list, Size design, int width, int height);
     void forget_drawn_scenes();
+    void forget_every_texture();
     bool switch_target(SDL_Texture* texture);
     void draw_transition(const Director& director, Size design, int width, int height);
     void draw_composite(const CompositeLayer& layer, SDL_Texture* leaving, SDL_Texture* incoming,
@@ -115,9 +119,12 @@ class SdlRenderer {
     DrawList leaving_list_, incoming_list_;
     bool told_no_targets_ = false;
     long long target_switches_ = 0;
+    long long textures_made_ = 0;
     // Set when the driver has let go of what render targets held (a device reset), from
     // wherever SDL's event arrives.
     std::atomic<bool> targets_lost_{false};
+    // Set when the drawing device itself was made anew: no texture made before holds anything.
+    std::atomic<bool> device_lost_{false};
     // The batch being gathered: quads that share a texture and a blend go in one call.
     std::unique_ptr<Batch> batch_;
 };

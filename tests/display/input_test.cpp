@@ -50,6 +50,11 @@ SDL_Event key(Uint32 type, SDL_Keycode sym) {
     e.key.keysym.sym = sym;
     return e;
 }
+SDL_Event app_event(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    return e;
+}
 SDL_Event window_event(Uint8 what) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -127,6 +132,13 @@ TEST(SdlInputTranslator, TurnsSdlEventsIntoTheGamesInput) {
           window_event(SDL_WINDOWEVENT_FOCUS_GAINED), window_event(SDL_WINDOWEVENT_FOCUS_LOST),
           window_event(SDL_WINDOWEVENT_FOCUS_GAINED)},
          {"background", "foreground", "background", "foreground"}},
+        {"a phone's app leaving the screen is the background as it goes, and back as it is back",
+         {1024, 768},
+         {app_event(SDL_APP_WILLENTERBACKGROUND), app_event(SDL_APP_DIDENTERBACKGROUND),
+          app_event(SDL_APP_WILLENTERFOREGROUND), app_event(SDL_APP_DIDENTERFOREGROUND),
+          window_event(SDL_WINDOWEVENT_FOCUS_LOST), app_event(SDL_APP_WILLENTERBACKGROUND),
+          window_event(SDL_WINDOWEVENT_FOCUS_GAINED), app_event(SDL_APP_DIDENTERFOREGROUND)},
+         {"background", "foreground", "background", "foreground"}},
         {"a finger held when the app goes is cancelled",
          {1024, 768},
          {left_down(100, 100), mouse_motion(150, 120), window_event(SDL_WINDOWEVENT_FOCUS_LOST),
@@ -160,6 +172,14 @@ TEST(SdlInputTranslator, CoveredIsOneMoreWayToTheBackground) {
     for (const eng::InputEvent& e : out) described.push_back(describe(e));
     EXPECT_EQ(described, (std::vector<std::string>{"down 0 10,10", "cancel 0 10,10", "background",
                                                    "foreground"}));
+}
+
+TEST(SdlInputTranslator, APhonesSystemEndingTheAppAsksToQuit) {
+    eng::SdlInputTranslator translator({1024, 768});
+    std::vector<eng::InputEvent> out;
+    translator.translate(app_event(SDL_APP_TERMINATING), {1024, 768}, &out);
+    EXPECT_TRUE(translator.quit_requested());
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(SdlInputTranslator, ClosingTheWindowAsksToQuit) {

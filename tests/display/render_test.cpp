@@ -2,6 +2,7 @@
 // node's own opacity and visibility, drawing order, buttons, animations, particles' blend,
 // the exact-fit stretch, and textures shared between sprites.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +167,24 @@ TEST_F(RenderTest, AFullScreenPictureIsDrawnWhole) {
         for (double y = 48; y < 768; y += 96)
             EXPECT_TRUE(near_color(color_at(f, x, y), expected_quadrant(x, y)))
                 << "at " << x << ", " << y;
+}
+
+// A phone's drawing device is made anew when its app comes back: the textures made before are
+// gone, and the next frame makes each picture's again.
+TEST_F(RenderTest, TexturesAreMadeAgainAfterTheDrawingDeviceIsReset) {
+    sprite_at(ground_scene(), "red.png", {512, 384});
+    EXPECT_TRUE(near_color(color_at(frame(), 512, 384), kRed));
+    const std::size_t textures = renderer_->texture_count();
+    ASSERT_GT(textures, 0u);
+    const long long made = renderer_->textures_made();
+    frame();
+    EXPECT_EQ(renderer_->textures_made(), made) << "a picture's texture is made once";
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    SDL_PushEvent(&reset);
+    EXPECT_TRUE(near_color(color_at(frame(), 512, 384), kRed)) << "drawn from new textures";
+    EXPECT_EQ(renderer_->textures_made(), made + static_cast<long long>(textures));
+    EXPECT_EQ(renderer_->texture_count(), textures);
 }
 
 TEST_F(RenderTest, MissingPicturesDrawNothing) {

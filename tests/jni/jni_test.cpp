@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/admob_helper.h"
+#include "bridge/call_cpp_method.h"
 #include "bridge/host_methods.h"
 #include "engine/application.h"
 #include "engine/director.h"
@@ -241,13 +242,17 @@ TEST_F(JniBridge, MissingClassOrMethodIsLoggedAndReportedAsNotFound) {
     EXPECT_TRUE(take_host_calls().empty());
 }
 
+// The host's native method, bound to the test's own bridge (the phone's library binds the
+// library's by its JNI export name; tests/phone loads that one).
+void JNICALL call_cpp_method(JNIEnv*, jclass) {
+    bridge::call_cpp_method_from_host();
+}
+
 TEST_F(JniBridge, CallCppMethodFromJavaThreadsWritesOnTheGameThread) {
     jclass cls = host_class();
-    jmethodID load = g_env->GetStaticMethodID(cls, "loadLibrary", "(Ljava/lang/String;)V");
-    jstring path = g_env->NewStringUTF(JNI_TEST_LIBRARY);
-    g_env->CallStaticVoidMethod(cls, load, path);
-    ASSERT_FALSE(g_env->ExceptionCheck());
-    g_env->DeleteLocalRef(path);
+    JNINativeMethod native{const_cast<char*>("callCppMethod"), const_cast<char*>("()V"),
+                           reinterpret_cast<void*>(&call_cpp_method)};
+    ASSERT_EQ(g_env->RegisterNatives(cls, &native, 1), JNI_OK);
 
     get_free_car2_video = 1;
     get_free_car4_video = 1;

@@ -50,8 +50,15 @@ bool trimmed_equals(const std::string& line, std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --without NAME leaves that method out: a host of an older app, which lacks it.
+    std::string without;
+    if (argc == 5 && std::string(argv[1]) == "--without") {
+        without = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::cerr << "usage: write_host_class TEMPLATE OUT\n";
+        std::cerr << "usage: write_host_class [--without METHOD] TEMPLATE OUT\n";
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -68,6 +75,7 @@ int main(int argc, char** argv) {
         }
         ++placeholders;
         for (const bridge::HostMethod& method : bridge::kHostMethods) {
+            if (method.name == without) continue;
             if (!write_method(text, method)) {
                 std::cerr << "write_host_class: no Java declaration for " << method.name << " "
                           << method.signature << "\n";

@@ -1,0 +1,2 @@
+// Must not build: see CMakeLists.txt beside it.
+#include "desktop/window.h"
