@@ -11,9 +11,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const { Browser } = require('../../tools/web/cdp.js');
-const { serve } = require('../../tools/web/serve.js');
 const {
+  servedToABrowser,
   traceOf, events, playWithTouches, holdAtStoreWrite, TO_SELECTION, START_AND_WASH, CAR_LOOP, fillStorage,
   emptyFiller,
 } = require('./page_support.js');
@@ -21,24 +20,18 @@ const {
 const [pageDir] = process.argv.slice(2);
 
 const VIEWPORT = { width: 1024, height: 768 };
-let browser, site, base = '';
+let served, browser, base = '';
 
 test.before(async () => {
   // The title comes later than 11 s when the tab spends a moment hidden behind another.
-  site = await serve(pageDir, 0, '127.0.0.1', {
+  served = await servedToABrowser(pageDir, {
     extra: { '/tests/selection.script': 'wait 15\ntap 564 247\nwait 1.1\ndump\n' },
   });
-  base = `http://127.0.0.1:${site.address().port}/`;
-  browser = await Browser.launch();
+  ({ browser, base } = served);
 });
 
 test.after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    site.closeAllConnections();
-    site.close();
-  }
+  if (served) await served.close();
 });
 
 const hasLine = (ending) => `window.carwash.trace.some((l) => l.endsWith(${JSON.stringify(ending)}))`;

@@ -1,20 +1,49 @@
-// What the page's tests share: the trace a page collected, a script's touches played as real
-// What the page's tests share: the trace a page collected, a script's touches played as real
-// touch events, each when the game has stepped to the frame the script gives it, a wash of any
-// car, a storage filled to the brim, a page held at a write to its storage, whether two tabs
-// have processes of their own, the page's asset bundles (which bundle holds a file, a page
-// folder whose bundles lack some), stand-ins for what the page opens, and the grown-up gate as
-// a grown-up reads and follows it.
+// What the page's tests share: a page folder served to a browser, the trace a page collected,
+// a script's touches played as real touch events, each when the game has stepped to the frame
+// the script gives it, a wash of any car, a storage filled to the brim, a page held at a write
+// to its storage, whether two tabs have processes of their own, the page's asset bundles (which
+// bundle holds a file, a page folder whose bundles lack some), stand-ins for what the page
+// opens, and the grown-up gate as a grown-up reads and follows it.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
-const { sleep } = require('../../tools/web/cdp.js');
+const { Browser, sleep } = require('../../tools/web/cdp.js');
+const { serve } = require('../../tools/web/serve.js');
 
 const { BUNDLE_MAGIC } = require('../../web/page_pack_format.js');
 // The space the screens are laid out in, which a script's points are in.
 const [DESIGN_WIDTH, DESIGN_HEIGHT] =
   JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'assets', 'layout.json'), 'utf8')).design_size;
+
+// The page folder `pageDir` served on loopback (`options` as serve takes them) and a browser, for
+// a test file's before and after. `close` ends the site whatever the browser does, or its open
+// connections would keep the test alive.
+const servedToABrowser = async (pageDir, options) => {
+  const site = await serve(pageDir, 0, '127.0.0.1', options);
+  const closeSite = () => {
+    site.closeAllConnections();
+    site.close();
+  };
+  let browser;
+  try {
+    browser = await Browser.launch();
+  } catch (error) {
+    closeSite();
+    throw error;
+  }
+  return {
+    browser,
+    base: `http://127.0.0.1:${site.address().port}/`,
+    close: async () => {
+      try {
+        await browser.close();
+      } finally {
+        closeSite();
+      }
+    },
+  };
+};
 
 const bundleList = (pageDir) => JSON.parse(fs.readFileSync(path.join(pageDir, 'assets', 'bundles.json'), 'utf8'));
 
@@ -231,7 +260,7 @@ const inSeparateProcesses = async (a, b) => {
 };
 
 module.exports = {
-  traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, holdAtStoreWrite, inSeparateProcesses,
+  servedToABrowser, traceOf, events, toPage, playWithTouches, bundleOf, pageWithout, holdAtStoreWrite, inSeparateProcesses,
   TO_SELECTION, START_AND_WASH, CAR_LOOP, washAnyCar, fillStorage, emptyFiller,
   STUBS, GATE_SHOWN, GATE_GONE, gateCircles, gateAsks, followTheGate,
 };

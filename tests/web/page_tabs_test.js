@@ -8,9 +8,9 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const { Browser, sleep } = require('../../tools/web/cdp.js');
-const { serve } = require('../../tools/web/serve.js');
+const { sleep } = require('../../tools/web/cdp.js');
 const {
+  servedToABrowser,
   traceOf, events, playWithTouches, holdAtStoreWrite, inSeparateProcesses, TO_SELECTION, START_AND_WASH,
   fillStorage, emptyFiller,
 } = require('./page_support.js');
@@ -21,23 +21,17 @@ const VIEWPORT = { width: 1024, height: 768 };
 // From car selection's first page, to the page of car `car`.
 const toCar = (car) => 'tap 930 406\nwait 0.7\n'.repeat(car - 1);
 
-let browser, site, base = '';
+let served, browser, base = '';
 
 test.before(async () => {
-  site = await serve(pageDir, 0, '127.0.0.1', {
+  served = await servedToABrowser(pageDir, {
     extra: { '/tests/selection.script': 'wait 12\ntap 564 247\nwait 1.1\ndump\n' },
   });
-  base = `http://127.0.0.1:${site.address().port}/`;
-  browser = await Browser.launch();
+  ({ browser, base } = served);
 });
 
 test.after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    site.closeAllConnections();
-    site.close();
-  }
+  if (served) await served.close();
 });
 
 // A tab of the game in a window of its own, shown beside the others and drawing.

@@ -11,9 +11,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
-const { Browser, sleep } = require('../../tools/web/cdp.js');
-const { serve } = require('../../tools/web/serve.js');
-const { inSeparateProcesses, fillStorage, emptyFiller } = require('./page_support.js');
+const { sleep } = require('../../tools/web/cdp.js');
+const { servedToABrowser, inSeparateProcesses, fillStorage, emptyFiller } = require('./page_support.js');
 
 const [tabDir] = process.argv.slice(2);
 
@@ -22,21 +21,15 @@ const KEY = 'car_level';
 // Long enough for both tabs to have the test's word before the moment comes.
 const LEAD_MS = 150;
 
-let browser, site, base = '';
+let served, browser, base = '';
 
 test.before(async () => {
-  site = await serve(tabDir, 0, '127.0.0.1');
-  base = `http://127.0.0.1:${site.address().port}/`;
-  browser = await Browser.launch();
+  served = await servedToABrowser(tabDir);
+  ({ browser, base } = served);
 });
 
 test.after(async () => {
-  try {
-    if (browser) await browser.close();
-  } finally {
-    site.closeAllConnections();
-    site.close();
-  }
+  if (served) await served.close();
 });
 
 // A store tab in a window of its own, so that neither tab is a hidden one.
