@@ -681,14 +681,6 @@ std::optional<Image> SdlRenderer::capture_frame(const Director& director, int wi
     return image;
 }
 
-bool SdlRenderer::save_screenshot(const Director& director, const std::string& path) {
-    const Size design = director.visible_size();
-    const std::optional<Image> frame =
-        capture_frame(director, static_cast<int>(std::lround(design.width)),
-                      static_cast<int>(std::lround(design.height)));
-    return frame && save_png(*frame, path);
-}
-
 }  // namespace eng
 
 // ---- ahead of the frames --------------------------------------------------------------------

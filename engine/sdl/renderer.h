@@ -46,8 +46,6 @@ class SdlRenderer {
     // Draws the frame afresh at `width` × `height` pixels and reads it back; empty when the
     // renderer cannot draw into a texture.
     std::optional<Image> capture_frame(const Director& director, int width, int height);
-    // Saves the frame at the design size as a PNG; false, with a log line, when it cannot.
-    bool save_screenshot(const Director& director, const std::string& path);
 
     // Draws one draw list onto the current output of `width` × `height` pixels, the design
     // space being `design`. The building block of frames, public for benchmarks.

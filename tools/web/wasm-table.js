@@ -359,7 +359,7 @@ const libraryLabel = (origin) => {
   return LIBRARY_NAMES[origin.library] || origin.library;
 };
 const LIBRARY_NAMES = {
-  SDL2: 'SDL2', SDL2_image: 'SDL2_image (stb_image, PNG saving)', SDL2_mixer: 'SDL2_mixer (dr_mp3)',
+  SDL2: 'SDL2', SDL2_image: 'SDL2_image (stb_image)', SDL2_mixer: 'SDL2_mixer (dr_mp3)',
   pugixml: 'pugixml', 'c++': 'C++ standard library (libc++)', 'c++abi': 'C++ runtime (libc++abi)',
   c: 'C library (musl)', dlmalloc: 'malloc (dlmalloc)', compiler_rt: 'compiler runtime',
   GL: "Emscripten's WebGL bridge", html5: "Emscripten's HTML5 events", al: "Emscripten's OpenAL",
