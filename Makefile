@@ -150,11 +150,14 @@ web-test: web
 
 # The page's figures in headless Chromium (not asserted): sizes, the first frame on loopback
 # and at 20 Mbit/s, the whole pack at 10 Mbit/s, a first visit on a slow tablet (its first
-# paint, first frame, title, every file, longest task), the offline second visit, the demo's
-# frame times at full speed and at 4x CPU, and Lighthouse's scores. BEFORE=DIR (another build's
-# page folder) measures that build too, run for run beside this one.
+# paint, first frame, title, every file, what came before the first frame, longest task), the
+# offline second visit, the demo's frame times at full speed and at 4x CPU (ten times over, for
+# the worst frame), Lighthouse's scores, and what the wasm holds (tools/web/wasm-table.js).
+# BEFORE=DIR (another build's page folder) measures that build too, run for run beside this one.
 web-bench: web $(LIGHTHOUSE)/node_modules/.package-lock.json
-	node tools/web/bench.js $(if $(BEFORE),--before $(BEFORE)) --dir $(WEB_BUILD)/web --lighthouse $(LIGHTHOUSE)
+	$(WEB_ENV) cmake --build $(WEB_OUT) -j $(JOBS) --target carwash_wasm_table
+	node tools/web/bench.js $(if $(BEFORE),--before $(BEFORE)) --dir $(WEB_BUILD)/web --lighthouse $(LIGHTHOUSE) \
+	    --table $(WEB_OUT)/web/wasm-table.txt
 
 # Lighthouse at the version tools/web/package-lock.json pins, into the build folder: never into
 # the source tree.

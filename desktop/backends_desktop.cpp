@@ -6,6 +6,7 @@
 #include "desktop/program_backends.h"
 #include "desktop/store_place.h"
 #include "engine/curl/curl_http.h"
+#include "engine/sdl/image_loader.h"
 #include "runner/settled_http.h"
 
 // The program's name, as the store's folder and the probe's User-Agent: set by the build.
@@ -38,6 +39,7 @@ runner::Backends program_backends() {
         host.join();
     };
     b.packs_beside_program = packs_beside_program;
+    b.save_picture = eng::save_png;
     return b;
 }
 

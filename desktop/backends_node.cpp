@@ -15,6 +15,7 @@
 #include "desktop/program_backends.h"
 #include "engine/excerpt.h"
 #include "engine/log.h"
+#include "engine/sdl/image_loader.h"
 #include "engine/sqlite/sqlite_store.h"
 #include "engine/web/fetch_http.h"
 
@@ -85,6 +86,7 @@ runner::Backends program_backends() {
         return std::make_unique<eng::NodeHttp>(CARWASH_PROGRAM_NAME);
     };
     b.packs_beside_program = packs_beside_program;
+    b.save_picture = eng::save_png;
     return b;
 }
 

@@ -51,6 +51,9 @@ struct Backends {
     // Where the program's own pack may be when --assets names none, in the order looked at.
     // Empty: the program cannot find itself, or always names its pack.
     std::function<std::vector<std::string>()> packs_beside_program;
+    // Writes a shot's picture as a PNG file at `path`; false when it could not. Empty: the
+    // program saves no shots (a page has no folder, and leaves the PNG writer out of its code).
+    std::function<bool(const eng::Image& picture, const std::string& path)> save_picture;
 };
 
 }  // namespace runner

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "bridge/call_cpp_method.h"
@@ -365,7 +367,7 @@ void Runner::write_dump() {
 void Runner::save_shot(const std::string& name) {
     // A page has no folder to save into; whoever drives it takes its pictures (the DevTools
     // protocol), and reading the frame back would only stall it.
-    if (options_.shots.empty()) return;
+    if (options_.shots.empty() || !backends_.save_picture) return;
     eng::SdlRenderer* renderer = shot_renderer_;
     if (!renderer) {
         // A shot is the whole design space, whatever the window's size.
@@ -379,11 +381,21 @@ void Runner::save_shot(const std::string& name) {
     fs::create_directories(options_.shots, ignored);
     const std::string path = (fs::path(options_.shots) / (name + ".png")).string();
     ++shots_taken_;
-    if (!renderer || !renderer->save_screenshot(app_->engine().director(), path)) {
+    if (!renderer || !save_frame(*renderer, path)) {
         std::fprintf(stderr, "carwash: the shot %s was not saved\n",
                      eng::quoted_excerpt(path).c_str());
         if (shots_lost_++ == 0) first_lost_shot_ = path;
     }
+}
+
+bool Runner::save_frame(eng::SdlRenderer& renderer, const std::string& path) {
+    // A shot is the whole design space, whatever the window's size.
+    const eng::Director& director = app_->engine().director();
+    const eng::Size design = director.visible_size();
+    const std::optional<eng::Image> frame =
+        renderer.capture_frame(director, static_cast<int>(std::lround(design.width)),
+                               static_cast<int>(std::lround(design.height)));
+    return frame && backends_.save_picture(*frame, path);
 }
 
 }  // namespace runner

@@ -93,6 +93,8 @@ class Runner final : private eng::FrameFeed {
     eng::InputEvent touch(eng::InputEvent::Kind kind, eng::Vec2 design_point) const;
     void write_dump();
     void save_shot(const std::string& name);
+    // Saves what `renderer` draws of the running scene at `path` (save_picture).
+    bool save_frame(eng::SdlRenderer& renderer, const std::string& path);
     // The host's call into the game, as the program's host would make it; returns once it
     // has posted.
     void call_cpp_method_as_the_host();

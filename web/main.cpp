@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -78,8 +79,9 @@ int to_page_pack_lets_step(double frame, const char* running, const char* incomi
 int to_page_on_its_way(const char* name);
 // The size of the picture `name` that the page decoded ahead (web/decoded_pictures.js), or 0.
 int to_page_decoded_size(const char* name, int* width, int* height);
-// Copies that picture's pixels to `rgba`; 0 when the page no longer holds them.
-int to_page_copy_decoded(const char* name, unsigned char* rgba);
+// Copies `bytes` bytes of that picture's pixels, from byte `from` on, to `to`; 0 when the page
+// no longer holds them. The page lets go of them once their last byte is copied.
+int to_page_copy_decoded(const char* name, unsigned char* to, double from, double bytes);
 // The pictures the next screens may show, in the order they are wanted, or with `sounds` the
 // sound effects they may play, as "NAME\n" lines (web/decoded_pictures.js); the caller frees
 // the text. They, or what of them has come, change when `version` does.
@@ -166,6 +168,15 @@ constexpr const char* kPackFolder = "/assets";
 constexpr double kEarlySeconds = eng::kFixedStep / 2.0;
 // How much of a refresh may go to taking pictures ahead, counted from its start.
 constexpr double kAheadSeconds = 0.006;
+// A picture is taken over a strip at a time, each copied out of the page and uploaded in a
+// refresh of its own if need be: a screen-sized one whole would cost a slow tablet's refresh
+// 20 ms.
+constexpr std::size_t kStripBytes = 256 * 1024;
+// What decoding an effect takes a slow tablet, guessed: a part whatever its length (the mixer's
+// set-up of the conversion) and a part a byte of its file. Each decode timed here scales the
+// guess to this device.
+constexpr double kEffectSetUpMs = 4.0;
+constexpr double kEffectMsPerByte = 0.0005;
 // window.carwash.stats covers this many seconds.
 constexpr double kStatsSeconds = 5.0;
 
@@ -189,6 +200,9 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     void present(eng::Engine& engine) override;
     // The tab was hidden or shown.
     void visibility_changed(bool hidden);
+    // The page's thread has nothing to do for `ms` milliseconds: an effect that the next
+    // screens may play is decoded now, if it is guessed to take no longer.
+    void idle(double ms);
     // The page's own overlay covers the game, or no longer does.
     void set_covered(bool covered);
     void press_back_key() {
@@ -215,7 +229,13 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     // Takes over, until `until` (seconds), pictures of the screens that may come next that
     // the page has decoded, and uploads them, so that building one copies and uploads nothing.
     void bring_ahead(double until);
-    // Reads what the page wants ahead when it changed; true when it did.
+    // Where taking a picture over stands after a strip of it.
+    enum class Taking { NotDecoded, Going, Done };
+    // Takes the next strip of the picture `name` over: its pixels copied out of the page, or
+    // uploaded.
+    Taking take_strip(const std::string& name);
+    // Reads what the page wants ahead when it changed (then a pass of bring_ahead goes over
+    // it); true when it did.
     bool follow_wanted_pictures();
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(runner::StandInHost& host);
@@ -238,8 +258,11 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     std::vector<std::string> sounds_ahead_;
     // Effects decoded ahead, or found not to be had: the sound keeps what it decodes.
     std::set<std::string> sounds_tried_;
+    // What decoding an effect took the last time against the guess for a slow tablet.
+    double effect_time_against_guess_ = 1.0;
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
-    // The last pass stopped before its end, for time: the next one goes on.
+    // The last pass stopped before its end, for time, or what is wanted changed since: the
+    // next one goes on.
     bool ahead_left_ = false;
     bool stopped_ = false;
     int start_parts_done_ = 0;
@@ -314,8 +337,9 @@ runner::Backends Page::backends() {
             [](const std::string& name, int* width, int* height) {
                 return to_page_decoded_size(name.c_str(), width, height) != 0;
             },
-            [](const std::string& name, std::uint8_t* rgba) {
-                return to_page_copy_decoded(name.c_str(), rgba) != 0;
+            [](const std::string& name, std::uint8_t* to, std::size_t from, std::size_t bytes) {
+                return to_page_copy_decoded(name.c_str(), to, static_cast<double>(from),
+                                            static_cast<double>(bytes)) != 0;
             });
         pictures_ahead_ = loader.get();
         return loader;
@@ -404,6 +428,7 @@ bool Page::follow_wanted_pictures() {
     const int version = to_page_ahead_version();
     if (version == ahead_version_) return false;
     ahead_version_ = version;
+    ahead_left_ = true;
     wanted_ahead_ = ahead_list(false);
     sounds_ahead_.clear();
     for (std::string& name : ahead_list(true))
@@ -412,43 +437,66 @@ bool Page::follow_wanted_pictures() {
     const std::set<std::string> wanted(wanted_ahead_.begin(), wanted_ahead_.end());
     for (auto it = held_ahead_.begin(); it != held_ahead_.end();)
         it = wanted.count(it->first) ? std::next(it) : held_ahead_.erase(it);
+    if (pictures_ahead_) {
+        const eng::Pictures& pictures = runner_->app().engine().pictures();
+        std::set<std::string> paths;
+        for (const std::string& name : wanted_ahead_) paths.insert(pictures.path_of(name));
+        pictures_ahead_->keep_partly_copied(paths);
+    }
     return true;
 }
 
 void Page::bring_ahead(double until) {
     if (!pictures_ahead_) return;
     // A pass that ended with nothing left to take looks again only once the page has more.
-    if (!follow_wanted_pictures() && !ahead_left_) return;
-    ahead_left_ = true;
-    eng::Engine& engine = runner_->app().engine();
-    eng::Pictures& pictures = engine.pictures();
+    follow_wanted_pictures();
+    if (!ahead_left_) return;
     for (const std::string& name : wanted_ahead_) {
         if (held_ahead_.count(name)) continue;
-        std::shared_ptr<const eng::Image> image = pictures.held(name);
-        if (!image) {
-            image =
-                pictures_ahead_->decoded_ahead(pictures.path_of(name), eng::kPictureBudgetBytes);
-            if (!image) continue;  // not decoded yet
-            if (!pictures.adopt(name, image)) continue;
+        for (Taking taking = Taking::Going; taking == Taking::Going;) {
+            if (seconds_now() >= until) return;
+            taking = take_strip(name);
         }
-        window_->renderer().prepare_texture(image);
-        held_ahead_.emplace(name, std::move(image));
-        to_page_ahead_kept(name.c_str());
-        if (seconds_now() >= until) return;
-    }
-    // Then the effects: the first play of one decodes it whole.
-    for (auto it = sounds_ahead_.begin(); music_ && it != sounds_ahead_.end();) {
-        if (on_its_way(*it)) {
-            ++it;
-            continue;
-        }
-        const std::string name = *it;
-        it = sounds_ahead_.erase(it);
-        if (!sounds_tried_.insert(name).second) continue;
-        music_->decode_effect_ahead(name);
-        if (seconds_now() >= until) return;
     }
     ahead_left_ = false;
+}
+
+Page::Taking Page::take_strip(const std::string& name) {
+    eng::Pictures& pictures = runner_->app().engine().pictures();
+    std::shared_ptr<const eng::Image> image = pictures.held(name);
+    if (!image) {
+        bool partly = false;
+        image = pictures_ahead_->copy_part(pictures.path_of(name), eng::kPictureBudgetBytes,
+                                           kStripBytes, &partly);
+        if (!image) return partly ? Taking::Going : Taking::NotDecoded;
+        if (!pictures.adopt(name, image)) return Taking::NotDecoded;
+        return Taking::Going;
+    }
+    if (!window_->renderer().prepare_texture_part(image, kStripBytes)) return Taking::Going;
+    held_ahead_.emplace(name, std::move(image));
+    to_page_ahead_kept(name.c_str());
+    return Taking::Done;
+}
+
+void Page::idle(double ms) {
+    if (!started_ || stopped_ || !music_) return;
+    follow_wanted_pictures();
+    for (auto it = sounds_ahead_.begin(); it != sounds_ahead_.end(); ++it) {
+        if (on_its_way(*it)) continue;
+        const std::string path = runner_->app().engine().pictures().path_of(*it);
+        struct stat file {};
+        const double bytes = stat(path.c_str(), &file) == 0 ? double(file.st_size) : 0.0;
+        const double guess = kEffectSetUpMs + bytes * kEffectMsPerByte;
+        // Too long for now: another idle moment may be longer.
+        if (guess * effect_time_against_guess_ > ms) return;
+        const std::string name = *it;
+        sounds_ahead_.erase(it);
+        if (!sounds_tried_.insert(name).second) return;
+        const double started = emscripten_get_now();
+        if (music_->decode_effect_ahead(name))
+            effect_time_against_guess_ = (emscripten_get_now() - started) / guess;
+        return;
+    }
 }
 
 void Page::start_music_apart() {
@@ -592,6 +640,11 @@ EMSCRIPTEN_KEEPALIVE int to_game_start_part(void* page) {
 // One refresh at the browser's frame time `now_ms`; 1 when a frame was drawn.
 EMSCRIPTEN_KEEPALIVE int to_game_refresh(void* page, double now_ms) {
     return static_cast<Page*>(page)->refresh(now_ms / 1000.0) ? 1 : 0;
+}
+
+// The page's thread is idle for `ms` milliseconds (Page::idle).
+EMSCRIPTEN_KEEPALIVE void to_game_idle(void* page, double ms) {
+    static_cast<Page*>(page)->idle(ms);
 }
 
 // The tab was hidden (1) or shown (0); the page's script hears it after SDL has.

@@ -89,8 +89,8 @@ mergeInto(LibraryManager.library, {
   },
 
   to_page_copy_decoded__deps: ['$carwashText'],
-  to_page_copy_decoded: function (name, rgba) {
-    return window.carwashPage.pictures.copyInto(carwashText(name), HEAPU8, rgba) ? 1 : 0;
+  to_page_copy_decoded: function (name, to, from, bytes) {
+    return window.carwashPage.pictures.copyPart(carwashText(name), HEAPU8, to, from, bytes) ? 1 : 0;
   },
 
   to_page_ahead_version: function () {

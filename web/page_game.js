@@ -13,6 +13,10 @@
     scriptText, awaitFirstFrame, firstFrameCame, startFailed, keepPhoneHabits, showSoundHint,
   } = window.carwashPage;
 
+  // A 60 Hz screen's frame, and what of it the browser keeps for its own work.
+  const FRAME_MS = 1000 / 60;
+  const FRAME_MARGIN_MS = 4;
+
   const canvas = document.getElementById('canvas');
   // A lost WebGL context is not to be handled by a reload behind the player's back.
   canvas.addEventListener('webglcontextlost', (e) => {
@@ -32,16 +36,28 @@
       get() { return JSON.parse(window.Module.UTF8ToString(window.Module._to_game_textures(game))); },
     });
     keepPhoneHabits();
+    // While the page's thread has nothing to do, the game decodes what the next screens may
+    // play; where the browser does not tell such moments, what a refresh leaves of its frame.
+    const idleTold = typeof window.requestIdleCallback === 'function';
+    const idle = (deadline) => {
+      window.Module._to_game_idle(game, deadline.timeRemaining());
+      window.requestIdleCallback(idle);
+    };
     const refresh = (now) => {
       window.Module._to_game_refresh(game, now);
+      if (!idleTold) window.Module._to_game_idle(game, Math.max(0, now + FRAME_MS - FRAME_MARGIN_MS - performance.now()));
       showLoadingSign();
       requestAnimationFrame(refresh);
     };
     // The game starts a part a task, one right after the other, then runs at the refreshes.
     const startPart = () => {
       const left = window.Module._to_game_start_part(game);
-      if (left > 0) setTimeout(startPart, 0);
-      else if (left === 0) requestAnimationFrame(refresh);
+      if (left > 0) {
+        setTimeout(startPart, 0);
+      } else if (left === 0) {
+        requestAnimationFrame(refresh);
+        if (idleTold) window.requestIdleCallback(idle);
+      }
     };
     setTimeout(startPart, 0);
     // Heard after SDL's own listener (registered in main), so the game's input already holds

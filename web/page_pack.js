@@ -124,9 +124,11 @@
   // Every file of the pack goes through here as soon as its bytes have come. A picture counts
   // as come once it is decoded too (web/decoded_pictures.js), or left to the game to decode:
   // a screen that shows it then only copies its pixels.
+  // The file system takes a copy of its own; the bytes themselves go on to the pictures'
+  // decoder.
   const fileArrived = (name, bytes) => {
     if (pack.fileSystem) pack.fileSystem.writeFile('/assets/' + name, bytes);
-    else pack.early.set(name, bytes);
+    else pack.early.set(name, bytes.slice());
     const pictures = window.carwashPage.pictures;
     if (!pictures) return settle(name, 'here');
     pack.states.set(name, 'decoding');
@@ -341,14 +343,7 @@
         if (names.indexOf(name) < 0) names.push(name);
       });
     });
-    pictures.want(names, (name) => {
-      if (pack.states.get(name) !== 'here' || !pack.fileSystem) return null;
-      try {
-        return pack.fileSystem.readFile('/assets/' + name);
-      } catch (e) {
-        return null;
-      }
-    }, pack.music);
+    pictures.want(names, pack.music);
   };
 
   // The game's code is watched as it comes (web/page_game.js fetches it): once what is left

@@ -8,7 +8,11 @@
 // pictures of 1 to 8 bits with their transparency, not interlaced. Anything else is answered
 // with `failed`, and the game decodes that file itself, as it would without this worker.
 //
-//   in:  { name, bytes: ArrayBuffer }
+// It keeps every file it is handed, so that the page's thread hands each over once, as it comes,
+// and later only names what to decode; it decodes one file at a time, in the order asked.
+//
+//   in:  { hold: name, bytes: ArrayBuffer }   a file to keep
+//        { decode: name }                     decode a file kept
 //   out: { name, width, height, rgba: ArrayBuffer }  or  { name, failed: "why" }
 'use strict';
 
@@ -145,14 +149,31 @@ const decode = async (bytes) => {
 if (typeof module === 'object' && module.exports) {
   module.exports = { decode };
 } else {
-  self.onmessage = async (event) => {
-    const { name, bytes } = event.data;
-    try {
-      const picture = await decode(new Uint8Array(bytes));
-      self.postMessage({ name, width: picture.width, height: picture.height, rgba: picture.rgba.buffer },
-                       [picture.rgba.buffer]);
-    } catch (e) {
-      self.postMessage({ name, failed: e.message });
+  const files = new Map();
+  const asked = [];
+  let busy = false;
+  const decodeAsked = async () => {
+    if (busy) return;
+    busy = true;
+    while (asked.length > 0) {
+      const name = asked.shift();
+      try {
+        if (!files.has(name)) throw new Error('its file never came');
+        const picture = await decode(files.get(name));
+        self.postMessage({ name, width: picture.width, height: picture.height, rgba: picture.rgba.buffer },
+                         [picture.rgba.buffer]);
+      } catch (e) {
+        self.postMessage({ name, failed: e.message });
+      }
+    }
+    busy = false;
+  };
+  self.onmessage = (event) => {
+    const { hold, bytes, decode: name } = event.data;
+    if (hold !== undefined) files.set(hold, new Uint8Array(bytes));
+    if (name !== undefined) {
+      asked.push(name);
+      decodeAsked();
     }
   };
 }

@@ -1,5 +1,7 @@
 #include "web/pictures_ahead.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "engine/asset_file.h"
@@ -22,8 +24,13 @@ std::shared_ptr<const eng::Image> PicturesAhead::load(const std::string& path,
 
 std::shared_ptr<const eng::Image> PicturesAhead::decoded_ahead(const std::string& path,
                                                                std::size_t most_decoded_bytes) {
-    if (path.compare(0, root_.size(), root_) != 0) return nullptr;
-    const std::string name = path.substr(root_.size());
+    bool partly = false;
+    return copy_part(path, most_decoded_bytes, std::numeric_limits<std::size_t>::max(), &partly);
+}
+
+std::shared_ptr<eng::Image> PicturesAhead::start_copy(const std::string& path,
+                                                      const std::string& name,
+                                                      std::size_t most_decoded_bytes) {
     int width = 0, height = 0;
     if (!size_of_(name, &width, &height) || width <= 0 || height <= 0) return nullptr;
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
@@ -34,8 +41,42 @@ std::shared_ptr<const eng::Image> PicturesAhead::decoded_ahead(const std::string
     image->width = width;
     image->height = height;
     image->rgba.resize(bytes);
-    if (!copy_out_(name, image->rgba.data())) return nullptr;
     return image;
+}
+
+std::shared_ptr<const eng::Image> PicturesAhead::copy_part(const std::string& path,
+                                                           std::size_t most_decoded_bytes,
+                                                           std::size_t most_bytes, bool* partly) {
+    *partly = false;
+    if (path.compare(0, root_.size(), root_) != 0) return nullptr;
+    const std::string name = path.substr(root_.size());
+    auto it = partly_copied_.find(path);
+    if (it == partly_copied_.end()) {
+        std::shared_ptr<eng::Image> image = start_copy(path, name, most_decoded_bytes);
+        if (!image) return nullptr;
+        it = partly_copied_.emplace(path, PartlyCopied{std::move(image), 0}).first;
+    }
+    PartlyCopied& part = it->second;
+    const std::size_t total = part.image->rgba.size();
+    const std::size_t row = std::size_t(part.image->width) * 4;
+    const std::size_t bytes = std::min(total - part.copied, std::max(row, most_bytes / row * row));
+    if (!copy_out_(name, part.image->rgba.data() + part.copied, part.copied, bytes)) {
+        partly_copied_.erase(it);
+        return nullptr;
+    }
+    part.copied += bytes;
+    if (part.copied < total) {
+        *partly = true;
+        return nullptr;
+    }
+    std::shared_ptr<const eng::Image> whole = std::move(part.image);
+    partly_copied_.erase(it);
+    return whole;
+}
+
+void PicturesAhead::keep_partly_copied(const std::set<std::string>& wanted) {
+    for (auto it = partly_copied_.begin(); it != partly_copied_.end();)
+        it = wanted.count(it->first) ? std::next(it) : partly_copied_.erase(it);
 }
 
 }  // namespace web

@@ -599,13 +599,24 @@ void SdlRenderer::render_geometry(SDL_Texture* texture, const std::vector<SDL_Ve
 // ---- textures -------------------------------------------------------------------------------
 
 SDL_Texture* SdlRenderer::texture_for(const std::shared_ptr<const Image>& image) {
+    Texture* entry = entry_for(image);
+    if (!entry) return nullptr;
+    // A picture is drawn whole: what is not up yet goes up now.
+    if (entry->rows_up < image->height) upload_rows(*entry, *image, image->height);
+    return entry->texture;
+}
+
+SdlRenderer::Texture* SdlRenderer::entry_for(const std::shared_ptr<const Image>& image) {
     auto it = textures_.find(image.get());
     // A live entry at this address is this very picture; an expired one was a picture since
     // freed whose memory the new one took.
-    if (it != textures_.end() && !it->second.image.expired()) return it->second.texture;
+    if (it != textures_.end() && !it->second.image.expired())
+        return it->second.texture ? &it->second : nullptr;
     if (it != textures_.end()) destroy(it->second.texture);
     Texture& entry = textures_[image.get()];
     entry.image = image;
+    entry.texture = nullptr;
+    entry.rows_up = 0;
     if (image->width <= 0 || image->height <= 0) return nullptr;
     entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                       image->width, image->height);
@@ -614,10 +625,36 @@ SDL_Texture* SdlRenderer::texture_for(const std::shared_ptr<const Image>& image)
                      SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(entry.texture, nullptr, image->rgba.data(), image->width * 4);
     SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
     ++textures_made_;
-    return entry.texture;
+    return &entry;
+}
+
+void SdlRenderer::upload_rows(Texture& entry, const Image& image, int rows) {
+    rows = std::min(rows, image.height);
+    if (rows <= entry.rows_up) return;
+    const int pitch = image.width * 4;
+    const SDL_Rect strip{0, entry.rows_up, image.width, rows - entry.rows_up};
+    SDL_UpdateTexture(entry.texture, &strip,
+                      image.rgba.data() + static_cast<std::size_t>(entry.rows_up) * pitch, pitch);
+    entry.rows_up = rows;
+}
+
+bool SdlRenderer::has_whole_texture(const Image* image) const {
+    auto it = textures_.find(image);
+    return it != textures_.end() && !it->second.image.expired() &&
+           (!it->second.texture || it->second.rows_up >= image->height);
+}
+
+bool SdlRenderer::prepare_texture_part(const std::shared_ptr<const Image>& image,
+                                       std::size_t most_bytes) {
+    if (!image) return true;
+    Texture* entry = entry_for(image);
+    if (!entry) return true;
+    const std::size_t row_bytes = static_cast<std::size_t>(image->width) * 4;
+    const int rows = static_cast<int>(std::max<std::size_t>(1, most_bytes / row_bytes));
+    upload_rows(*entry, *image, entry->rows_up + std::min(rows, image->height - entry->rows_up));
+    return entry->rows_up >= image->height;
 }
 
 void SdlRenderer::release_unused_textures() {
@@ -661,14 +698,6 @@ std::optional<Image> SdlRenderer::capture_frame(const Director& director, int wi
     return image;
 }
 
-bool SdlRenderer::save_screenshot(const Director& director, const std::string& path) {
-    const Size design = director.visible_size();
-    const std::optional<Image> frame =
-        capture_frame(director, static_cast<int>(std::lround(design.width)),
-                      static_cast<int>(std::lround(design.height)));
-    return frame && save_png(*frame, path);
-}
-
 }  // namespace eng
 
 // ---- ahead of the frames --------------------------------------------------------------------
@@ -678,8 +707,7 @@ namespace eng {
 bool SdlRenderer::prepare_textures(const Node& root, int most) {
     int made = 0;
     for (const std::shared_ptr<const Image>& image : pictures_in_tree(root)) {
-        auto it = textures_.find(image.get());
-        if (it != textures_.end() && !it->second.image.expired()) continue;
+        if (has_whole_texture(image.get())) continue;
         if (made == most) return false;
         texture_for(image);
         ++made;

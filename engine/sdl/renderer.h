@@ -46,8 +46,6 @@ class SdlRenderer {
     // Draws the frame afresh at `width` × `height` pixels and reads it back; empty when the
     // renderer cannot draw into a texture.
     std::optional<Image> capture_frame(const Director& director, int width, int height);
-    // Saves the frame at the design size as a PNG; false, with a log line, when it cannot.
-    bool save_screenshot(const Director& director, const std::string& path);
 
     // Draws one draw list onto the current output of `width` × `height` pixels, the design
     // space being `design`. The building block of frames, public for benchmarks.
@@ -57,6 +55,10 @@ class SdlRenderer {
     bool prepare_textures(const Node& root, int most);
     // Uploads the texture of `image` unless it has one; kept as long as the image lives.
     void prepare_texture(const std::shared_ptr<const Image>& image);
+    // Uploads at most `most_bytes` more of the texture of `image` (whole rows, one at least), so
+    // that a large picture goes up over several refreshes; a frame that draws a picture whose
+    // texture is partly up uploads the rest first. True once the texture is whole.
+    bool prepare_texture_part(const std::shared_ptr<const Image>& image, std::size_t most_bytes);
     // Has the renderer make now what it would otherwise make on first use in a frame (its
     // shader programs, a scene picture's target), drawing nothing anyone sees.
     void warm_up(int width, int height);
@@ -76,6 +78,8 @@ class SdlRenderer {
     struct Texture {
         std::weak_ptr<const Image> image;
         SDL_Texture* texture = nullptr;
+        // The rows of the picture uploaded so far, from the top.
+        int rows_up = 0;
     };
     struct Target {
         SDL_Texture* texture = nullptr;
@@ -100,6 +104,13 @@ class SdlRenderer {
     void draw_composite(const CompositeLayer& layer, SDL_Texture* leaving, SDL_Texture* incoming,
                         int width, int height);
     SDL_Texture* texture_for(const std::shared_ptr<const Image>& image);
+    // The entry of `image`, its texture made but nothing uploaded when it had none; null when
+    // no texture can be made for it.
+    Texture* entry_for(const std::shared_ptr<const Image>& image);
+    // Uploads the picture's rows from the last uploaded up to `rows` in all.
+    void upload_rows(Texture& entry, const Image& image, int rows);
+    // Whether `image` has a texture with every row uploaded.
+    bool has_whole_texture(const Image* image) const;
     void flush_batch(SDL_Texture* texture, BlendMode blend);
     struct Batch;
     void append_centre_fan(int first, Batch* batch);

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The page's picture decoder gives the pixels the asset pack's own reader gives, for every
 // picture of the pack, and leaves what it does not read (a cut file, a colour key on a
-// truecolour picture, 16-bit samples) to the game, never a picture of its own making.
+// truecolour picture, 16-bit samples) to the game, never a picture of its own making; as a
+// worker it decodes only the files it was handed, in the order asked.
 //
 //   node picture_decoder_test.js PICTURE_DECODER_JS PACK_DIR PNGREAD_DIR
 'use strict';
@@ -11,6 +12,7 @@ const { execFileSync } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
+const vm = require('vm');
 const zlib = require('zlib');
 
 const [decoderFile, packDir, pngreadDir] = process.argv.slice(2);
@@ -92,6 +94,25 @@ print(json.dumps(out))
     ['no picture at all', Buffer.from('GIF89a')],
   ])
     assert.ok(await refused(file), `${what} is left to the game`);
+
+  // As a worker it keeps the files it is handed and decodes, in the order asked, only what it
+  // holds: a file named before it came, or one it cannot read, is answered `failed`, and what
+  // is asked after it still decodes.
+  const answers = [];
+  const worker = { postMessage: (message) => answers.push(message) };
+  vm.runInNewContext(fs.readFileSync(decoderFile, 'utf8'),
+                     { self: worker, Blob, Response, DecompressionStream });
+  const hand = (message) => worker.onmessage({ data: message });
+  const held = (bytes) => new Uint8Array(bytes).buffer;
+  hand({ hold: 'cut.png', bytes: held(whole.subarray(0, whole.length - 20)) });
+  hand({ hold: 'a.png', bytes: held(whole) });
+  hand({ hold: 'b.png', bytes: held(png(1, 1, 8, 6, [0, 9, 9, 9, 9])) });
+  for (const name of ['early.png', 'b.png', 'cut.png', 'a.png']) hand({ decode: name });
+  for (let i = 0; i < 100 && answers.length < 4; ++i) await new Promise((r) => setTimeout(r, 10));
+  assert.deepStrictEqual(answers.map((a) => [a.name, !!a.failed]),
+                         [['early.png', true], ['b.png', false], ['cut.png', true], ['a.png', false]],
+                         'the answers, in the order asked');
+  assert.deepStrictEqual(Array.from(new Uint8Array(answers[3].rgba)), [1, 2, 3, 4, 5, 6, 7, 8], 'the held file\'s pixels');
   console.log(`picture decoder: ${names.length} pictures of the pack and ${cases.length + 6} small cases`);
 })().catch((e) => {
   console.error(e);

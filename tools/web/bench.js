@@ -6,20 +6,27 @@
 //   - at 10 Mbit/s, when the whole pack is in, against the end of the loading screen;
 //   - on a child's slow tablet (DevTools' slow-4G network and a 4× CPU slowdown): the first
 //     contentful paint, the first frame, the title's arrival, when every file was in against
-//     what the bandwidth allows, the longest task of the page's thread before the title;
+//     what the bandwidth allows, the longest task of the page's thread before the title, and
+//     each file that came before the first frame;
 //   - a second visit's first frame with the network off (what the service worker kept);
 //   - while desktop/demo.script washes a car: steps and refreshes a second, the intervals
 //     between frames shown (percentiles and the worst), and window.carwash.stats; then the
 //     whole script again at 4× CPU: the median and worst frame interval, and the texture
-//     memory of each scene where the page tells it (window.carwash.textures);
-//   - Lighthouse's scores with its mobile profile, and what it flags.
+//     memory of each scene where the page tells it (window.carwash.textures); then the whole
+//     script ten times more at 4× CPU: each run's median and worst frame, their ratio and
+//     where the worst came (the 4× slows the page's thread only: a worker's decoding and the
+//     GPU process's drawing run at full speed, so a figure that leans on them is flattered);
+//   - Lighthouse's scores with its mobile profile, and what it flags;
+//   - what the wasm holds, by library and by part of the game (--table: the file that
+//     tools/web/wasm-table.js wrote, which make web-bench has it write).
 // Each first visit is a new tab of a running browser with nothing of the page's kept from
 // before. An older build (one without window.carwash.stats, a service worker or a pack list)
 // gives what it has. With several --dir (or --before), every figure is taken for each build in
 // turn, run after run, so that a machine's slow minute falls on both.
 //
 //   node tools/web/bench.js [--before DIR] [--dir build-web/web]... [--script desktop/demo.script]
-//                           [--runs 3] [--lighthouse build-web/lighthouse]
+//                           [--runs 3] [--worst-runs 10] [--lighthouse build-web/lighthouse]
+//                           [--table build-web/out/web/wasm-table.txt]
 // --lighthouse names the folder where `npm ci` installed tools/web/package.json (make web-bench
 // does); without it there the scores are n/a.
 'use strict';
@@ -43,6 +50,9 @@ if (dirs.length === 0) dirs.push(path.join(root, 'build-web/web'));
 const script = option('--script', path.join(root, 'desktop/demo.script'));
 const runs = Number(option('--runs', 3));
 const lighthouseDir = path.resolve(option('--lighthouse', path.join(root, 'build-web/lighthouse')));
+// The demo's runs at 4× CPU for the worst frame, and the wasm's table made by the build.
+const worstRuns = Number(option('--worst-runs', 10));
+const wasmTable = option('--table', null);
 for (const dir of dirs) {
   if (!fs.existsSync(path.join(dir, 'index.html'))) {
     console.error(`bench: ${dir} holds no page (index.html)`);
@@ -275,6 +285,90 @@ const reportSlowDemo = (say, { stamps, textures }) => {
     `${scene} ${t.bytes === null ? 'n/a' : mb(t.bytes)}${t.count === null ? '' : ` (${t.count} textures)`}`).join(', ') : 'n/a'}`);
 };
 
+// ---- the worst frame at 4× CPU, run after run --------------------------------------------------
+
+// The frame intervals shown from frame 1 on, each with the frame it showed.
+const intervalsWithFrames = (stamps) => {
+  const all = stamps.filter(([, frame]) => frame >= 1);
+  const shown = [];
+  for (let i = 1, last = all[0][0]; i < all.length; ++i) {
+    if (all[i][1] === all[i - 1][1]) continue;
+    shown.push({ ms: all[i][0] - last, frame: all[i][1] });
+    last = all[i][0];
+  }
+  return shown;
+};
+
+// The scene the trace says was on at `frame`: the last one entered by then, and the one
+// coming in when a change was under way.
+const sceneAtFrame = (trace, frame) => {
+  let scene = '?', coming = '';
+  for (const line of trace) {
+    const t = Math.round(parseFloat(line) * 60);
+    if (t > frame) break;
+    const entered = / scene entered (\S+)$/.exec(line);
+    const replace = / scene replace (\S+) /.exec(line);
+    if (entered) { scene = entered[1]; coming = ''; }
+    if (replace) coming = replace[1];
+  }
+  return coming ? `${scene} to ${coming}` : scene;
+};
+
+// The demo at 4× CPU `count` times for each build, one build's run after the other's: each
+// run's median and worst frame interval, where the worst came, and the spread over the runs.
+const worstFramesAtSlowCpu = async (builds, count) => {
+  const results = builds.map(() => []);
+  for (let i = 0; i < count; ++i) {
+    for (const [k, b] of builds.entries()) {
+      const run = await playDemo(b.base, `bench-worst-${i}`, true);
+      const shown = intervalsWithFrames(run.stamps);
+      const p = percentiles(shown.map((s) => s.ms));
+      const worst = shown.reduce((w, s) => (s.ms > w.ms ? s : w), shown[0]);
+      results[k].push({ median: p.p50, worst: p.worst, frame: worst.frame, scene: sceneAtFrame(run.trace, worst.frame) });
+    }
+  }
+  for (const [k, b] of builds.entries()) {
+    const r = results[k];
+    b.say(`the demo ${count} times at ${SLOW_CPU}× CPU, frame intervals from frame 1 (median, worst, worst ÷ median, where):`);
+    r.forEach((x, i) => b.say(`  run ${String(i + 1).padStart(2)}: median ${x.median.toFixed(1)} ms, worst ${x.worst.toFixed(1)} ms, ` +
+                              `${(x.worst / x.median).toFixed(2)}×, at frame ${x.frame} (${x.scene})`));
+    const ratios = r.map((x) => x.worst / x.median);
+    const medians = r.map((x) => x.median), worsts = r.map((x) => x.worst);
+    b.say(`  medians ${Math.min(...medians).toFixed(1)} to ${Math.max(...medians).toFixed(1)} ms; worst ${Math.min(...worsts).toFixed(1)} to ` +
+          `${Math.max(...worsts).toFixed(1)} ms; worst ÷ median ${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}; ` +
+          `${ratios.filter((x) => x <= 3).length} of ${r.length} runs within 3×, ${worsts.filter((x) => x <= 50).length} within 50 ms`);
+  }
+};
+
+// ---- what comes before the first frame ----------------------------------------------------------
+
+// Each file in before a first visit's first frame, with what it took on the wire.
+const filesBeforeFirstFrame = (page, first) => page.eval(`(() => {
+  const all = performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'));
+  return all.filter((e) => e.responseEnd <= ${first})
+            .map((e) => ({ name: new URL(e.name).pathname.replace(/^.*\\//, '') || 'index.html', bytes: e.transferSize }));
+})()`);
+
+const reportFilesBeforeFirstFrame = (say, lists) => {
+  const totals = lists.map((files) => files.reduce((n, f) => n + f.bytes, 0));
+  say(`  before the first frame: ${totals.map(kb).join(', ')} on the wire (gzip, headers included), in ` +
+      `${lists.map((files) => files.length).join(', ')} files; the first visit's: ` +
+      lists[0].slice().sort((a, b) => b.bytes - a.bytes).map((f) => `${f.name} ${kb(f.bytes)}`).join(', '));
+};
+
+// ---- the wasm's table --------------------------------------------------------------------------
+
+// What the build's table (tools/web/wasm-table.js, which make web-bench runs) says the wasm holds.
+const reportWasmTable = (file) => {
+  if (!file) return;
+  if (!fs.existsSync(file)) {
+    console.log(`what the wasm holds: n/a (${file} is not there; make web-bench makes it)`);
+    return;
+  }
+  console.log(`what the wasm holds (${file}):`);
+  for (const line of fs.readFileSync(file, 'utf8').trimEnd().split('\n')) console.log(`  ${line}`);
+};
+
 // Lighthouse from build-web (npm ci of tools/web/package.json) on Debian's chromium with the
 // flags that make its WebGL draw, its mobile profile (a slow phone's network and CPU,
 // simulated), the page opened as a visitor opens it: its probe then fails here, where nothing
@@ -415,6 +509,7 @@ const reportLighthouse = (say, { missing, report }) => {
       for (let i = 0; i < runs; ++i) {
         for (const [k, b] of builds.entries()) {
           const slow = await firstVisit(warm, b.base, 0, `bench-slow-${i}`, true);
+          slow.files = await filesBeforeFirstFrame(slow.page, slow.first);
           slowFirsts[k].push(slow);
           if (i === runs - 1) slowLast[k] = await slowVisitOn(slow.page, b.dir);
           await slow.page.close();
@@ -428,6 +523,7 @@ const reportLighthouse = (say, { missing, report }) => {
         b.say(`  first contentful paint ${v.map((x) => seconds(x.fcp)).join(', ')}; the game's code in at ` +
               `${v.map((x) => seconds(x.wasm)).join(', ')}; requests before the first frame ` +
               `${v.map((x) => x.requests).join(', ')}`);
+        reportFilesBeforeFirstFrame(b.say, v.map((x) => x.files));
         b.say(`  the title (scene entered MainScreen) at ${seconds(last.title)}, ` +
               `${seconds(last.title - v[v.length - 1].first)} after the first frame; ` +
               `the longest task of the page's thread before it ${last.longest.toFixed(0)} ms`);
@@ -465,7 +561,9 @@ const reportLighthouse = (say, { missing, report }) => {
 
     for (const b of builds) reportWash(b.say, await playDemo(b.base, 'bench-wash', false));
     for (const b of builds) reportSlowDemo(b.say, await playDemo(b.base, 'bench-wash-slow', true));
+    if (worstRuns > 0) await worstFramesAtSlowCpu(builds, worstRuns);
     for (const b of builds) reportLighthouse(b.say, await lighthouse(b.base));
+    reportWasmTable(wasmTable);
   } finally {
     for (const server of servers) {
       server.closeAllConnections();

@@ -153,13 +153,20 @@ $(sed 's/^/depends /' "$prefix/share/web-deps/$depends_on.stamp")"
 start=$(date +%s)
 
 # No threads: a page gets them only with cross-origin isolation headers from its server.
+# SDL's own iconv, not the C library's: SDL converts only between the UTF and Latin-1
+# encodings its own handles, and the C library's brings 126 KB (gzip) of other encodings'
+# tables into the page. No joysticks, haptics, sensors, HID devices or power readings: the
+# game reads none, and a page pays for every byte before its first frame.
 build_library SDL2 libsdl2-dev libSDL2.a "" -- \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
+    -DSDL_SYSTEM_ICONV=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+    -DSDL_POWER=OFF
 
 # PNG only, through the library's own stb_image (loading) and miniz (saving): no libpng, no
-# zlib to build.
+# zlib to build. The library always asks stb_image for JPEG as well; STBI_NO_JPEG leaves
+# that decoder out.
 build_library SDL2_image libsdl2-image-dev libSDL2_image.a SDL2 -- \
-    "-DSDL2_DIR=$prefix/lib/cmake/SDL2" \
+    "-DSDL2_DIR=$prefix/lib/cmake/SDL2" "-DCMAKE_C_FLAGS=-DSTBI_NO_JPEG" \
     -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
     -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=ON \
     -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JPG=OFF \
