@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/design.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/director.h"
@@ -45,6 +46,7 @@
 #include "engine/sdl/audio.h"
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
+#include "engine/services/headless_audio.h"
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
 #include "runner/runner.h"
@@ -57,6 +59,7 @@
 #include "web/page_options.h"
 #include "web/page_window.h"
 #include "web/pictures_ahead.h"
+#include "web/sound_at_first_touch.h"
 
 // What the game asks of the page, to_page_*: web/main_library.js, linked with --js-library.
 // A text the page hands over is the caller's, to free.
@@ -110,6 +113,14 @@ void to_page_outward(const char* question, int answer, const char* address);
 void to_page_exit_dialog();
 // The browser keeps nothing the game writes: the page tells the grown-up.
 void to_page_storage_keeps_nothing();
+// Whether the sound may open: the page has made its audio context at the player's first touch
+// or key, or the browser has no sound to give at all (the device then says so as it opens).
+int to_page_sound_may_open();
+// The pictures the game's first frame shows, as "NAME\n" lines; the caller frees the text.
+char* to_page_first_frame_pictures();
+// Has the browser make the canvas's WebGL context now, as the renderer will ask for it: making
+// it is one of the longest parts of the start, and the renderer's is then only found.
+void to_page_make_drawing_context();
 }  // extern "C"
 
 namespace {
@@ -166,6 +177,9 @@ constexpr const char* kPackFolder = "/assets";
 constexpr double kEarlySeconds = eng::kFixedStep / 2.0;
 // How much of a refresh may go to taking pictures ahead, counted from its start.
 constexpr double kAheadSeconds = 0.006;
+// What a part of the game's start that is done in slices (the first scene's uploads) may take:
+// a quarter of a 60 Hz refresh at most each.
+constexpr double kStartPartSeconds = 0.004;
 // window.carwash.stats covers this many seconds.
 constexpr double kStatsSeconds = 5.0;
 
@@ -210,13 +224,24 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     // Starts the music that has come in a task of its own: opening it decodes its start, which
     // a slow tablet's frame has no room for.
     void start_music_apart();
+    // Opens the sound, once the page lets it, in a task of its own.
+    void open_sound_apart();
     // Uploads the running scene's pictures, so that the frames that show it upload none.
     void prepare_scene();
+    // The same for a part of the start: as many as fit in a start part, at least one; true
+    // once none is left.
+    bool prepare_scene_part();
     // Takes over, until `until` (seconds), pictures of the screens that may come next that
     // the page has decoded, and uploads them, so that building one copies and uploads nothing.
     void bring_ahead(double until);
     // Reads what the page wants ahead when it changed; true when it did.
     bool follow_wanted_pictures();
+    // Takes over the picture `name` if the page has decoded it, and uploads it; true when it
+    // did now.
+    bool take_ahead(const std::string& name);
+    // Takes over, until `until` (seconds), the pictures of the first frame that the page has
+    // decoded, so that launch copies and uploads none; true once it has looked at each.
+    bool take_first_pictures(double until);
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(runner::StandInHost& host);
     void read(std::int64_t frame, const std::vector<eng::GameEvent>& events) override;
@@ -230,6 +255,7 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     std::unique_ptr<runner::Runner> runner_;
     // Owned by the game's engine, which the runner owns.
     web::ArrivingMusic* music_ = nullptr;
+    web::SoundAtFirstTouch* sound_ = nullptr;
     web::PicturesAhead* pictures_ahead_ = nullptr;
     // The pictures the screens that may come next show, and those of them taken over so far:
     // held here so that they live until those screens use them or go out of reach.
@@ -239,16 +265,34 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     // Effects decoded ahead, or found not to be had: the sound keeps what it decodes.
     std::set<std::string> sounds_tried_;
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
+    // The pictures the first frame shows, and how many of them the start has looked at.
+    std::vector<std::string> first_pictures_;
+    std::size_t next_first_picture_ = 0;
     // The last pass stopped before its end, for time: the next one goes on.
     bool ahead_left_ = false;
     bool stopped_ = false;
-    int start_parts_done_ = 0;
+    // The game's start, a part a task, none long: the window, the browser's drawing context,
+    // the renderer, its shader programs and the transitions' targets one a part, the services,
+    // the first scene's pictures, launch, and what pictures of the first scene are left
+    // uploaded. Those that go in slices come again until they are done.
+    enum class StartPart {
+        Window,
+        DrawingContext,
+        Renderer,
+        WarmUp,
+        Services,
+        FirstPictures,
+        Launch,
+        FirstScene
+    };
+    StartPart start_part_ = StartPart::Window;
     // Covered before the window was there.
     bool covered_ = false;
     bool started_ = false;
     // A scene came in during the last step: its pictures go up before it is drawn.
     bool scene_came_ = false;
     bool music_starting_ = false;
+    bool sound_opening_ = false;
     // The refresh being run: when it began, and whether it drew.
     double now_ = 0;
     bool drew_ = false;
@@ -321,7 +365,11 @@ runner::Backends Page::backends() {
         return loader;
     };
     b.make_audio = [this](eng::Engine& engine) -> std::unique_ptr<eng::Audio> {
-        auto music = std::make_unique<web::ArrivingMusic>(eng::make_sdl_audio(engine), on_its_way);
+        auto sound = std::make_unique<web::SoundAtFirstTouch>(
+            [&engine] { return eng::make_sdl_audio(engine); },
+            std::make_unique<eng::HeadlessAudio>(engine));
+        sound_ = sound.get();
+        auto music = std::make_unique<web::ArrivingMusic>(std::move(sound), on_its_way);
         music_ = music.get();
         return music;
     };
@@ -366,28 +414,47 @@ void Page::tell_language() {
 }
 
 bool Page::start_part() {
-    switch (start_parts_done_++) {
-        case 0:
-            window_ = web::PageWindow::open(options_.options.window);
+    switch (start_part_) {
+        case StartPart::Window:
+            // No drawing yet, so sizing its canvas costs nothing.
+            window_ = web::PageWindow::open(options_.options.window, kDesignSize);
             if (!window_) return false;
             window_->set_covered(covered_);
+            break;
+        case StartPart::DrawingContext:
+            to_page_make_drawing_context();
+            break;
+        case StartPart::Renderer:
+            if (!window_->make_renderer()) return false;
             runner_->loop().set_platform(this);
             runner_->set_shot_renderer(&window_->renderer());
-            return true;
-        case 1: {
+            break;
+        case StartPart::WarmUp: {
             // The shaders link while nothing waits on them.
             int width = 0, height = 0;
             SDL_GetRendererOutputSize(window_->renderer().sdl_renderer(), &width, &height);
-            window_->renderer().warm_up(width, height);
-            return true;
+            if (window_->renderer().warm_up_next(width, height)) return true;
+            break;
         }
-        case 2:
-            return launch();
-        default:
-            prepare_scene();
+        case StartPart::Services:
+            if (!runner_->set_up()) {
+                warn("the game did not start");
+                return false;
+            }
+            break;
+        case StartPart::FirstPictures:
+            if (!take_first_pictures(seconds_now() + kStartPartSeconds)) return true;
+            break;
+        case StartPart::Launch:
+            if (!launch()) return false;
+            break;
+        case StartPart::FirstScene:
+            if (!prepare_scene_part()) return true;
             started_ = true;
             return true;
     }
+    start_part_ = static_cast<StartPart>(static_cast<int>(start_part_) + 1);
+    return true;
 }
 
 int Page::start_next_part() {
@@ -420,24 +487,13 @@ void Page::bring_ahead(double until) {
     // A pass that ended with nothing left to take looks again only once the page has more.
     if (!follow_wanted_pictures() && !ahead_left_) return;
     ahead_left_ = true;
-    eng::Engine& engine = runner_->app().engine();
-    eng::Pictures& pictures = engine.pictures();
     for (const std::string& name : wanted_ahead_) {
-        if (held_ahead_.count(name)) continue;
-        std::shared_ptr<const eng::Image> image = pictures.held(name);
-        if (!image) {
-            image =
-                pictures_ahead_->decoded_ahead(pictures.path_of(name), eng::kPictureBudgetBytes);
-            if (!image) continue;  // not decoded yet
-            if (!pictures.adopt(name, image)) continue;
-        }
-        window_->renderer().prepare_texture(image);
-        held_ahead_.emplace(name, std::move(image));
-        to_page_ahead_kept(name.c_str());
+        if (!take_ahead(name)) continue;
         if (seconds_now() >= until) return;
     }
-    // Then the effects: the first play of one decodes it whole.
-    for (auto it = sounds_ahead_.begin(); music_ && it != sounds_ahead_.end();) {
+    // The effects, once the sound is open: the first play of one decodes it whole.
+    for (auto it = sounds_ahead_.begin();
+         sound_ && sound_->is_open() && it != sounds_ahead_.end();) {
         if (on_its_way(*it)) {
             ++it;
             continue;
@@ -449,6 +505,35 @@ void Page::bring_ahead(double until) {
         if (seconds_now() >= until) return;
     }
     ahead_left_ = false;
+}
+
+bool Page::take_ahead(const std::string& name) {
+    if (held_ahead_.count(name)) return false;
+    eng::Pictures& pictures = runner_->app().engine().pictures();
+    std::shared_ptr<const eng::Image> image = pictures.held(name);
+    if (!image) {
+        image = pictures_ahead_->decoded_ahead(pictures.path_of(name), eng::kPictureBudgetBytes);
+        if (!image) return false;  // not decoded yet
+        if (!pictures.adopt(name, image)) return false;
+    }
+    window_->renderer().prepare_texture(image);
+    held_ahead_.emplace(name, std::move(image));
+    to_page_ahead_kept(name.c_str());
+    return true;
+}
+
+bool Page::take_first_pictures(double until) {
+    if (!pictures_ahead_) return true;
+    if (first_pictures_.empty() && next_first_picture_ == 0) {
+        std::istringstream in(take_text(to_page_first_frame_pictures()));
+        for (std::string name; std::getline(in, name);)
+            if (!name.empty()) first_pictures_.push_back(name);
+    }
+    while (next_first_picture_ < first_pictures_.size()) {
+        take_ahead(first_pictures_[next_first_picture_++]);
+        if (seconds_now() >= until) break;
+    }
+    return next_first_picture_ >= first_pictures_.size();
 }
 
 void Page::start_music_apart() {
@@ -464,6 +549,20 @@ void Page::start_music_apart() {
         this, 0);
 }
 
+void Page::open_sound_apart() {
+    if (sound_opening_) return;
+    sound_opening_ = true;
+    // The page lives as long as the tab (main keeps it), so the call always finds it.
+    emscripten_async_call(
+        [](void* self) {
+            Page& page = *static_cast<Page*>(self);
+            page.sound_->open();
+            // The effects wanted ahead can be decoded now.
+            page.ahead_left_ = true;
+        },
+        this, 0);
+}
+
 void Page::set_covered(bool covered) {
     covered_ = covered;
     if (window_) window_->set_covered(covered);
@@ -472,6 +571,16 @@ void Page::set_covered(bool covered) {
 void Page::prepare_scene() {
     if (eng::Scene* scene = runner_->app().engine().director().running_scene())
         window_->renderer().prepare_textures(*scene, std::numeric_limits<int>::max());
+}
+
+bool Page::prepare_scene_part() {
+    eng::Scene* scene = runner_->app().engine().director().running_scene();
+    if (!scene) return true;
+    const double until = seconds_now() + kStartPartSeconds;
+    for (;;) {
+        if (window_->renderer().prepare_textures(*scene, 1)) return true;
+        if (seconds_now() >= until) return false;
+    }
 }
 
 bool Page::launch() {
@@ -523,6 +632,7 @@ bool Page::take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) 
 bool Page::refresh(double now) {
     if (stopped_ || !started_) return false;
     const double started = seconds_now();
+    if (sound_ && !sound_->is_open() && to_page_sound_may_open()) open_sound_apart();
     if (music_ && music_->has_come()) start_music_apart();
     now_ = now;
     drew_ = false;

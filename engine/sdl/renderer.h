@@ -58,8 +58,10 @@ class SdlRenderer {
     // Uploads the texture of `image` unless it has one; kept as long as the image lives.
     void prepare_texture(const std::shared_ptr<const Image>& image);
     // Has the renderer make now what it would otherwise make on first use in a frame (its
-    // shader programs, a scene picture's target), drawing nothing anyone sees.
-    void warm_up(int width, int height);
+    // shader programs, the transitions' scene pictures at the output's `width` × `height`),
+    // drawing nothing anyone sees: one of them a call, so that each can be a short task of
+    // its own. False once nothing is left to make.
+    bool warm_up_next(int width, int height);
     // Lets go of the textures of pictures that nothing holds any more.
     void release_unused_textures();
     std::size_t texture_count() const { return textures_.size(); }
@@ -115,6 +117,7 @@ class SdlRenderer {
     DrawList leaving_list_, incoming_list_;
     bool told_no_targets_ = false;
     long long target_switches_ = 0;
+    int warmed_up_ = 0;
     // Set when the driver has let go of what render targets held (a device reset), from
     // wherever SDL's event arrives.
     std::atomic<bool> targets_lost_{false};

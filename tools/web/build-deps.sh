@@ -152,9 +152,12 @@ $(sed 's/^/depends /' "$prefix/share/web-deps/$depends_on.stamp")"
 
 start=$(date +%s)
 
-# No threads: a page gets them only with cross-origin isolation headers from its server.
+# No threads: a page gets them only with cross-origin isolation headers from its server. No
+# YUV pictures (SDL's own switch for them): the game has none, and SDL's GLES2 renderer would
+# otherwise compile eleven shaders for them when it is made, a wait of the page's start.
 build_library SDL2 libsdl2-dev libSDL2.a "" -- \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
+    -DCMAKE_C_FLAGS=-DSDL_HAVE_YUV=0
 
 # PNG only, through the library's own stb_image (loading) and miniz (saving): no libpng, no
 # zlib to build.
