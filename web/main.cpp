@@ -671,8 +671,10 @@ void Page::visibility_changed(bool hidden) {
 }
 
 const std::string& Page::textures_json() {
-    const std::size_t bytes = window_ ? window_->renderer().texture_bytes() : 0;
-    const std::size_t count = window_ ? window_->renderer().texture_count() : 0;
+    // Asked for from the page's first refresh on, which may come before the renderer is made.
+    const bool drawing = window_ && window_->has_renderer();
+    const std::size_t bytes = drawing ? window_->renderer().texture_bytes() : 0;
+    const std::size_t count = drawing ? window_->renderer().texture_count() : 0;
     textures_json_ = eng::format("{\"bytes\":%zu,\"count\":%zu}", bytes, count);
     return textures_json_;
 }

@@ -21,23 +21,53 @@
     e.preventDefault();
   }, false);
 
-  // The first WebGL context a browser gives makes its drawing ready (its GPU side), which in
-  // a browser just started takes a tenth of a second or more, and the page's thread would wait
-  // for it inside the game's start. A worker asks for one first and waits there instead; the
-  // game's start waits for it, with nothing to do meanwhile but wait in its place, or for at
-  // most a second.
+  // The first WebGL context a browser gives makes its drawing ready (its GPU side), and the
+  // first drawing with it makes the GPU side ready to draw, each of which in a browser just
+  // started takes a tenth of a second or more; the page's thread would wait for them inside
+  // the game's start, one long task each. A worker makes a context and draws one triangle with
+  // it first, and reads it back, which waits until the GPU side has done all of that; the
+  // game's start waits for the worker, with nothing to do meanwhile but wait in its place, or
+  // for at most a second.
   const DRAWING_WAIT_MS = 1000;
+  const drawOnce = () => {
+    try {
+      const gl = new OffscreenCanvas(1, 1).getContext('webgl');
+      const program = gl.createProgram();
+      const shader = (type, text) => {
+        const made = gl.createShader(type);
+        gl.shaderSource(made, text);
+        gl.compileShader(made);
+        gl.attachShader(program, made);
+      };
+      shader(gl.VERTEX_SHADER, 'attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }');
+      shader(gl.FRAGMENT_SHADER, 'precision mediump float; void main() { gl_FragColor = vec4(1.0); }');
+      gl.linkProgram(program);
+      gl.useProgram(program);
+      gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1]), gl.STATIC_DRAW);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      gl.drawArrays(gl.TRIANGLES, 0, 3);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    } catch (e) {
+      /* the game says so when it asks for drawing itself */
+    }
+    postMessage(0);
+    close();
+  };
   const drawingReady = new Promise((resolve) => {
     if (typeof OffscreenCanvas !== 'function' || typeof Worker !== 'function' || typeof Blob !== 'function') {
       resolve();
       return;
     }
-    const source = "try { new OffscreenCanvas(1, 1).getContext('webgl'); } catch (e) { /* the game says so */ }\n" +
-                   'postMessage(0);\nclose();\n';
     try {
-      const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-      worker.onmessage = resolve;
-      worker.onerror = resolve;
+      const source = `(${drawOnce.toString()})();\n`;
+      const address = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      const worker = new Worker(address);
+      worker.onmessage = worker.onerror = () => {
+        URL.revokeObjectURL(address);
+        resolve();
+      };
     } catch (e) {
       resolve();
     }

@@ -34,6 +34,7 @@ class PageWindow {
     bool make_renderer();
     // Adds what the player did since the last frame.
     bool take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input);
+    bool has_renderer() const { return surface_->has_renderer(); }
     // Only once make_renderer has made it.
     eng::SdlRenderer& renderer() { return surface_->renderer(); }
     void draw(eng::Engine& engine);

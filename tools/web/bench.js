@@ -388,14 +388,26 @@ const startTasks = async (base, store, cpu) => {
                                        e.ts < mark.ts && (!navigation || e.ts >= navigation.ts))
       .sort((a, b) => b.dur - a.dur).slice(0, START_TASKS_SHOWN);
     const zero = navigation ? navigation.ts : tasks.reduce((t, e) => Math.min(t, e.ts), mark.ts);
-    return { tasks: tasks.map((e) => ({ ms: e.dur / 1000, at: (e.ts - zero) / 1000 })), first: (mark.ts - zero) / 1000 };
+    return { tasks: tasks.map((e) => ({ ms: e.dur / 1000, at: (e.ts - zero) / 1000, what: whatRan(events, e) })),
+             first: (mark.ts - zero) / 1000 };
   } finally {
     await browser.close();
   }
 };
 
+// What took most of a task: the longest timeline event within it, with what it names.
+const whatRan = (events, task) => {
+  const inside = events.filter((e) => e.ph === 'X' && e.name !== 'RunTask' && e.pid === task.pid && e.tid === task.tid &&
+                                      e.ts >= task.ts && e.ts + e.dur <= task.ts + task.dur);
+  const top = inside.sort((a, b) => b.dur - a.dur)[0];
+  if (!top) return '?';
+  const data = (top.args && (top.args.data || top.args.beginData)) || {};
+  const detail = data.functionName || data.type || (data.url ? path.basename(data.url) : '');
+  return `${top.name}${detail ? ` ${detail}` : ''}`;
+};
+
 const reportStartTasks = (say, cpu, runsOfIt) => {
-  const shown = runsOfIt.map((r) => (r ? `${r.tasks.map((t) => `${t.ms.toFixed(1)} ms at ${(t.at / 1000).toFixed(2)} s`).join(', ')}` +
+  const shown = runsOfIt.map((r) => (r ? `${r.tasks.map((t) => `${t.ms.toFixed(1)} ms at ${(t.at / 1000).toFixed(2)} s (${t.what})`).join(', ')}` +
                                          ` (first frame ${(r.first / 1000).toFixed(2)} s)` : 'n/a'));
   say(`the longest tasks of the page's thread before the first frame, a browser just started, ` +
       `${cpu ? `${SLOW_CPU}× CPU` : 'full speed'}: ${shown.join('; ')}`);

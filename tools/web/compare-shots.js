@@ -6,10 +6,11 @@
 // 16 levels). A comparison, not a test: what differs, and by how much, is for a person to judge.
 //
 //   node tools/web/compare-shots.js --before DIR --dir DIR [--ratio 2] [--script desktop/demo.script]
-//        [--out DIR] [--crop NAME:SHOT:X,Y,W,H]... [--browsers 3]
+//        [--out DIR] [--crop NAME:SHOT:X,Y,W,H]... [--browsers 3] [--again]
 // --out keeps every shot as SHOT-before.png and SHOT-after.png; each --crop writes NAME.png there,
 // the region (CSS pixels of the 1024 × 768 page, top-left origin) of the shot SHOT, the older
-// build's on the left and the newer's on the right, at the screen's pixels.
+// build's on the left and the newer's on the right, at the screen's pixels. --again compares
+// the shots an earlier run kept in --out instead of taking them anew.
 'use strict';
 
 const fs = require('fs');
@@ -32,6 +33,7 @@ const ratio = Number(option('--ratio', 2));
 const script = option('--script', path.join(root, 'desktop/demo.script'));
 const out = option('--out', null);
 const browsers = Math.max(1, Number(option('--browsers', 3)));
+const again = process.argv.includes('--again');
 if (!before || !fs.existsSync(path.join(before, 'index.html')) || !fs.existsSync(path.join(after, 'index.html'))) {
   console.error('compare-shots: --before and --dir must each name a page folder (index.html)');
   process.exit(2);
@@ -132,13 +134,11 @@ const shoot = async (browser, base, shot, i) => {
   }
 };
 
-(async () => {
-  const shots = shotsOf(fs.readFileSync(script, 'utf8'));
+const takeShots = async (shots, taken) => {
   const extra = Object.fromEntries(shots.map((s, i) => [`/compare/${i}.script`, s.text]));
   const servers = [await serve(before, 0, '127.0.0.1', { extra }), await serve(after, 0, '127.0.0.1', { extra })];
   const bases = servers.map((s) => `http://127.0.0.1:${s.address().port}/`);
   if (out) fs.mkdirSync(out, { recursive: true });
-  const taken = shots.map(() => [null, null]);
   const jobs = shots.flatMap((shot, i) => [0, 1].map((k) => ({ shot, i, k })));
   try {
     const work = async () => {
@@ -157,11 +157,14 @@ const shoot = async (browser, base, shot, i) => {
       server.close();
     }
   }
+};
+
+const compareTaken = (shots, taken) => {
   let means = 0, largest = 0;
   shots.forEach((shot, i) => {
     const [a, b] = taken[i];
     const d = difference(a, b);
-    if (out) {
+    if (out && !again) {
       fs.writeFileSync(path.join(out, `${shot.name}-before.png`), encodePng(a));
       fs.writeFileSync(path.join(out, `${shot.name}-after.png`), encodePng(b));
     }
@@ -175,6 +178,9 @@ const shoot = async (browser, base, shot, i) => {
                 `${(100 * d.farShare).toFixed(3)} % of pixels off by more than 16`);
   });
   console.log(`all ${shots.length} shots at ratio ${ratio}: mean of the means ${(means / shots.length).toFixed(3)} levels, largest ${largest}`);
+};
+
+const cropTaken = (shots, taken) => {
   for (const spec of options('--crop')) {
     const m = /^([\w-]+):([\w-]+):(\d+),(\d+),(\d+),(\d+)$/.exec(spec);
     const i = m ? shots.findIndex((s) => s.name === m[2]) : -1;
@@ -188,6 +194,20 @@ const shoot = async (browser, base, shot, i) => {
     fs.writeFileSync(path.join(out, `${m[1]}.png`), encodePng(sideBySide(a, b)));
     console.log(`crop ${m[1]} (${m[2]} at ${m.slice(3).join(',')}): mean difference ${d.mean.toFixed(3)} levels, largest ${d.largest}`);
   }
+};
+
+(async () => {
+  const shots = shotsOf(fs.readFileSync(script, 'utf8'));
+  const taken = shots.map(() => [null, null]);
+  if (again && out) {
+    shots.forEach((shot, i) => {
+      taken[i] = ['before', 'after'].map((which) => png.read(path.join(out, `${shot.name}-${which}.png`)));
+    });
+  } else {
+    await takeShots(shots, taken);
+  }
+  compareTaken(shots, taken);
+  cropTaken(shots, taken);
 })().catch((e) => {
   console.error(`compare-shots: ${e.message}`);
   process.exit(1);
