@@ -93,20 +93,26 @@
     };
     // The game starts a part a task, one right after the other, then runs at the refreshes.
     // Each part is posted as a message: timers chained five deep would wait 4 ms each.
+    // Listened to once the start is done: heard after SDL's own listener (registered as the
+    // start makes the window), so the game's input already holds the tab's new state. A tab
+    // hidden while the game waited for the pack is told once the pack is in.
+    const visibility = () => { window.Module._to_game_visibility(game, document.hidden ? 1 : 0); };
+    const hearVisibility = () => {
+      document.addEventListener('visibilitychange', visibility);
+      packSettled.then(() => { if (document.hidden) visibility(); });
+    };
     const parts = new MessageChannel();
     const startPart = () => {
       const left = window.Module._to_game_start_part(game);
-      if (left > 0) parts.port2.postMessage(0);
-      else if (left === 0) requestAnimationFrame(refresh);
+      if (left > 0) {
+        parts.port2.postMessage(0);
+      } else if (left === 0) {
+        hearVisibility();
+        requestAnimationFrame(refresh);
+      }
     };
     parts.port1.onmessage = startPart;
     drawingReady.then(() => { parts.port2.postMessage(0); });
-    // Heard after SDL's own listener (registered in main), so the game's input already holds
-    // the tab's new state. A tab hidden while the game waited for the pack is told once the
-    // pack is in.
-    const visibility = () => { window.Module._to_game_visibility(game, document.hidden ? 1 : 0); };
-    document.addEventListener('visibilitychange', visibility);
-    packSettled.then(() => { if (document.hidden) visibility(); });
   };
 
   // The game's code, fetched as the runtime would fetch it (so that the page's early request

@@ -265,6 +265,23 @@ test('a reload keeps the progress, and a script\'s last frame matches the native
   await page.close();
 });
 
+// A page that hangs answers no question: the test's own time limit says so.
+test('the page\'s texture figure can be read from its first refresh on, before the game can draw', { timeout: 90000 }, async () => {
+  const page = await browser.newPage();
+  // As a benchmark reads it: every refresh from the first, while the game's start runs.
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    window.texturesSeen = [];
+    const look = () => {
+      if (window.carwash && window.carwash.textures !== undefined) window.texturesSeen.push(window.carwash.textures);
+      if (!(window.carwash && window.carwash.ready)) requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);` });
+  await page.goto(`${base}?store=figures`);
+  await page.waitFor('window.carwash && window.carwash.ready', 60, 'the first frame');
+  assert.ok(await page.eval('window.texturesSeen.length') > 0, 'the figure was read during the start');
+  await page.close();
+});
+
 test('a hidden tab pauses the game, and showing it resumes', async () => {
   const page = await browser.newPage();
   await page.goto(`${base}?trace&store=hidden`);
