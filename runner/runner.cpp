@@ -197,11 +197,17 @@ bool Runner::set_up_services() {
     return true;
 }
 
-bool Runner::launch() {
-    if (!set_up_services()) {
-        loop_->finish();
-        return false;
+bool Runner::set_up() {
+    if (!set_up_done_) {
+        set_up_done_ = true;
+        set_up_ok_ = set_up_services();
+        if (!set_up_ok_) loop_->finish();
     }
+    return set_up_ok_;
+}
+
+bool Runner::launch() {
+    if (!set_up()) return false;
     // A trace that goes nowhere has nothing to hear.
     if (trace_->writes()) loop_->add_reader(trace_.get());
     return loop_->launch();

@@ -41,6 +41,11 @@ class Runner final : private eng::FrameFeed {
     // Sets up the services and runs frame 0. False when the game refused to start, or its store
     // must not be used.
     bool launch();
+    // Only the services' set-up, which launch then skips: a program whose platform gives it
+    // time in short slices (a page) does it in a slice of its own, and may use the services
+    // (the pictures, say) before launch. False when the store must not be used; launch then
+    // fails too.
+    bool set_up();
     // The run's frames: a program sets its platform and its readers on it.
     eng::FrameLoop& loop() { return *loop_; }
     // From the next frame on, the script's commands start the frames. With `ends_run` the run
@@ -117,6 +122,8 @@ class Runner final : private eng::FrameFeed {
     eng::SdlRenderer* shot_renderer_ = nullptr;
     eng::Vec2 last_touch_{0, 0};
     bool closed_ = false;
+    bool set_up_done_ = false;
+    bool set_up_ok_ = false;
     long long frames_at_finish_ = 0;
     // Headless shots are drawn offscreen; made at the first shot.
     std::unique_ptr<eng::SdlRenderer> offscreen_;

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/design.h"
 #include "engine/application.h"
 #include "engine/clock.h"
 #include "engine/director.h"
@@ -46,6 +47,7 @@
 #include "engine/sdl/audio.h"
 #include "engine/sdl/image_loader.h"
 #include "engine/sdl/renderer.h"
+#include "engine/services/headless_audio.h"
 #include "engine/web/fetch_http.h"
 #include "engine/web/local_storage_store.h"
 #include "runner/runner.h"
@@ -58,6 +60,7 @@
 #include "web/page_options.h"
 #include "web/page_window.h"
 #include "web/pictures_ahead.h"
+#include "web/sound_at_first_touch.h"
 
 // What the game asks of the page, to_page_*: web/main_library.js, linked with --js-library.
 // A text the page hands over is the caller's, to free.
@@ -112,6 +115,14 @@ void to_page_outward(const char* question, int answer, const char* address);
 void to_page_exit_dialog();
 // The browser keeps nothing the game writes: the page tells the grown-up.
 void to_page_storage_keeps_nothing();
+// Whether the sound may open: the page has made its audio context at the player's first touch
+// or key, or the browser has no sound to give at all (the device then says so as it opens).
+int to_page_sound_may_open();
+// The pictures the game's first frame shows, as "NAME\n" lines; the caller frees the text.
+char* to_page_first_frame_pictures();
+// Has the browser make the canvas's WebGL context now, as the renderer will ask for it: making
+// it is one of the longest parts of the start, and the renderer's is then only found.
+void to_page_make_drawing_context();
 }  // extern "C"
 
 namespace {
@@ -177,6 +188,9 @@ constexpr std::size_t kStripBytes = 256 * 1024;
 // guess to this device.
 constexpr double kEffectSetUpMs = 4.0;
 constexpr double kEffectMsPerByte = 0.0005;
+// What a part of the game's start that is done in slices (the first scene's uploads) may take:
+// a quarter of a 60 Hz refresh at most each.
+constexpr double kStartPartSeconds = 0.004;
 // window.carwash.stats covers this many seconds.
 constexpr double kStatsSeconds = 5.0;
 
@@ -224,8 +238,13 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     // Starts the music that has come in a task of its own: opening it decodes its start, which
     // a slow tablet's frame has no room for.
     void start_music_apart();
+    // Opens the sound, once the page lets it, in a task of its own.
+    void open_sound_apart();
     // Uploads the running scene's pictures, so that the frames that show it upload none.
     void prepare_scene();
+    // The same for a part of the start: as many as fit in a start part, at least one; true
+    // once none is left.
+    bool prepare_scene_part();
     // Takes over, until `until` (seconds), pictures of the screens that may come next that
     // the page has decoded, and uploads them, so that building one copies and uploads nothing.
     void bring_ahead(double until);
@@ -237,6 +256,9 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     // Reads what the page wants ahead when it changed (then a pass of bring_ahead goes over
     // it); true when it did.
     bool follow_wanted_pictures();
+    // Takes over, until `until` (seconds), the pictures of the first frame that the page has
+    // decoded, so that launch copies and uploads none; true once it has looked at each.
+    bool take_first_pictures(double until);
     // Says what the host stand-in's calls do in a page.
     void answer_host_calls(runner::StandInHost& host);
     void read(std::int64_t frame, const std::vector<eng::GameEvent>& events) override;
@@ -250,6 +272,7 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     std::unique_ptr<runner::Runner> runner_;
     // Owned by the game's engine, which the runner owns.
     web::ArrivingMusic* music_ = nullptr;
+    web::SoundAtFirstTouch* sound_ = nullptr;
     web::PicturesAhead* pictures_ahead_ = nullptr;
     // The pictures the screens that may come next show, and those of them taken over so far:
     // held here so that they live until those screens use them or go out of reach.
@@ -261,17 +284,35 @@ class Page final : public eng::FramePlatform, private eng::FrameReader {
     // What decoding an effect took the last time against the guess for a slow tablet.
     double effect_time_against_guess_ = 1.0;
     std::map<std::string, std::shared_ptr<const eng::Image>> held_ahead_;
+    // The pictures the first frame shows, and how many of them the start has looked at.
+    std::vector<std::string> first_pictures_;
+    std::size_t next_first_picture_ = 0;
     // The last pass stopped before its end, for time, or what is wanted changed since: the
     // next one goes on.
     bool ahead_left_ = false;
     bool stopped_ = false;
-    int start_parts_done_ = 0;
+    // The game's start, a part a task, none long: the window, the browser's drawing context,
+    // the renderer, its shader programs and the transitions' targets one a part, the services,
+    // the first scene's pictures, launch, and what pictures of the first scene are left
+    // uploaded. Those that go in slices come again until they are done.
+    enum class StartPart {
+        Window,
+        DrawingContext,
+        Renderer,
+        WarmUp,
+        Services,
+        FirstPictures,
+        Launch,
+        FirstScene
+    };
+    StartPart start_part_ = StartPart::Window;
     // Covered before the window was there.
     bool covered_ = false;
     bool started_ = false;
     // A scene came in during the last step: its pictures go up before it is drawn.
     bool scene_came_ = false;
     bool music_starting_ = false;
+    bool sound_opening_ = false;
     // The refresh being run: when it began, and whether it drew.
     double now_ = 0;
     bool drew_ = false;
@@ -345,7 +386,11 @@ runner::Backends Page::backends() {
         return loader;
     };
     b.make_audio = [this](eng::Engine& engine) -> std::unique_ptr<eng::Audio> {
-        auto music = std::make_unique<web::ArrivingMusic>(eng::make_sdl_audio(engine), on_its_way);
+        auto sound = std::make_unique<web::SoundAtFirstTouch>(
+            [&engine] { return eng::make_sdl_audio(engine); },
+            std::make_unique<eng::HeadlessAudio>(engine));
+        sound_ = sound.get();
+        auto music = std::make_unique<web::ArrivingMusic>(std::move(sound), on_its_way);
         music_ = music.get();
         return music;
     };
@@ -390,28 +435,47 @@ void Page::tell_language() {
 }
 
 bool Page::start_part() {
-    switch (start_parts_done_++) {
-        case 0:
-            window_ = web::PageWindow::open(options_.options.window);
+    switch (start_part_) {
+        case StartPart::Window:
+            // No drawing yet, so sizing its canvas costs nothing.
+            window_ = web::PageWindow::open(options_.options.window, kDesignSize);
             if (!window_) return false;
             window_->set_covered(covered_);
+            break;
+        case StartPart::DrawingContext:
+            to_page_make_drawing_context();
+            break;
+        case StartPart::Renderer:
+            if (!window_->make_renderer()) return false;
             runner_->loop().set_platform(this);
             runner_->set_shot_renderer(&window_->renderer());
-            return true;
-        case 1: {
+            break;
+        case StartPart::WarmUp: {
             // The shaders link while nothing waits on them.
             int width = 0, height = 0;
             SDL_GetRendererOutputSize(window_->renderer().sdl_renderer(), &width, &height);
-            window_->renderer().warm_up(width, height);
-            return true;
+            if (window_->renderer().warm_up_next(width, height)) return true;
+            break;
         }
-        case 2:
-            return launch();
-        default:
-            prepare_scene();
+        case StartPart::Services:
+            if (!runner_->set_up()) {
+                warn("the game did not start");
+                return false;
+            }
+            break;
+        case StartPart::FirstPictures:
+            if (!take_first_pictures(seconds_now() + kStartPartSeconds)) return true;
+            break;
+        case StartPart::Launch:
+            if (!launch()) return false;
+            break;
+        case StartPart::FirstScene:
+            if (!prepare_scene_part()) return true;
             started_ = true;
             return true;
     }
+    start_part_ = static_cast<StartPart>(static_cast<int>(start_part_) + 1);
+    return true;
 }
 
 int Page::start_next_part() {
@@ -479,7 +543,8 @@ Page::Taking Page::take_strip(const std::string& name) {
 }
 
 void Page::idle(double ms) {
-    if (!started_ || stopped_ || !music_) return;
+    // An effect is decoded by the open sound: before the first touch there is none.
+    if (!started_ || stopped_ || !music_ || !sound_ || !sound_->is_open()) return;
     follow_wanted_pictures();
     for (auto it = sounds_ahead_.begin(); it != sounds_ahead_.end(); ++it) {
         if (on_its_way(*it)) continue;
@@ -499,6 +564,27 @@ void Page::idle(double ms) {
     }
 }
 
+bool Page::take_first_pictures(double until) {
+    if (!pictures_ahead_) return true;
+    if (first_pictures_.empty() && next_first_picture_ == 0) {
+        std::istringstream in(take_text(to_page_first_frame_pictures()));
+        for (std::string name; std::getline(in, name);)
+            if (!name.empty()) first_pictures_.push_back(name);
+    }
+    while (next_first_picture_ < first_pictures_.size()) {
+        const std::string& name = first_pictures_[next_first_picture_];
+        // A strip at least each time, so that every part moves the start on.
+        for (Taking taking = held_ahead_.count(name) ? Taking::Done : Taking::Going;
+             taking == Taking::Going;) {
+            taking = take_strip(name);
+            if (taking == Taking::Going && seconds_now() >= until) return false;
+        }
+        ++next_first_picture_;
+        if (seconds_now() >= until) break;
+    }
+    return next_first_picture_ >= first_pictures_.size();
+}
+
 void Page::start_music_apart() {
     if (music_starting_) return;
     music_starting_ = true;
@@ -512,6 +598,18 @@ void Page::start_music_apart() {
         this, 0);
 }
 
+void Page::open_sound_apart() {
+    if (sound_opening_) return;
+    sound_opening_ = true;
+    // The page lives as long as the tab (main keeps it), so the call always finds it.
+    emscripten_async_call(
+        [](void* self) {
+            Page& page = *static_cast<Page*>(self);
+            page.sound_->open();
+        },
+        this, 0);
+}
+
 void Page::set_covered(bool covered) {
     covered_ = covered;
     if (window_) window_->set_covered(covered);
@@ -520,6 +618,16 @@ void Page::set_covered(bool covered) {
 void Page::prepare_scene() {
     if (eng::Scene* scene = runner_->app().engine().director().running_scene())
         window_->renderer().prepare_textures(*scene, std::numeric_limits<int>::max());
+}
+
+bool Page::prepare_scene_part() {
+    eng::Scene* scene = runner_->app().engine().director().running_scene();
+    if (!scene) return true;
+    const double until = seconds_now() + kStartPartSeconds;
+    for (;;) {
+        if (window_->renderer().prepare_textures(*scene, 1)) return true;
+        if (seconds_now() >= until) return false;
+    }
 }
 
 bool Page::launch() {
@@ -571,6 +679,7 @@ bool Page::take_input(eng::Engine& engine, std::vector<eng::InputEvent>* input) 
 bool Page::refresh(double now) {
     if (stopped_ || !started_) return false;
     const double started = seconds_now();
+    if (sound_ && !sound_->is_open() && to_page_sound_may_open()) open_sound_apart();
     if (music_ && music_->has_come()) start_music_apart();
     now_ = now;
     drew_ = false;
@@ -609,8 +718,10 @@ void Page::visibility_changed(bool hidden) {
 }
 
 const std::string& Page::textures_json() {
-    const std::size_t bytes = window_ ? window_->renderer().texture_bytes() : 0;
-    const std::size_t count = window_ ? window_->renderer().texture_count() : 0;
+    // Asked for from the page's first refresh on, which may come before the renderer is made.
+    const bool drawing = window_ && window_->has_renderer();
+    const std::size_t bytes = drawing ? window_->renderer().texture_bytes() : 0;
+    const std::size_t count = drawing ? window_->renderer().texture_count() : 0;
     textures_json_ = eng::format("{\"bytes\":%zu,\"count\":%zu}", bytes, count);
     return textures_json_;
 }

@@ -3,7 +3,8 @@
 // and the page are named by the way they go: to_page_* are the game's calls into the page,
 // here; to_game_* are the game's exports, which the page's script calls (Module._to_game_*).
 // They reach the page's own parts in the page's one namespace, window.carwashPage (pack, host,
-// pictures, words, gameScript, gameStarted, gameReady), and window.carwash, which they fill in.
+// pictures, words, gameScript, gameStarted, gameReady, sound), and window.carwash, which they
+// fill in.
 //
 // A text crosses between the page and the game one way each: carwashText reads the game's C
 // string, carwashNewText gives the game a C string of its own, which it frees.
@@ -171,5 +172,28 @@ mergeInto(LibraryManager.library, {
 
   to_page_storage_keeps_nothing: function () {
     window.carwashPage.host.storageKeepsNothing();
+  },
+
+  to_page_first_frame_pictures__deps: ['$carwashNewText'],
+  to_page_first_frame_pictures: function () {
+    const pack = window.carwashPage.pack;
+    const launch = (pack && pack.launch) || [];
+    return carwashNewText(launch.filter((entry) => entry[1] === 0 && /\.png$/i.test(entry[0]))
+      .map((entry) => entry[0]).join('\n'));
+  },
+
+  // As SDL's renderer asks for it (a canvas gives every later caller the context it made
+  // first): opaque, no antialiasing, a depth buffer, no stencil.
+  to_page_make_drawing_context: function () {
+    try {
+      Module['canvas'].getContext('webgl', { alpha: false, antialias: false, depth: true, stencil: false,
+                                            premultipliedAlpha: true, preserveDrawingBuffer: false });
+    } catch (e) {
+      /* the renderer says so when it asks for it itself */
+    }
+  },
+
+  to_page_sound_may_open: function () {
+    return window.carwashPage.sound.mayOpen() ? 1 : 0;
   },
 });

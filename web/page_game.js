@@ -4,7 +4,8 @@
 // the host's answers) in window.carwashPage, and what this one does for them.
 //
 // Offers, for the game's calls: gameScript() (the script's text, once fetched; undefined for
-// none), gameStarted(game) (main is done), gameReady() (its first frame is drawn).
+// none), gameStarted(game) (main is done), gameReady() (its first frame is drawn), and
+// sound.mayOpen() (whether the game's sound may open now: the audio context is made).
 'use strict';
 
 (() => {
@@ -23,6 +24,59 @@
     warn('the browser took the drawing away (WebGL context lost)');
     e.preventDefault();
   }, false);
+
+  // The first WebGL context a browser gives makes its drawing ready (its GPU side), and the
+  // first drawing with it makes the GPU side ready to draw, each of which in a browser just
+  // started takes a tenth of a second or more; the page's thread would wait for them inside
+  // the game's start, one long task each. A worker makes a context and draws one triangle with
+  // it first, and reads it back, which waits until the GPU side has done all of that; the
+  // game's start waits for the worker, with nothing to do meanwhile but wait in its place, or
+  // for at most a second.
+  const DRAWING_WAIT_MS = 1000;
+  const drawOnce = () => {
+    try {
+      const gl = new OffscreenCanvas(1, 1).getContext('webgl');
+      const program = gl.createProgram();
+      const shader = (type, text) => {
+        const made = gl.createShader(type);
+        gl.shaderSource(made, text);
+        gl.compileShader(made);
+        gl.attachShader(program, made);
+      };
+      shader(gl.VERTEX_SHADER, 'attribute vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }');
+      shader(gl.FRAGMENT_SHADER, 'precision mediump float; void main() { gl_FragColor = vec4(1.0); }');
+      gl.linkProgram(program);
+      gl.useProgram(program);
+      gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 0, 1]), gl.STATIC_DRAW);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+      gl.drawArrays(gl.TRIANGLES, 0, 3);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+    } catch (e) {
+      /* the game says so when it asks for drawing itself */
+    }
+    postMessage(0);
+    close();
+  };
+  const drawingReady = new Promise((resolve) => {
+    if (typeof OffscreenCanvas !== 'function' || typeof Worker !== 'function' || typeof Blob !== 'function') {
+      resolve();
+      return;
+    }
+    try {
+      const source = `(${drawOnce.toString()})();\n`;
+      const address = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      const worker = new Worker(address);
+      worker.onmessage = worker.onerror = () => {
+        URL.revokeObjectURL(address);
+        resolve();
+      };
+    } catch (e) {
+      resolve();
+    }
+    setTimeout(resolve, DRAWING_WAIT_MS);
+  });
 
   // The frames from the game's main on: one refresh a frame of the browser's, at its time.
   const gameStarted = (game) => {
@@ -50,22 +104,28 @@
       requestAnimationFrame(refresh);
     };
     // The game starts a part a task, one right after the other, then runs at the refreshes.
+    // Each part is posted as a message: timers chained five deep would wait 4 ms each.
+    // Listened to once the start is done: heard after SDL's own listener (registered as the
+    // start makes the window), so the game's input already holds the tab's new state. A tab
+    // hidden while the game waited for the pack is told once the pack is in.
+    const visibility = () => { window.Module._to_game_visibility(game, document.hidden ? 1 : 0); };
+    const hearVisibility = () => {
+      document.addEventListener('visibilitychange', visibility);
+      packSettled.then(() => { if (document.hidden) visibility(); });
+    };
+    const parts = new MessageChannel();
     const startPart = () => {
       const left = window.Module._to_game_start_part(game);
       if (left > 0) {
-        setTimeout(startPart, 0);
+        parts.port2.postMessage(0);
       } else if (left === 0) {
+        hearVisibility();
         requestAnimationFrame(refresh);
         if (idleTold) window.requestIdleCallback(idle);
       }
     };
-    setTimeout(startPart, 0);
-    // Heard after SDL's own listener (registered in main), so the game's input already holds
-    // the tab's new state. A tab hidden while the game waited for the pack is told once the
-    // pack is in.
-    const visibility = () => { window.Module._to_game_visibility(game, document.hidden ? 1 : 0); };
-    document.addEventListener('visibilitychange', visibility);
-    packSettled.then(() => { if (document.hidden) visibility(); });
+    parts.port1.onmessage = startPart;
+    drawingReady.then(() => { parts.port2.postMessage(0); });
   };
 
   // The game's code, fetched as the runtime would fetch it (so that the page's early request
@@ -88,47 +148,34 @@
     return {};
   };
 
-  // The game's drawing and sound need the browser's WebGL and audio contexts, which take a slow
-  // tablet a tenth of a second each to make: made here, each in a task of its own while the
-  // code is on its way, they are not part of the game's start, which finds them made.
-  // The WebGL context is asked for as SDL's renderer asks for it (a canvas gives every later
-  // caller the context it made first): opaque, no antialiasing, a depth buffer, no stencil.
-  const makeDrawingAhead = () => {
-    setTimeout(() => {
+  // The game's sound needs the browser's audio context, which takes a fresh browser a tenth of
+  // a second to make at 4x slower and is silent until the first touch or key anyway: it is
+  // made at that touch or key (an event the browser counts as the player's, where it is made
+  // playing at once; on any other it is made silent and resumed at the next), and the game
+  // opens its sound at the next refresh (web/sound_at_first_touch.h). A browser without sound
+  // lets the game open it at once and hear that there is none.
+  const Context = window.AudioContext || window.webkitAudioContext;
+  let soundContext = null;
+  const soundGestures = ['keydown', 'mousedown', 'pointerdown', 'pointerup', 'touchstart', 'touchend'];
+  const openSound = () => {
+    if (!soundContext) {
       try {
-        canvas.getContext('webgl', { alpha: false, antialias: false, depth: true, stencil: false,
-                                     premultipliedAlpha: true, preserveDrawingBuffer: false });
-      } catch (e) {
-        /* the game says so when it asks for it itself */
-      }
-    }, 0);
-  };
-
-  // The browser lets the sound play from the first touch or key on.
-  const makeSoundAhead = () => {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    setTimeout(() => {
-      if (window.Module.SDL2 && window.Module.SDL2.audioContext) return;
-      let context;
-      try {
-        context = new Context();
+        soundContext = new Context();
       } catch (e) {
         return;
       }
       window.Module.SDL2 = window.Module.SDL2 || {};
-      window.Module.SDL2.audioContext = context;
-      const gestures = ['keydown', 'mousedown', 'touchstart', 'pointerdown'];
-      const resume = () => {
-        if (context.state !== 'suspended') {
-          gestures.forEach((type) => { document.removeEventListener(type, resume, true); });
-          return;
-        }
-        context.resume().catch(() => { /* asked again at the next touch */ });
-      };
-      gestures.forEach((type) => { document.addEventListener(type, resume, true); });
-    }, 0);
+      window.Module.SDL2.audioContext = soundContext;
+    }
+    if (soundContext.state !== 'suspended') {
+      soundGestures.forEach((type) => { document.removeEventListener(type, openSound, true); });
+      return;
+    }
+    soundContext.resume().catch(() => { /* asked again at the next touch */ });
   };
+  if (Context) soundGestures.forEach((type) => { document.addEventListener(type, openSound, true); });
+  const sound = { mayOpen: () => !Context || soundContext !== null };
+
 
   // The `script` option's text: there before main runs, which waits for it (preRun).
   let script;
@@ -195,13 +242,9 @@
   code.onload = () => {
     if (typeof window.Module.run !== 'function') startFailed('carwash.js did not run to its end');
   };
-  // The drawing and sound contexts too wait for the picture: each is a task of its own, but a
-  // long one on a slow tablet.
   firstPictureShown().then(() => {
-    makeDrawingAhead();
-    makeSoundAhead();
     document.body.appendChild(code);
   });
 
-  Object.assign(window.carwashPage, { gameScript, gameStarted, gameReady });
+  Object.assign(window.carwashPage, { gameScript, gameStarted, gameReady, sound });
 })();

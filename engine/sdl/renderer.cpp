@@ -730,31 +730,45 @@ void SdlRenderer::prepare_texture(const std::shared_ptr<const Image>& image) {
     if (image) texture_for(image);
 }
 
-void SdlRenderer::warm_up(int width, int height) {
+bool SdlRenderer::warm_up_next(int width, int height) {
     // SDL makes a shader program the first time a kind of drawing needs it, and a page's
     // WebGL then waits for the program to link inside that frame. These are the kinds a
     // frame uses: plain fills, pictures, and during a transition scene pictures drawn from
-    // their targets, which are made here at the output's size too; blends are state, not
-    // programs. What is drawn here is drawn over before anyone sees it.
-    SDL_Texture* picture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
-    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
-    if (picture && make_target(&leaving_target_, width, height) &&
-        make_target(&incoming_target_, width, height) &&
-        SDL_SetRenderTarget(renderer_, incoming_target_.texture) == 0) {
+    // their targets, which are made first, at the output's size; blends are state, not
+    // programs. Each kind is drawn into a target, over before anyone sees it, and flushed,
+    // which is when SDL makes its program.
+    enum Part { kTargets, kFill, kPicture, kScenePicture, kParts };
+    if (warmed_up_ >= kParts) return false;
+    const int part = warmed_up_++;
+    if (part == kTargets) {
+        make_target(&leaving_target_, width, height);
+        make_target(&incoming_target_, width, height);
+        return warmed_up_ < kParts;
+    }
+    if (!incoming_target_.texture || !leaving_target_.texture) return warmed_up_ < kParts;
+    SDL_Texture* picture = nullptr;
+    if (part == kPicture) {
+        picture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
         const std::uint8_t pixel[4] = {0, 0, 0, 0};
-        SDL_UpdateTexture(picture, nullptr, pixel, 4);
+        if (picture) SDL_UpdateTexture(picture, nullptr, pixel, 4);
+    }
+    SDL_Texture* const texture = part == kFill           ? nullptr
+                                 : part == kScenePicture ? leaving_target_.texture
+                                                         : picture;
+    SDL_Texture* output = SDL_GetRenderTarget(renderer_);
+    if ((part == kFill || texture) &&
+        SDL_SetRenderTarget(renderer_, incoming_target_.texture) == 0) {
         const std::vector<SDL_Vertex> triangle = {{{0, 0}, {255, 255, 255, 255}, {0, 0}},
                                                   {{1, 0}, {255, 255, 255, 255}, {1, 0}},
                                                   {{0, 1}, {255, 255, 255, 255}, {0, 1}}};
         const std::vector<int> indices = {0, 1, 2};
-        for (SDL_Texture* texture :
-             {static_cast<SDL_Texture*>(nullptr), picture, leaving_target_.texture})
-            render_geometry(texture, triangle, indices);
+        render_geometry(texture, triangle, indices);
         SDL_SetRenderTarget(renderer_, output);
         SDL_RenderFlush(renderer_);
     }
     if (picture) SDL_DestroyTexture(picture);
+    return warmed_up_ < kParts;
 }
 
 }  // namespace eng

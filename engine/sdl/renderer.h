@@ -60,8 +60,10 @@ class SdlRenderer {
     // texture is partly up uploads the rest first. True once the texture is whole.
     bool prepare_texture_part(const std::shared_ptr<const Image>& image, std::size_t most_bytes);
     // Has the renderer make now what it would otherwise make on first use in a frame (its
-    // shader programs, a scene picture's target), drawing nothing anyone sees.
-    void warm_up(int width, int height);
+    // shader programs, the transitions' scene pictures at the output's `width` × `height`),
+    // drawing nothing anyone sees: one of them a call, so that each can be a short task of
+    // its own. False once nothing is left to make.
+    bool warm_up_next(int width, int height);
     // Lets go of the textures of pictures that nothing holds any more.
     void release_unused_textures();
     std::size_t texture_count() const { return textures_.size(); }
@@ -131,6 +133,7 @@ class SdlRenderer {
     bool told_no_targets_ = false;
     long long target_switches_ = 0;
     long long textures_made_ = 0;
+    int warmed_up_ = 0;
     // Set when the driver has let go of what render targets held (a device reset), from
     // wherever SDL's event arrives.
     std::atomic<bool> targets_lost_{false};

@@ -14,6 +14,12 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 }  // namespace
 
 std::unique_ptr<SdlSurface> SdlSurface::open(SurfaceSpec spec, SurfaceProblem* problem) {
+    std::unique_ptr<SdlSurface> surface = open_window(std::move(spec), problem);
+    if (!surface || !surface->make_renderer(problem)) return nullptr;
+    return surface;
+}
+
+std::unique_ptr<SdlSurface> SdlSurface::open_window(SurfaceSpec spec, SurfaceProblem* problem) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const auto fail = [&](SurfaceProblem::Stage stage, std::string why) {
@@ -35,29 +41,31 @@ std::unique_ptr<SdlSurface> SdlSurface::open(SurfaceSpec spec, SurfaceProblem* p
         SDL_QuitSubSystem(kSubsystems);
         return fail(SurfaceProblem::Stage::Window, why);
     }
-    SDL_Renderer* renderer = nullptr;
-    for (std::uint32_t flags : spec.renderer_flags) {
-        renderer = SDL_CreateRenderer(window, -1, flags);
-        if (renderer) break;
-    }
-    if (!renderer) {
-        std::string why = SDL_GetError();
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(kSubsystems);
-        return fail(SurfaceProblem::Stage::Renderer, why);
-    }
-    return std::unique_ptr<SdlSurface>(new SdlSurface(window, renderer));
+    return std::unique_ptr<SdlSurface>(new SdlSurface(window, std::move(spec.renderer_flags)));
 }
 
-SdlSurface::SdlSurface(SDL_Window* window, SDL_Renderer* renderer)
-    : window_(window),
-      sdl_renderer_(renderer),
-      renderer_(std::make_unique<SdlRenderer>(renderer)) {}
+bool SdlSurface::make_renderer(SurfaceProblem* problem) {
+    if (renderer_) return true;
+    for (std::uint32_t flags : renderer_flags_) {
+        sdl_renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        if (sdl_renderer_) break;
+    }
+    if (!sdl_renderer_) {
+        problem->stage = SurfaceProblem::Stage::Renderer;
+        problem->why = SDL_GetError();
+        return false;
+    }
+    renderer_ = std::make_unique<SdlRenderer>(sdl_renderer_);
+    return true;
+}
+
+SdlSurface::SdlSurface(SDL_Window* window, std::vector<std::uint32_t> renderer_flags)
+    : window_(window), renderer_flags_(std::move(renderer_flags)) {}
 
 SdlSurface::~SdlSurface() {
     // Textures go before the renderer that made them.
     renderer_.reset();
-    SDL_DestroyRenderer(sdl_renderer_);
+    if (sdl_renderer_) SDL_DestroyRenderer(sdl_renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(kSubsystems);
 }

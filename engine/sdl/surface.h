@@ -45,11 +45,19 @@ class SdlSurface {
   public:
     // Null, with the problem, when SDL cannot show anything here.
     static std::unique_ptr<SdlSurface> open(SurfaceSpec spec, SurfaceProblem* problem);
+    // The window alone: its renderer comes with make_renderer, so that a program whose
+    // platform gives it time in short slices (a page) can make the two in slices of their own.
+    static std::unique_ptr<SdlSurface> open_window(SurfaceSpec spec, SurfaceProblem* problem);
+    // The renderer of a surface made by open_window, tried with the spec's flags in order;
+    // false, with the problem, when SDL can make none.
+    bool make_renderer(SurfaceProblem* problem);
     ~SdlSurface();
     SdlSurface(const SdlSurface&) = delete;
     SdlSurface& operator=(const SdlSurface&) = delete;
 
     SDL_Window* window() const { return window_; }
+    bool has_renderer() const { return renderer_ != nullptr; }
+    // Only once it has one.
     SdlRenderer& renderer() { return *renderer_; }
     // The window's size now, in the units of mouse coordinates.
     Size window_size() const;
@@ -63,10 +71,11 @@ class SdlSurface {
     void present(const Director& director);
 
   private:
-    SdlSurface(SDL_Window* window, SDL_Renderer* renderer);
+    SdlSurface(SDL_Window* window, std::vector<std::uint32_t> renderer_flags);
 
     SDL_Window* window_;
-    SDL_Renderer* sdl_renderer_;
+    std::vector<std::uint32_t> renderer_flags_;
+    SDL_Renderer* sdl_renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
     SceneChangeRelease scene_change_release_;
 };

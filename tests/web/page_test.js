@@ -203,11 +203,18 @@ test('a whole game is played with touch: Play, car 1, the drive-in, the wash (ke
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: STUBS });
   await page.goto(`${base}?trace&store=flow&probe=${encodeURIComponent(probeUrl)}`);
   await page.waitFor('window.carwash.ready', 60, 'the first frame');
-  assert.deepStrictEqual(await page.eval('[canvas.width, canvas.height]'), [1600, 1200]);
+  // Drawn at the pictures' pixels (the design size), fewer than the screen's 1600 × 1200: the
+  // browser stretches them, and the touches still land where the finger is.
+  assert.deepStrictEqual(await page.eval('[canvas.width, canvas.height]'), [1024, 768]);
+  // The sound opens at the first touch, not before: no audio context until then.
+  const soundNow = `(() => { const s = window.Module.SDL2 || {};
+    return [s.audioContext ? s.audioContext.state : 'none', Boolean(s.audio && s.audio.scriptProcessorNode)]; })()`;
+  assert.deepStrictEqual(await page.eval(soundNow), ['none', false], 'no sound before the first touch');
   // One tap on the loading screen is one touch: the screen logs each touch it sees end.
   await page.touch('touchStart', [[400, 300]]);
   await page.touch('touchEnd', []);
   await page.waitFor(`window.carwash.trace.some((l) => l.includes(' log x= '))`, 10, 'the loading screen to see the tap');
+  await page.waitFor(`${soundNow}.join() === 'running,true'`, 10, 'the sound to open at the first touch');
   await playWithTouches(page, fs.readFileSync(demoScript, 'utf8'), viewport);
   await page.waitFor(`window.carwash.trace.some((l) => l.endsWith('scene entered LevelScreen') && parseFloat(l) > 40)`, 30, 'car selection again');
   const trace = await traceOf(page);
@@ -255,6 +262,23 @@ test('a reload keeps the progress, and a script\'s last frame matches the native
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
+  await page.close();
+});
+
+// A page that hangs answers no question: the test's own time limit says so.
+test('the page\'s texture figure can be read from its first refresh on, before the game can draw', { timeout: 90000 }, async () => {
+  const page = await browser.newPage();
+  // As a benchmark reads it: every refresh from the first, while the game's start runs.
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    window.texturesSeen = [];
+    const look = () => {
+      if (window.carwash && window.carwash.textures !== undefined) window.texturesSeen.push(window.carwash.textures);
+      if (!(window.carwash && window.carwash.ready)) requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);` });
+  await page.goto(`${base}?store=figures`);
+  await page.waitFor('window.carwash && window.carwash.ready', 60, 'the first frame');
+  assert.ok(await page.eval('window.texturesSeen.length') > 0, 'the figure was read during the start');
   await page.close();
 });
 

@@ -16,6 +16,10 @@
 //     script ten times more at 4× CPU: each run's median and worst frame, their ratio and
 //     where the worst came (the 4× slows the page's thread only: a worker's decoding and the
 //     GPU process's drawing run at full speed, so a figure that leans on them is flattered);
+//   - the longest tasks of the page's thread before its first frame in a browser just started,
+//     at full speed and at 4× CPU;
+//   - the demo at full speed at device pixel ratios of 2, 1.75 (Lighthouse's mobile one) and 1:
+//     frames over 25 ms, the worst, the drawing buffer and the most texture memory of a scene;
 //   - Lighthouse's scores with its mobile profile, and what it flags;
 //   - what the wasm holds, by library and by part of the game (--table: the file that
 //     tools/web/wasm-table.js wrote, which make web-bench has it write).
@@ -26,7 +30,7 @@
 //
 //   node tools/web/bench.js [--before DIR] [--dir build-web/web]... [--script desktop/demo.script]
 //                           [--runs 3] [--worst-runs 10] [--lighthouse build-web/lighthouse]
-//                           [--table build-web/out/web/wasm-table.txt]
+//                           [--table build-web/out/web/wasm-table.txt] [--only PART,...]
 // --lighthouse names the folder where `npm ci` installed tools/web/package.json (make web-bench
 // does); without it there the scores are n/a.
 'use strict';
@@ -53,6 +57,10 @@ const lighthouseDir = path.resolve(option('--lighthouse', path.join(root, 'build
 // The demo's runs at 4× CPU for the worst frame, and the wasm's table made by the build.
 const worstRuns = Number(option('--worst-runs', 10));
 const wasmTable = option('--table', null);
+// --only PART,...: only those parts of the figures (sizes, first, slow, offline, demo, worst,
+// start, dense, lighthouse); all of them without it.
+const only = option('--only', null);
+const wanted = (part) => !only || only.split(',').includes(part);
 for (const dir of dirs) {
   if (!fs.existsSync(path.join(dir, 'index.html'))) {
     console.error(`bench: ${dir} holds no page (index.html)`);
@@ -369,6 +377,136 @@ const reportWasmTable = (file) => {
   for (const line of fs.readFileSync(file, 'utf8').trimEnd().split('\n')) console.log(`  ${line}`);
 };
 
+// The demo at full speed on a high-density screen: the tab's device metrics emulated at
+// `ratio` device pixels to a CSS pixel. The frames shown more than 25 ms after the one before
+// (and how many of them fell in a scene change), the worst interval, the canvas's drawing
+// buffer and the most texture memory any scene held.
+const LONG_FRAME_MS = 25;
+const playDemoAtRatio = async (base, store, ratio) => {
+  const browser = await Browser.launch();
+  try {
+    const page = await browser.newPage({ width: 1024, height: 768, scale: ratio });
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: RECORDER });
+    await page.goto(`${base}?store=${store}&trace&probe=http://127.0.0.1:9/&script=/bench/demo.script`);
+    await page.waitFor('window.carwash && window.carwash.done', 240, 'the script to end');
+    return {
+      stamps: await page.eval('window.carwashBench'),
+      trace: await page.eval('window.carwash.trace'),
+      textures: await page.eval('window.carwash.textures !== undefined ? window.carwashBenchTextures : null'),
+      buffer: await page.eval(`(() => { const c = document.getElementById('canvas'); return c ? [c.width, c.height] : null; })()`),
+    };
+  } finally {
+    await browser.close();
+  }
+};
+
+// The frames of a scene change: from its request to its end, as the trace says them.
+const sceneChangeFrames = (trace) => {
+  const spans = [];
+  for (const line of trace) {
+    const m = /^(\S+) scene replace \S+ \S+ (\S+)$/.exec(line);
+    if (m) {
+      const from = Math.round(parseFloat(m[1]) * 60);
+      spans.push([from, from + Math.round(parseFloat(m[2]) * 60) + 1]);
+    }
+  }
+  return spans;
+};
+
+const denseFigures = ({ stamps, trace, textures, buffer }) => {
+  const spans = sceneChangeFrames(trace);
+  const all = stamps.filter(([, frame]) => frame >= 1);
+  let long = 0, inChanges = 0, worst = 0;
+  for (let i = 1, last = all[0][0]; i < all.length; ++i) {
+    if (all[i][1] === all[i - 1][1]) continue;
+    const interval = all[i][0] - last;
+    last = all[i][0];
+    worst = Math.max(worst, interval);
+    if (interval <= LONG_FRAME_MS) continue;
+    ++long;
+    if (spans.some(([from, to]) => all[i][1] >= from && all[i][1] <= to)) ++inChanges;
+  }
+  const bytes = textures ? Math.max(0, ...Object.values(textures).map((t) => t.bytes || 0)) : null;
+  return { long, inChanges, worst, bytes, buffer };
+};
+
+const reportDense = (say, ratio, figures) => {
+  const list = (f) => figures.map(f).join(', ');
+  say(`the demo at full speed, device pixel ratio ${ratio}: frames over ${LONG_FRAME_MS} ms ` +
+      `${list((f) => `${f.long} (${f.inChanges} in scene changes)`)}; worst ${list((f) => f.worst.toFixed(0))} ms; ` +
+      `the most texture memory of a scene ${list((f) => (f.bytes === null ? 'n/a' : mb(f.bytes)))}; ` +
+      `drawing buffer ${list((f) => (f.buffer ? f.buffer.join('×') : 'n/a'))}`);
+};
+
+// The page's thread from navigation to its first frame in a browser just started (nothing of
+// it warm: its GPU process, its audio), at full speed or at 4× CPU, as the browser's own
+// timeline records it: the longest tasks and when each began. Tasks under 50 ms are not told
+// as long tasks, so the timeline is read instead. At 4× the worker's and the GPU process's
+// share of a task (a WebGL call that waits on the GPU process) is not slowed: those parts of
+// a figure are a full-speed tablet's.
+const START_TASKS_SHOWN = 3;
+const startTasks = async (base, store, cpu) => {
+  const browser = await Browser.launch();
+  try {
+    const page = await browser.newPage();
+    // The refresh that shows the first frame leaves its mark in the timeline.
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+      (() => {
+        const look = () => {
+          if (window.carwash && window.carwash.ready) console.timeStamp('carwash-first-frame');
+          else requestAnimationFrame(look);
+        };
+        requestAnimationFrame(look);
+      })();` });
+    if (cpu) await page.send('Emulation.setCPUThrottlingRate', { rate: SLOW_CPU });
+    const events = [];
+    let complete;
+    const completed = new Promise((resolve) => { complete = resolve; });
+    browser.on((m) => {
+      if (m.sessionId !== page.sessionId) return;
+      if (m.method === 'Tracing.dataCollected') events.push(...m.params.value);
+      else if (m.method === 'Tracing.tracingComplete') complete();
+    });
+    await page.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline',
+                                       transferMode: 'ReportEvents' });
+    await page.goto(`${base}?store=${store}&probe=http://127.0.0.1:9/`);
+    await page.waitFor('window.carwash && window.carwash.ready', cpu ? 120 : 60, 'the first frame');
+    await sleep(500);
+    await page.send('Tracing.end');
+    await completed;
+    const mark = events.find((e) => e.name === 'TimeStamp' && e.args && e.args.data && e.args.data.message === 'carwash-first-frame');
+    const navigation = events.find((e) => e.name === 'navigationStart' || e.name === 'NavigationStartToLoadEventEnd' || e.name === 'FrameStartedLoading');
+    if (!mark) return null;
+    // The page's own thread: the one that left the mark.
+    const tasks = events.filter((e) => e.ph === 'X' && e.name === 'RunTask' && e.pid === mark.pid && e.tid === mark.tid &&
+                                       e.ts < mark.ts && (!navigation || e.ts >= navigation.ts))
+      .sort((a, b) => b.dur - a.dur).slice(0, START_TASKS_SHOWN);
+    const zero = navigation ? navigation.ts : tasks.reduce((t, e) => Math.min(t, e.ts), mark.ts);
+    return { tasks: tasks.map((e) => ({ ms: e.dur / 1000, at: (e.ts - zero) / 1000, what: whatRan(events, e) })),
+             first: (mark.ts - zero) / 1000 };
+  } finally {
+    await browser.close();
+  }
+};
+
+// What took most of a task: the longest timeline event within it, with what it names.
+const whatRan = (events, task) => {
+  const inside = events.filter((e) => e.ph === 'X' && e.name !== 'RunTask' && e.pid === task.pid && e.tid === task.tid &&
+                                      e.ts >= task.ts && e.ts + e.dur <= task.ts + task.dur);
+  const top = inside.sort((a, b) => b.dur - a.dur)[0];
+  if (!top) return '?';
+  const data = (top.args && (top.args.data || top.args.beginData)) || {};
+  const detail = data.functionName || data.type || (data.url ? path.basename(data.url) : '');
+  return `${top.name}${detail ? ` ${detail}` : ''}`;
+};
+
+const reportStartTasks = (say, cpu, runsOfIt) => {
+  const shown = runsOfIt.map((r) => (r ? `${r.tasks.map((t) => `${t.ms.toFixed(1)} ms at ${(t.at / 1000).toFixed(2)} s (${t.what})`).join(', ')}` +
+                                         ` (first frame ${(r.first / 1000).toFixed(2)} s)` : 'n/a'));
+  say(`the longest tasks of the page's thread before the first frame, a browser just started, ` +
+      `${cpu ? `${SLOW_CPU}× CPU` : 'full speed'}: ${shown.join('; ')}`);
+};
+
 // Lighthouse from build-web (npm ci of tools/web/package.json) on Debian's chromium with the
 // flags that make its WebGL draw, its mobile profile (a slow phone's network and CPU,
 // simulated), the page opened as a visitor opens it: its probe then fails here, where nothing
@@ -426,11 +564,27 @@ const reportLighthouse = (say, { missing, report }) => {
   }
 };
 
+// Several runs of Lighthouse: each run's performance score and largest paint, then the run
+// of the median score in full.
+const reportLighthouseRuns = (say, found) => {
+  const reports = found.filter((f) => f.report).map((f) => f.report);
+  if (reports.length < found.length || reports.length === 0) {
+    reportLighthouse(say, found.find((f) => !f.report) || found[0]);
+    return;
+  }
+  const performance = (r) => (r.categories.performance.score === null ? -1 : r.categories.performance.score);
+  const sorted = [...reports].sort((x, y) => performance(x) - performance(y));
+  say(`Lighthouse, ${reports.length} runs: performance ${reports.map((r) => Math.round(performance(r) * 100)).join(', ')}; ` +
+      `largest contentful paint ${reports.map((r) => r.audits['largest-contentful-paint'].displayValue || 'n/a').join(', ')}; ` +
+      `total blocking time ${reports.map((r) => r.audits['total-blocking-time'].displayValue || 'n/a').join(', ')}; the median run:`);
+  reportLighthouse(say, { report: sorted[Math.floor(sorted.length / 2)] });
+};
+
 (async () => {
   // Each build's lines carry its folder when there are several.
   const sayFor = (dir) => (text) => console.log(dirs.length > 1 ? `[${dir}] ${text}` : text);
 
-  for (const dir of dirs) {
+  for (const dir of wanted('sizes') ? dirs : []) {
     const say = sayFor(dir);
     const assetDir = path.join(dir, 'assets');
     const assets = fs.readdirSync(assetDir).map((f) => path.join(assetDir, f));
@@ -473,11 +627,11 @@ const reportLighthouse = (say, { missing, report }) => {
     for (const dir of dirs) servers.push(await serve(dir, 0, '127.0.0.1', { extra: { '/bench/demo.script': played } }));
     const builds = dirs.map((dir, i) => ({ dir, say: sayFor(dir), base: `http://127.0.0.1:${servers[i].address().port}/` }));
 
-    const warm = await Browser.launch();
+    const warm = wanted('first') || wanted('slow') ? await Browser.launch() : null;
     try {
       // The browser's own start (its processes, software WebGL) is not the page's.
-      for (const b of builds) await (await firstVisit(warm, b.base, 0, 'bench-warm-up')).page.close();
-      for (const mbit of [0, 20]) {
+      for (const b of warm ? builds : []) await (await firstVisit(warm, b.base, 0, 'bench-warm-up')).page.close();
+      for (const mbit of wanted('first') ? [0, 20] : []) {
         const firsts = builds.map(() => []);
         for (let i = 0; i < runs; ++i) {
           for (const [k, b] of builds.entries()) {
@@ -494,7 +648,7 @@ const reportLighthouse = (say, { missing, report }) => {
                 ` ${firsts[k].map((v) => v.requests).join(', ')} requests asked for by then)`);
         }
       }
-      for (const b of builds) {
+      for (const b of wanted('first') ? builds : []) {
         const visit = await firstVisit(warm, b.base, 10, 'bench-pack');
         const { lastFile, end } = await wholePack(visit.page, b.dir);
         b.say(`at 10 Mbit/s: first frame ${seconds(visit.first)}, the whole pack in at ${seconds(lastFile)}, ` +
@@ -506,7 +660,7 @@ const reportLighthouse = (say, { missing, report }) => {
       // and the whole pack.
       const slowFirsts = builds.map(() => []);
       const slowLast = [];
-      for (let i = 0; i < runs; ++i) {
+      for (let i = 0; i < (wanted('slow') ? runs : 0); ++i) {
         for (const [k, b] of builds.entries()) {
           const slow = await firstVisit(warm, b.base, 0, `bench-slow-${i}`, true);
           slow.files = await filesBeforeFirstFrame(slow.page, slow.first);
@@ -515,7 +669,7 @@ const reportLighthouse = (say, { missing, report }) => {
           await slow.page.close();
         }
       }
-      for (const [k, b] of builds.entries()) {
+      for (const [k, b] of wanted('slow') ? builds.entries() : []) {
         const v = slowFirsts[k], last = slowLast[k];
         b.say(`on a slow tablet (slow 4G, CPU ${SLOW_CPU}× slower): first frame ` +
               `${v.map((x) => seconds(x.first)).join(', ')}; the whole pack in at ${seconds(last.lastFile)}, ` +
@@ -532,10 +686,10 @@ const reportLighthouse = (say, { missing, report }) => {
               `its bytes ÷ ${SLOW_4G.down} B/s take ${seconds(due)}: ${(f.last / due).toFixed(2)}× that`);
       }
     } finally {
-      await warm.close();
+      if (warm) await warm.close();
     }
 
-    for (const b of builds) {
+    for (const b of wanted('offline') ? builds : []) {
       const browser = await Browser.launch();
       try {
         const page = await openPage(browser);
@@ -559,10 +713,27 @@ const reportLighthouse = (say, { missing, report }) => {
       }
     }
 
-    for (const b of builds) reportWash(b.say, await playDemo(b.base, 'bench-wash', false));
-    for (const b of builds) reportSlowDemo(b.say, await playDemo(b.base, 'bench-wash-slow', true));
-    if (worstRuns > 0) await worstFramesAtSlowCpu(builds, worstRuns);
-    for (const b of builds) reportLighthouse(b.say, await lighthouse(b.base));
+    for (const b of wanted('demo') ? builds : []) reportWash(b.say, await playDemo(b.base, 'bench-wash', false));
+    for (const cpu of wanted('start') ? [false, true] : []) {
+      const found = builds.map(() => []);
+      for (let i = 0; i < runs; ++i)
+        for (const [k, b] of builds.entries()) found[k].push(await startTasks(b.base, `bench-start-${i}`, cpu));
+      for (const [k, b] of builds.entries()) reportStartTasks(b.say, cpu, found[k]);
+    }
+    for (const ratio of wanted('dense') ? [2, 1.75, 1] : []) {
+      const found = builds.map(() => []);
+      for (let i = 0; i < runs; ++i)
+        for (const [k, b] of builds.entries()) found[k].push(denseFigures(await playDemoAtRatio(b.base, `bench-dense-${i}`, ratio)));
+      for (const [k, b] of builds.entries()) reportDense(b.say, ratio, found[k]);
+    }
+    for (const b of wanted('demo') ? builds : []) reportSlowDemo(b.say, await playDemo(b.base, 'bench-wash-slow', true));
+    if (worstRuns > 0 && wanted('worst')) await worstFramesAtSlowCpu(builds, worstRuns);
+    if (wanted('lighthouse')) {
+      const found = builds.map(() => []);
+      for (let i = 0; i < runs; ++i)
+        for (const [k, b] of builds.entries()) found[k].push(await lighthouse(b.base));
+      for (const [k, b] of builds.entries()) reportLighthouseRuns(b.say, found[k]);
+    }
     reportWasmTable(wasmTable);
   } finally {
     for (const server of servers) {

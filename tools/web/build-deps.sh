@@ -156,11 +156,13 @@ start=$(date +%s)
 # SDL's own iconv, not the C library's: SDL converts only between the UTF and Latin-1
 # encodings its own handles, and the C library's brings 126 KB (gzip) of other encodings'
 # tables into the page. No joysticks, haptics, sensors, HID devices or power readings: the
-# game reads none, and a page pays for every byte before its first frame.
+# game reads none, and a page pays for every byte before its first frame. No YUV pictures
+# (SDL's own switch for them): the game has none, and SDL's GLES2 renderer would otherwise
+# compile eleven shaders for them when it is made, a wait of the page's start.
 build_library SDL2 libsdl2-dev libSDL2.a "" -- \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
     -DSDL_SYSTEM_ICONV=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
-    -DSDL_POWER=OFF
+    -DSDL_POWER=OFF -DCMAKE_C_FLAGS=-DSDL_HAVE_YUV=0
 
 # PNG only, through the library's own stb_image (loading) and miniz (saving): no libpng, no
 # zlib to build. The library always asks stb_image for JPEG as well; STBI_NO_JPEG leaves
