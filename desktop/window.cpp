@@ -58,12 +58,12 @@ WindowPlace place_on_the_screen(const runner::Options& options, const WindowSett
 
 std::unique_ptr<Window> Window::open(const runner::Options& options, const WindowSettings& start) {
     WindowPlace place;
-    eng::SurfaceSpec spec;
-    spec.title = "Car Wash";
+    eng::SurfaceSettings settings;
+    settings.title = "Car Wash";
     // Without a desktop SDL falls back to drivers that show nothing; a player would wait in
     // front of an empty screen. Asked for by name (SDL_VIDEODRIVER), they are fine. The place
     // on the screen is known only once SDL's video is up.
-    spec.video_ready = [&](eng::SurfaceSpec* ready, std::string* why) {
+    settings.video_ready = [&](eng::SurfaceSettings* ready, std::string* why) {
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         if (!std::getenv("SDL_VIDEODRIVER") && driver != "x11" && driver != "wayland") {
             *why = driver;
@@ -78,12 +78,12 @@ std::unique_ptr<Window> Window::open(const runner::Options& options, const Windo
     };
     // Shown only once it can be drawn in: SDL makes a new window when its renderer needs
     // another visual, and a shown first one would flash up and vanish.
-    spec.window_flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
-                        (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    settings.window_flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                            (start.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // SDL picks the renderer: the GPU's where there is one, its software one otherwise.
-    spec.renderer_flags = {SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, 0};
+    settings.renderer_flags = {SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, 0};
     eng::SurfaceProblem problem;
-    std::unique_ptr<eng::SdlSurface> surface = eng::SdlSurface::open(spec, &problem);
+    std::unique_ptr<eng::SdlSurface> surface = eng::SdlSurface::open(settings, &problem);
     if (!surface) {
         switch (problem.stage) {
             case eng::SurfaceProblem::Stage::Refused:

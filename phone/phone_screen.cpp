@@ -21,14 +21,14 @@ std::unique_ptr<PhoneScreen> PhoneScreen::open(eng::Size device_frame) {
     // SDL's Android pump would otherwise stop inside the frame that hears the app leave, before
     // the game could pause; the screen waits for the app's return itself.
     SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
-    eng::SurfaceSpec spec;
-    spec.title = "Car Wash";
-    spec.width = static_cast<int>(device_frame.width);
-    spec.height = static_cast<int>(device_frame.height);
-    spec.window_flags = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_ALLOW_HIGHDPI;
-    spec.renderer_flags = {SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, 0};
+    eng::SurfaceSettings settings;
+    settings.title = "Car Wash";
+    settings.width = static_cast<int>(device_frame.width);
+    settings.height = static_cast<int>(device_frame.height);
+    settings.window_flags = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    settings.renderer_flags = {SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE, 0};
     eng::SurfaceProblem problem;
-    std::unique_ptr<eng::SdlSurface> surface = eng::SdlSurface::open(spec, &problem);
+    std::unique_ptr<eng::SdlSurface> surface = eng::SdlSurface::open(settings, &problem);
     if (!surface) {
         eng::platform_log("main", "cannot show the game on this screen (%s)", problem.why.c_str());
         return nullptr;

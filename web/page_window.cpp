@@ -20,20 +20,20 @@ constexpr const char* kCanvas = "#canvas";
 }  // namespace
 
 std::unique_ptr<PageWindow> PageWindow::open(eng::Size device_frame, eng::Size pack_pixels) {
-    eng::SurfaceSpec spec;
-    spec.title = "Car Wash";
-    spec.x = SDL_WINDOWPOS_UNDEFINED;
-    spec.y = SDL_WINDOWPOS_UNDEFINED;
-    spec.width = static_cast<int>(device_frame.width);
-    spec.height = static_cast<int>(device_frame.height);
+    eng::SurfaceSettings settings;
+    settings.title = "Car Wash";
+    settings.x = SDL_WINDOWPOS_UNDEFINED;
+    settings.y = SDL_WINDOWPOS_UNDEFINED;
+    settings.width = static_cast<int>(device_frame.width);
+    settings.height = static_cast<int>(device_frame.height);
     // Resizable: SDL follows the canvas's box when the browser's window changes, and the
     // drawing buffer is fitted to it then. The window is an OpenGL one from the start, so
     // that the renderer need not make it anew (which would size the canvas four more times).
     // No high-DPI flag: SDL would size the buffer at the screen's pixel ratio.
-    spec.window_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
-    spec.renderer_flags = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE};
+    settings.window_flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL;
+    settings.renderer_flags = {SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE};
     eng::SurfaceProblem problem;
-    std::unique_ptr<eng::SdlSurface> surface = eng::SdlSurface::open_window(spec, &problem);
+    std::unique_ptr<eng::SdlSurface> surface = eng::SdlSurface::open_window(settings, &problem);
     if (!surface) {
         std::fprintf(stderr, "carwash: the page cannot show the game (%s)\n", problem.why.c_str());
         return nullptr;

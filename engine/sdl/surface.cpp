@@ -13,13 +13,14 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 }  // namespace
 
-std::unique_ptr<SdlSurface> SdlSurface::open(SurfaceSpec spec, SurfaceProblem* problem) {
-    std::unique_ptr<SdlSurface> surface = open_window(std::move(spec), problem);
+std::unique_ptr<SdlSurface> SdlSurface::open(SurfaceSettings settings, SurfaceProblem* problem) {
+    std::unique_ptr<SdlSurface> surface = open_window(std::move(settings), problem);
     if (!surface || !surface->make_renderer(problem)) return nullptr;
     return surface;
 }
 
-std::unique_ptr<SdlSurface> SdlSurface::open_window(SurfaceSpec spec, SurfaceProblem* problem) {
+std::unique_ptr<SdlSurface> SdlSurface::open_window(SurfaceSettings settings,
+                                                    SurfaceProblem* problem) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const auto fail = [&](SurfaceProblem::Stage stage, std::string why) {
@@ -30,18 +31,18 @@ std::unique_ptr<SdlSurface> SdlSurface::open_window(SurfaceSpec spec, SurfacePro
     if (SDL_InitSubSystem(kSubsystems) != 0)
         return fail(SurfaceProblem::Stage::Video, SDL_GetError());
     std::string refused;
-    if (spec.video_ready && !spec.video_ready(&spec, &refused)) {
+    if (settings.video_ready && !settings.video_ready(&settings, &refused)) {
         SDL_QuitSubSystem(kSubsystems);
         return fail(SurfaceProblem::Stage::Refused, refused);
     }
-    SDL_Window* window =
-        SDL_CreateWindow(spec.title, spec.x, spec.y, spec.width, spec.height, spec.window_flags);
+    SDL_Window* window = SDL_CreateWindow(settings.title, settings.x, settings.y, settings.width,
+                                          settings.height, settings.window_flags);
     if (!window) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(kSubsystems);
         return fail(SurfaceProblem::Stage::Window, why);
     }
-    return std::unique_ptr<SdlSurface>(new SdlSurface(window, std::move(spec.renderer_flags)));
+    return std::unique_ptr<SdlSurface>(new SdlSurface(window, std::move(settings.renderer_flags)));
 }
 
 bool SdlSurface::make_renderer(SurfaceProblem* problem) {

@@ -24,7 +24,7 @@ class Engine;
 class SdlInputTranslator;
 class SdlRenderer;
 
-struct SurfaceSpec {
+struct SurfaceSettings {
     const char* title = "";
     int x = 0, y = 0, width = 0, height = 0;
     std::uint32_t window_flags = 0;
@@ -32,7 +32,7 @@ struct SurfaceSpec {
     std::vector<std::uint32_t> renderer_flags;
     // Run once SDL's video is up, before any window: it may place the window (SDL knows the
     // screens only then); false, with why, refuses to show anything.
-    std::function<bool(SurfaceSpec* spec, std::string* why)> video_ready;
+    std::function<bool(SurfaceSettings* settings, std::string* why)> video_ready;
 };
 
 // Why a surface could not be made: where it stopped, and SDL's words.
@@ -44,12 +44,13 @@ struct SurfaceProblem {
 class SdlSurface {
   public:
     // Null, with the problem, when SDL cannot show anything here.
-    static std::unique_ptr<SdlSurface> open(SurfaceSpec spec, SurfaceProblem* problem);
+    static std::unique_ptr<SdlSurface> open(SurfaceSettings settings, SurfaceProblem* problem);
     // The window alone: its renderer comes with make_renderer, so that a program whose
     // platform gives it time in short slices (a page) can make the two in slices of their own.
-    static std::unique_ptr<SdlSurface> open_window(SurfaceSpec spec, SurfaceProblem* problem);
-    // The renderer of a surface made by open_window, tried with the spec's flags in order;
-    // false, with the problem, when SDL can make none.
+    static std::unique_ptr<SdlSurface> open_window(SurfaceSettings settings,
+                                                   SurfaceProblem* problem);
+    // The renderer of a surface made by open_window, tried with the flags the settings give in
+    // order; false, with the problem, when SDL can make none.
     bool make_renderer(SurfaceProblem* problem);
     ~SdlSurface();
     SdlSurface(const SdlSurface&) = delete;

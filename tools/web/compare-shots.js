@@ -181,11 +181,11 @@ const compareTaken = (shots, taken) => {
 };
 
 const cropTaken = (shots, taken) => {
-  for (const spec of options('--crop')) {
-    const m = /^([\w-]+):([\w-]+):(\d+),(\d+),(\d+),(\d+)$/.exec(spec);
+  for (const asked of options('--crop')) {
+    const m = /^([\w-]+):([\w-]+):(\d+),(\d+),(\d+),(\d+)$/.exec(asked);
     const i = m ? shots.findIndex((s) => s.name === m[2]) : -1;
     if (i < 0 || !out) {
-      console.error(`compare-shots: --crop "${spec}" names no shot of the script (or no --out)`);
+      console.error(`compare-shots: --crop "${asked}" names no shot of the script (or no --out)`);
       continue;
     }
     const [x, y, w, h] = m.slice(3).map((v) => Math.round(Number(v) * ratio));
