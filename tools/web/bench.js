@@ -41,13 +41,8 @@ const zlib = require('zlib');
 const { execFile } = require('child_process');
 const { Browser, sleep } = require('./cdp.js');
 const { serve } = require('./serve.js');
+const { option, options } = require('./options.js');
 
-const option = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
-const options = (name) =>
-  process.argv.flatMap((arg, i) => (arg === name && i + 1 < process.argv.length ? [process.argv[i + 1]] : []));
 const root = path.resolve(__dirname, '../..');
 const dirs = [...options('--before'), ...options('--dir')];
 if (dirs.length === 0) dirs.push(path.join(root, 'build-web/web'));

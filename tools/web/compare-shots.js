@@ -19,13 +19,8 @@ const zlib = require('zlib');
 const { Browser } = require('./cdp.js');
 const { serve } = require('./serve.js');
 const png = require('./png.js');
+const { option, options } = require('./options.js');
 
-const option = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? process.argv[i + 1] : fallback;
-};
-const options = (name) =>
-  process.argv.flatMap((arg, i) => (arg === name && i + 1 < process.argv.length ? [process.argv[i + 1]] : []));
 const root = path.resolve(__dirname, '../..');
 const before = option('--before');
 const after = option('--dir', path.join(root, 'build-web/web'));

@@ -17,12 +17,9 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { execFileSync } = require('child_process');
+const { option } = require('./options.js');
 
 const args = process.argv.slice(2);
-const option = (name) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? args[i + 1] : undefined;
-};
 const named = option('--named');
 const served = option('--served');
 const buildTree = path.resolve(option('--build') || '.');
